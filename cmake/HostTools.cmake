@@ -1,0 +1,25 @@
+# Build-time tools run on the build machine: they are built natively, by the
+# host compilers, as a project of their own inside this build tree.
+include(ExternalProject)
+
+set(CORVANE_HOST_DIR "${CMAKE_BINARY_DIR}/host")
+set(CORVANE_HOST_BIN "${CORVANE_HOST_DIR}/bin")
+
+# Each tool's program, for the rules that run it.
+set(CORVANE_LZMAPACK "${CORVANE_HOST_BIN}/lzmapack")
+set(CORVANE_ARTGEN "${CORVANE_HOST_BIN}/artgen")
+
+ExternalProject_Add(host_tools
+  SOURCE_DIR "${PROJECT_SOURCE_DIR}/tools"
+  BINARY_DIR "${CORVANE_HOST_DIR}"
+  CMAKE_ARGS
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_C_COMPILER=cc
+    -DCMAKE_CXX_COMPILER=c++
+    -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=${CORVANE_HOST_BIN}
+    -DCORVANE_LZMA_SDK_DIR=${CORVANE_LZMA_SDK_DIR}
+    -DCORVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+    -DCORVANE_BUILD_TESTS=${CORVANE_BUILD_TESTS}
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${CORVANE_LZMAPACK} ${CORVANE_ARTGEN})

@@ -1,0 +1,49 @@
+// src/common/Strings.cpp: bounded copies, appends and path joins.
+#include "common/Common.h"
+
+#include <wchar.h>
+
+int CopyBounded(wchar_t* out, size_t count, const wchar_t* text)
+{
+    if (count == 0)
+        return 0;
+    size_t length = wcslen(text);
+    if (length >= count)
+    {
+        out[0] = L'\0';
+        return 0;
+    }
+    wmemcpy(out, text, length + 1);
+    return 1;
+}
+
+int AppendBounded(wchar_t* out, size_t count, const wchar_t* text)
+{
+    size_t used = wcsnlen(out, count);
+    size_t length = wcslen(text);
+    if (used >= count || length >= count - used)
+    {
+        if (count != 0)
+            out[0] = L'\0';
+        return 0;
+    }
+    wmemcpy(out + used, text, length + 1);
+    return 1;
+}
+
+int JoinPath(wchar_t* out, size_t count, const wchar_t* folder, const wchar_t* name)
+{
+    size_t folderLength = wcslen(folder);
+    size_t nameLength = wcslen(name);
+    // folder, backslash, name and the terminating null
+    if (count == 0 || folderLength + 1 + nameLength + 1 > count)
+    {
+        if (count != 0)
+            out[0] = L'\0';
+        return 0;
+    }
+    wmemcpy(out, folder, folderLength);
+    out[folderLength] = L'\\';
+    wmemcpy(out + folderLength + 1, name, nameLength + 1);
+    return 1;
+}

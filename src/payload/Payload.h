@@ -1,0 +1,19 @@
+// src/payload/Payload.h: the embedded payload and its work folder.
+#pragma once
+
+#include <windows.h>
+
+// Installed file names of the seven payload items, in their fixed order,
+// closed by a null entry; the product executable first, the uninstaller last.
+extern const wchar_t* const PayloadFileNames[];
+// Resource names of the same items, position for position.
+extern const wchar_t* const PayloadResourceNames[];
+
+// Creates WorkFolder and extracts and decodes every item into it; 1 on success.
+int ExtractPayload();
+// Writes one item's resource bytes to WorkFolder\fileName; 1 on success.
+int ExtractModule(const wchar_t* fileName, const wchar_t* resourceName);
+// Deletes the seven work files and the folder; reports nothing.
+void RemoveWorkFolder();
+// Decodes an LZMA-alone file; source and destination may be the same path.
+int DecodeFileInPlace(const wchar_t* source, const wchar_t* destination);

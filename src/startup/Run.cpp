@@ -1,0 +1,53 @@
+// src/startup/Run.cpp: one run of the setup, from the running-product test to the clean-up.
+#include "startup/Startup.h"
+
+#include "payload/Payload.h"
+#include "wizard/Wizard.h"
+
+// Returns nonzero when the product application holds its mutex; the setup owns
+// the mutex only between these two calls.
+static int ProductIsRunning()
+{
+    HANDLE mutex = CreateMutexW(NULL, TRUE, ProductMutexName);
+    DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS)
+        return 1; // the handle goes with the process
+    if (mutex != NULL && mutex != INVALID_HANDLE_VALUE)
+        CloseHandle(mutex);
+    return 0;
+}
+
+int RunSetup(HINSTANCE instance)
+{
+    SetupIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_SETUP));
+    WhiteBrush = CreateSolidBrush(RGB(255, 255, 255));
+    ComposeSetupTitle();
+
+    if (ProductIsRunning())
+    {
+        const wchar_t* caption = LoadProductName();
+        const wchar_t* text = LoadTextResource(IDS_PRODUCT_RUNNING);
+        MessageBoxW(NULL, text, caption, MB_ICONERROR | MB_OK);
+        return 0;
+    }
+
+    if (!ExtractPayload())
+    {
+        // The work folder stays behind with what was extracted so far.
+        MessageBoxW(NULL, LoadTextResource(IDS_EXTRACT_FAILED), SetupTitle,
+                    MB_OK | MB_SYSTEMMODAL);
+        return 0;
+    }
+
+    HMODULE richEdit = LoadSystemLibrary(L"Riched20.dll");
+    if (richEdit != NULL)
+    {
+        DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_WIZARD), NULL, WizardDialogProc, 0);
+        FreeLibrary(richEdit);
+    }
+
+    DeleteObject(WhiteBrush);
+    DeleteObject(TitleFont);
+    RemoveWorkFolder();
+    return 0;
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The setup is a PE32 GUI program for i386, subsystem version 5.0, that imports
+# only DLLs every Windows has in its system folder.
+set -uo pipefail
+exe=$1
+objdump=${2:-i686-w64-mingw32-objdump}
+fail=0
+check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; else echo "ok: $1"; fi; }
+
+headers=$("$objdump" -p "$exe")
+check "file format pei-i386" 'grep -q "file format pei-i386" <<<"$headers"'
+check "PE32 (magic 010b)" 'grep -Eq "^Magic[[:space:]]+010b" <<<"$headers"'
+check "GUI subsystem" 'grep -Eq "^Subsystem[[:space:]]+00000002" <<<"$headers"'
+check "subsystem version 5.0" 'grep -Eq "^MajorSubsystemVersion[[:space:]]+5$" <<<"$headers" && grep -Eq "^MinorSubsystemVersion[[:space:]]+0$" <<<"$headers"'
+check "stripped (no symbol table)" '! "$objdump" -t "$exe" 2>/dev/null | grep -q "^\[ *[0-9]"'
+
+allowed="kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll ole32.dll msvcrt.dll comctl32.dll comdlg32.dll shlwapi.dll"
+while read -r dll; do
+  lower=$(tr 'A-Z' 'a-z' <<<"$dll")
+  if grep -qw "$lower" <<<"$allowed"; then
+    echo "ok: imports $dll"
+  else
+    echo "FAIL: imports $dll, which is not a system DLL"
+    fail=1
+  fi
+done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+exit $fail

@@ -1,0 +1,249 @@
+// tests/harness/Driver.cpp: see Driver.h.
+#include "harness/Driver.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace driver
+{
+
+std::wstring Widen(const char* utf8)
+{
+    int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, NULL, 0);
+    std::wstring out(length > 0 ? length - 1 : 0, L'\0');
+    if (length > 1)
+        MultiByteToWideChar(CP_UTF8, 0, utf8, -1, &out[0], length);
+    return out;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, NULL, 0, NULL, NULL);
+    std::string out(length > 0 ? length - 1 : 0, '\0');
+    if (length > 1)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], length, NULL, NULL);
+    return out;
+}
+
+std::wstring WindowsPathFromUnix(const std::string& unixPath)
+{
+    std::wstring path = L"Z:" + Widen(unixPath.c_str());
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return path;
+}
+
+std::wstring Environment(const wchar_t* name)
+{
+    wchar_t value[32768];
+    DWORD length = GetEnvironmentVariableW(name, value, 32768);
+    if (length == 0 || length >= 32768)
+        return L"";
+    return value;
+}
+
+std::wstring ScratchFolder()
+{
+    std::wstring unixPath = Environment(L"CORVANE_TEST_WORK");
+    if (unixPath.empty())
+        return L"";
+    return WindowsPathFromUnix(Narrow(unixPath));
+}
+
+Process Start(const std::wstring& program, const std::wstring& arguments,
+              const std::wstring& folder)
+{
+    Process result;
+    std::wstring commandLine = L"\"" + program + L"\"";
+    if (!arguments.empty())
+        commandLine += L" " + arguments;
+    std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back(L'\0');
+    STARTUPINFOW startup;
+    ZeroMemory(&startup, sizeof(startup));
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info;
+    ZeroMemory(&info, sizeof(info));
+    if (CreateProcessW(program.c_str(), buffer.data(), NULL, NULL, FALSE, 0, NULL,
+                       folder.empty() ? NULL : folder.c_str(), &startup, &info))
+    {
+        CloseHandle(info.hThread);
+        result.process = info.hProcess;
+        result.id = info.dwProcessId;
+    }
+    return result;
+}
+
+long WaitForExit(Process& process, DWORD milliseconds)
+{
+    if (process.process == NULL)
+        return -1;
+    if (WaitForSingleObject(process.process, milliseconds) != WAIT_OBJECT_0)
+    {
+        TerminateProcess(process.process, 99);
+        WaitForSingleObject(process.process, 5000);
+        return -1;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.process, &code);
+    return static_cast<long>(code);
+}
+
+void Close(Process& process)
+{
+    if (process.process != NULL)
+        CloseHandle(process.process);
+    process.process = NULL;
+}
+
+namespace
+{
+struct WindowQuery
+{
+    DWORD processId;
+    const wchar_t* className;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam)
+{
+    WindowQuery* query = reinterpret_cast<WindowQuery*>(lParam);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != query->processId || !IsWindowVisible(window))
+        return TRUE;
+    if (query->className != NULL)
+    {
+        wchar_t name[256];
+        if (GetClassNameW(window, name, 256) == 0 || lstrcmpiW(name, query->className) != 0)
+            return TRUE;
+    }
+    query->found = window;
+    return FALSE;
+}
+} // namespace
+
+HWND FindProcessWindow(DWORD processId, const wchar_t* className)
+{
+    WindowQuery query = {processId, className, NULL};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&query));
+    return query.found;
+}
+
+HWND WaitForProcessWindow(DWORD processId, const wchar_t* className, DWORD milliseconds)
+{
+    DWORD start = GetTickCount();
+    for (;;)
+    {
+        HWND window = FindProcessWindow(processId, className);
+        if (window != NULL)
+            return window;
+        if (GetTickCount() - start >= milliseconds)
+            return NULL;
+        Sleep(20);
+    }
+}
+
+std::wstring WindowText(HWND window)
+{
+    // WM_GETTEXT works across processes, where GetWindowText of a control does not.
+    LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    LRESULT copied = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(static_cast<size_t>(copied));
+    return text;
+}
+
+std::wstring ControlText(HWND dialog, int id)
+{
+    HWND control = GetDlgItem(dialog, id);
+    return control != NULL ? WindowText(control) : std::wstring();
+}
+
+namespace
+{
+BOOL CALLBACK ReadBoxChild(HWND child, LPARAM lParam)
+{
+    MessageBoxView* view = reinterpret_cast<MessageBoxView*>(lParam);
+    wchar_t name[64];
+    if (GetClassNameW(child, name, 64) == 0 || lstrcmpiW(name, L"Static") != 0)
+        return TRUE;
+    LONG style = GetWindowLongW(child, GWL_STYLE);
+    if ((style & SS_TYPEMASK) == SS_ICON)
+    {
+        if (IsWindowVisible(child) && SendMessageW(child, STM_GETICON, 0, 0) != 0)
+            view->hasIcon = true;
+    }
+    else if (view->text.empty())
+    {
+        view->text = WindowText(child);
+    }
+    return TRUE;
+}
+} // namespace
+
+MessageBoxView ReadMessageBox(HWND box)
+{
+    // The text and icon statics carry different ids on Windows and Wine: find them by kind.
+    MessageBoxView view;
+    view.caption = WindowText(box);
+    EnumChildWindows(box, ReadBoxChild, reinterpret_cast<LPARAM>(&view));
+    view.systemModal = (GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    return view;
+}
+
+void Click(HWND dialog, int id)
+{
+    HWND button = GetDlgItem(dialog, id);
+    if (button != NULL)
+        PostMessageW(button, BM_CLICK, 0, 0);
+}
+
+bool WaitUntil(bool (*predicate)(void*), void* arg, DWORD milliseconds)
+{
+    DWORD start = GetTickCount();
+    while (!predicate(arg))
+    {
+        if (GetTickCount() - start >= milliseconds)
+            return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+std::vector<std::wstring> ListFolder(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do
+    {
+        if (lstrcmpW(data.cFileName, L".") != 0 && lstrcmpW(data.cFileName, L"..") != 0)
+            names.push_back(data.cFileName);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool FileExists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool ReadWholeFile(const std::wstring& path, std::string& bytes)
+{
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (file == NULL)
+        return false;
+    bytes.clear();
+    char chunk[65536];
+    size_t count;
+    while ((count = fread(chunk, 1, sizeof(chunk), file)) > 0)
+        bytes.append(chunk, count);
+    fclose(file);
+    return true;
+}
+
+} // namespace driver

@@ -1,0 +1,65 @@
+// tests/harness/Driver.h: drives real Windows programs from a test: starts them,
+// finds their windows, reads and clicks controls, collects their exit codes.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace driver
+{
+
+// "Z:\..." for a Unix path, as Wine maps the root of the Unix file system.
+std::wstring WindowsPathFromUnix(const std::string& unixPath);
+std::wstring Widen(const char* utf8);
+std::string Narrow(const std::wstring& text);
+
+// A scratch folder of this test run (CORVANE_TEST_WORK), as a Windows path.
+std::wstring ScratchFolder();
+// Value of an environment variable, empty when unset.
+std::wstring Environment(const wchar_t* name);
+
+struct Process
+{
+    HANDLE process = NULL;
+    DWORD id = 0;
+};
+
+// Starts `program` with `arguments` (already quoted as needed).
+Process Start(const std::wstring& program, const std::wstring& arguments = L"",
+              const std::wstring& folder = L"");
+// Waits for the process to end; returns its exit code, or -1 on time-out (the
+// process is then terminated).
+long WaitForExit(Process& process, DWORD milliseconds);
+void Close(Process& process);
+
+// A visible top-level window of the process whose class is `className` (null: any).
+HWND FindProcessWindow(DWORD processId, const wchar_t* className);
+// Polls for such a window; NULL after `milliseconds`.
+HWND WaitForProcessWindow(DWORD processId, const wchar_t* className, DWORD milliseconds);
+
+std::wstring WindowText(HWND window);
+std::wstring ControlText(HWND dialog, int id);
+
+// A message box's parts, as the system builds them.
+struct MessageBoxView
+{
+    std::wstring caption;
+    std::wstring text;
+    bool hasIcon = false;
+    bool systemModal = false; // WS_EX_TOPMOST, which MB_SYSTEMMODAL gives
+};
+MessageBoxView ReadMessageBox(HWND box);
+
+// Clicks a button of a dialog the way a user's click reaches it (BM_CLICK).
+void Click(HWND dialog, int id);
+// Polls until `predicate(arg)` holds; false on time-out.
+bool WaitUntil(bool (*predicate)(void*), void* arg, DWORD milliseconds);
+
+// Files of a folder (names only), sorted.
+std::vector<std::wstring> ListFolder(const std::wstring& folder);
+bool FileExists(const std::wstring& path);
+bool ReadWholeFile(const std::wstring& path, std::string& bytes);
+
+} // namespace driver

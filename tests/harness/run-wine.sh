@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Runs one Windows program under Wine on a clean "machine": a private copy of the
+# prefix template, a private home folder and a private Xvfb display.
+#   run-wine.sh --template DIR [--lang en|ja] [--unprivileged] [--keep] -- PROGRAM [ARGS...]
+# The program's exit code is this script's exit code. The program sees
+#   CORVANE_TEST_WORK  a scratch folder (Unix path) that is removed afterwards.
+set -uo pipefail
+
+template="" lang=en unprivileged=0 keep=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --template) template=$2; shift 2 ;;
+    --lang) lang=$2; shift 2 ;;
+    --unprivileged) unprivileged=1; shift ;;
+    --keep) keep=1; shift ;;
+    --) shift; break ;;
+    *) echo "run-wine.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ -n "$template" ] && [ $# -gt 0 ] || { echo "usage: run-wine.sh --template DIR -- PROGRAM [ARGS]" >&2; exit 2; }
+[ -f "$template/.corvane-template" ] || { echo "run-wine.sh: no prefix template at $template" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-wine.XXXXXX")
+chmod 755 "$work"
+prefix="$work/prefix"
+mkdir -p "$work/home" "$work/scratch"
+
+# Hard links for the system's large binaries (nothing writes to them), private
+# copies of everything else (registry, ini files), so no run changes the template.
+cp -al "$template" "$prefix"
+find "$prefix" -type f -links +1 ! \( -path "$prefix/drive_c/windows/*" \( -iname '*.dll' \
+  -o -iname '*.exe' -o -iname '*.drv' -o -iname '*.sys' -o -iname '*.ocx' -o -iname '*.acm' \
+  -o -iname '*.cpl' -o -iname '*.tlb' -o -iname '*.ax' -o -iname '*.ds' -o -iname '*.com' \
+  -o -iname '*.nls' -o -iname '*.ttf' -o -iname '*.fon' -o -iname '*.msstyles' \) \) -print0 |
+  while IFS= read -r -d '' f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done
+
+xvfb_pid=""
+cleanup() {
+  WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 && wait "$xvfb_pid" 2>/dev/null
+  if [ "$keep" = 1 ]; then echo "run-wine.sh: kept $work" >&2; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "run-wine.sh: Xvfb did not start" >&2; exit 2; }
+
+case "$lang" in
+  ja) locale=ja_JP.UTF-8 ;;
+  *) locale=en_US.UTF-8 ;;
+esac
+
+environment=(
+  "DISPLAY=:$(cat "$work/display")"
+  "WINEPREFIX=$prefix" "HOME=$work/home" "WINEDEBUG=${WINEDEBUG:--all}"
+  "WINEDLLOVERRIDES=winemenubuilder.exe=d;mscoree,mshtml=d${CORVANE_WINEDLLOVERRIDES:+;$CORVANE_WINEDLLOVERRIDES}"
+  "LANG=$locale" "LC_ALL=$locale" "CORVANE_TEST_WORK=$work/scratch"
+)
+# Settings a test passes to its program (CORVANE_*) go through as they are.
+while IFS= read -r name; do
+  case "$name" in CORVANE_WINEDLLOVERRIDES|CORVANE_TEST_WORK) ;; *) environment+=("$name=${!name}") ;; esac
+done < <(compgen -e | grep '^CORVANE_' || true)
+
+if [ "$unprivileged" = 1 ]; then
+  # Wine run as root may write into read-only files; some tests need a real user.
+  id corvanetest >/dev/null 2>&1 || { echo "run-wine.sh: no user corvanetest (run the bootstrap)" >&2; exit 2; }
+  find "$work" ! -type l \( -type d -o -links 1 \) -exec chown corvanetest:corvanetest {} +
+  env -i PATH="$PATH" "${environment[@]}" setpriv --reuid=corvanetest --regid=corvanetest --clear-groups \
+    wine "$@"
+  rc=$?
+  env -i PATH="$PATH" "WINEPREFIX=$prefix" setpriv --reuid=corvanetest --regid=corvanetest --clear-groups \
+    wineserver -k >/dev/null 2>&1
+else
+  env -i PATH="$PATH" "${environment[@]}" wine "$@"
+  rc=$?
+fi
+exit $rc

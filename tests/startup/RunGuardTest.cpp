@@ -1,0 +1,81 @@
+// The real Corvane_Setup.exe, started by this driver: the running-product refusal
+// and the start of a normal run.
+#include "harness/Driver.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+std::wstring SetupPath()
+{
+    return driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(L"CORVANE_SETUP_EXE")));
+}
+
+std::wstring TempFolder()
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    return temp;
+}
+
+bool JapaneseInterface()
+{
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
+TEST(RunGuard, RefusesWhileTheProductMutexExists)
+{
+    HANDLE mutex = CreateMutexW(NULL, TRUE, L"Corvane_Mutex");
+    ASSERT_NE(nullptr, mutex);
+    std::vector<std::wstring> tempBefore = driver::ListFolder(TempFolder());
+
+    driver::Process setup = driver::Start(SetupPath());
+    ASSERT_NE(nullptr, setup.process);
+    HWND box = driver::WaitForProcessWindow(setup.id, L"#32770", 30000);
+    ASSERT_NE(nullptr, box);
+
+    driver::MessageBoxView view = driver::ReadMessageBox(box);
+    EXPECT_EQ(std::wstring(L"Corvane"), view.caption);
+    EXPECT_EQ(std::wstring(JapaneseInterface() ? L"起動中です。インストールできません。"
+                                               : L"Running.Can not be installed."),
+              view.text);
+    EXPECT_TRUE(view.hasIcon);
+    // Nothing is written before the refusal.
+    EXPECT_EQ(tempBefore, driver::ListFolder(TempFolder()));
+
+    driver::Click(box, IDOK);
+    EXPECT_EQ(0, driver::WaitForExit(setup, 30000));
+    driver::Close(setup);
+    EXPECT_EQ(tempBefore, driver::ListFolder(TempFolder()));
+    CloseHandle(mutex);
+}
+
+TEST(RunGuard, GoesOnToTheWizardWithoutTheMutex)
+{
+    driver::Process setup = driver::Start(SetupPath());
+    ASSERT_NE(nullptr, setup.process);
+    HWND wizard = driver::WaitForProcessWindow(setup.id, L"#32770", 30000);
+    ASSERT_NE(nullptr, wizard);
+    EXPECT_EQ(std::wstring(L"Corvane Ver.1.0.0"), driver::WindowText(wizard));
+    driver::Click(wizard, IDCANCEL);
+    EXPECT_EQ(0, driver::WaitForExit(setup, 30000));
+    driver::Close(setup);
+}
+
+TEST(RunGuard, TwoRunsOneAfterTheOtherBothPass)
+{
+    for (int run = 0; run < 2; ++run)
+    {
+        driver::Process setup = driver::Start(SetupPath());
+        ASSERT_NE(nullptr, setup.process);
+        HWND wizard = driver::WaitForProcessWindow(setup.id, L"#32770", 30000);
+        ASSERT_NE(nullptr, wizard) << "run " << run;
+        EXPECT_EQ(std::wstring(L"Corvane Ver.1.0.0"), driver::WindowText(wizard));
+        driver::Click(wizard, IDCANCEL);
+        EXPECT_EQ(0, driver::WaitForExit(setup, 30000));
+        driver::Close(setup);
+    }
+}
+
+} // namespace
