@@ -33,6 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static const size_t chunks[] = {0, 1, 3, 13, 100, 4096, 65535, 65536};
     std::string stream(reinterpret_cast<const char*>(data) + 1, size - 1);
+    // Dictionaries above 1 MiB are cut to 1 MiB: a header may ask for 4 GiB, and the
+    // sanitizer's bookkeeping of such a block would slow every run to a crawl. The
+    // decoder's logic is the same for every size; only its limit moves.
+    if (stream.size() >= 5)
+    {
+        uint32_t dictionary = 0;
+        for (int i = 0; i < 4; ++i)
+            dictionary |= static_cast<uint32_t>(static_cast<unsigned char>(stream[1 + i]))
+                          << (8 * i);
+        if (dictionary > (1u << 20))
+        {
+            stream[1] = stream[2] = stream[4] = 0;
+            stream[3] = 0x10;
+        }
+    }
     fixture::MemoryReader reader;
     fixture::InitReader(reader, stream);
     reader.chunk = chunks[data[0] % 8];
