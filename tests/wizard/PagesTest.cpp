@@ -226,6 +226,34 @@ TEST_F(Pages, ShowPageOutsideOneToSixChangesNothing)
     }
 }
 
+// The ids the Tab key visits from Cancel, once round.
+std::vector<int> TabCycle(HWND dialog)
+{
+    std::vector<int> ids;
+    HWND start = GetDlgItem(dialog, IDCANCEL), at = start;
+    do
+    {
+        ids.push_back(GetDlgCtrlID(at));
+        at = GetNextDlgTabItem(dialog, at, FALSE);
+    } while (at != NULL && at != start && ids.size() < 20);
+    return ids;
+}
+
+TEST_F(Pages, TabMovesAmongTheEnabledButtonsAndTheChosenRadioButton)
+{
+    EXPECT_EQ((std::vector<int>{IDCANCEL, IDC_NEXT}), TabCycle(dialog));
+    // The template gives the radio buttons no tab stop, but a checked radio button
+    // takes one from its control (so the choice can be changed from the keyboard);
+    // the licence view never has one.
+    Click(dialog, IDC_NEXT);
+    EXPECT_EQ((std::vector<int>{IDCANCEL, IDC_BACK, IDC_DISAGREE}), TabCycle(dialog));
+    Click(dialog, IDC_AGREE);
+    EXPECT_EQ((std::vector<int>{IDCANCEL, IDC_BACK, IDC_NEXT, IDC_AGREE}), TabCycle(dialog));
+    // Hidden again from the confirmation on.
+    Click(dialog, IDC_NEXT);
+    EXPECT_EQ((std::vector<int>{IDCANCEL, IDC_BACK, IDC_NEXT}), TabCycle(dialog));
+}
+
 TEST_F(Pages, ShowPageLeavesCurrentPageAlone)
 {
     ShowPage(dialog, PageConfirm);
