@@ -6,6 +6,4 @@ int ExtractPayload()
     return 1;
 }
 
-void RemoveWorkFolder()
-{
-}
+void RemoveWorkFolder() {}
