@@ -5,7 +5,8 @@
 
 #include <string>
 
-// Runs the worker and expects one result message, wParam and lParam 0.
+// Runs the worker and expects one result message, wParam and lParam 0, no
+// sooner than a second after the worker started.
 void RunWorkerExpecting(UINT message);
 // The first `count` payload items are installed with content of `round`, the rest absent.
 void ExpectInstalledItems(int count, int round);
