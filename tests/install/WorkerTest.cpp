@@ -127,6 +127,21 @@ TEST_F(StartWorker, AThreadThatCannotStartReportsAFailure)
     ExpectNoRegistryData();
 }
 
+// ---- Inside the setup's own process conditions --------------------------------
+
+class SetupProcess : public WorkerTest
+{
+};
+
+TEST_F(SetupProcess, InstallsAfterTheDllSearchPathHasBeenCut)
+{
+    // The setup cuts its DLL search path first thing; the shell link object
+    // and the shell folders must still be found.
+    HardenDllSearchPath();
+    RunWorkerExpecting(WM_INSTALL_SUCCEEDED);
+    ExpectCompleteInstallation(0, installedBytes);
+}
+
 // ---- Installing over an earlier installation (run as an ordinary user) ----------
 
 class InstallOver : public WorkerTest
