@@ -4,7 +4,7 @@
 set -euo pipefail
 dir=$1
 arch=$2
-want="$(wine --version) $arch fonts-2"
+want="$(wine --version) $arch profile-folders fonts-2"
 if [ -f "$dir/.corvane-template" ] && [ "$(cat "$dir/.corvane-template")" = "$want" ]; then
   exit 0
 fi
@@ -32,6 +32,10 @@ for face in 'Tahoma=DejaVu Sans' 'MS UI Gothic=IPAPGothic'; do
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${face%%=*}" /t REG_SZ /d "${face#*=}" /f >/dev/null 2>&1
 done
 wineserver -w
+# The profile's Desktop, Documents... link to the home of this first boot, which
+# is removed below: make them real folders, as a Windows profile has.
+find "$tmp/drive_c/users" -mindepth 2 -maxdepth 2 -type l -print0 |
+  while IFS= read -r -d '' link; do rm -f "$link" && mkdir "$link"; done
 rm -rf "$tmp.home"
 echo "$want" >"$tmp/.corvane-template"
 mv "$tmp" "$dir"

@@ -1,0 +1,174 @@
+// Shortcuts written through the real shell link object and read back.
+#include "InstallTestSupport.h"
+
+#include "install/Install.h"
+
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <process.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class Shortcut : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        folder = FreshScratchFolder(L"cvnlinks");
+        target = folder + L"\\Target App.exe";
+        otherTarget = folder + L"\\Other Target.exe";
+        WriteFileBytes(target, "MZ");
+        WriteFileBytes(otherTarget, "MZ");
+    }
+    std::wstring folder, target, otherTarget;
+};
+
+// Everything a shortcut can carry besides its target, as the link object reads it.
+struct LinkFields
+{
+    bool loaded = false;
+    std::wstring target, arguments, workingDirectory, description, iconPath;
+    int iconIndex = -1, showCommand = -1;
+    WORD hotkey = 0xFFFF;
+};
+
+LinkFields ReadLink(const std::wstring& path)
+{
+    LinkFields fields;
+    CoInitialize(NULL);
+    IShellLinkW* link = NULL;
+    IPersistFile* file = NULL;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   (void**)&link)) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, (void**)&file)) &&
+        SUCCEEDED(file->Load(path.c_str(), STGM_READ)))
+    {
+        wchar_t text[MAX_PATH];
+        fields.loaded = true;
+        text[0] = 0;
+        link->GetPath(text, MAX_PATH, NULL, SLGP_RAWPATH);
+        fields.target = text;
+        text[0] = 0;
+        link->GetArguments(text, MAX_PATH);
+        fields.arguments = text;
+        text[0] = 0;
+        link->GetWorkingDirectory(text, MAX_PATH);
+        fields.workingDirectory = text;
+        text[0] = 0;
+        link->GetDescription(text, MAX_PATH);
+        fields.description = text;
+        text[0] = 0;
+        link->GetIconLocation(text, MAX_PATH, &fields.iconIndex);
+        fields.iconPath = text;
+        link->GetShowCmd(&fields.showCommand);
+        link->GetHotkey(&fields.hotkey);
+    }
+    if (file)
+        file->Release();
+    if (link)
+        link->Release();
+    CoUninitialize();
+    return fields;
+}
+
+TEST_F(Shortcut, SavedLinkOpensTheTargetAndCarriesNothingElse)
+{
+    std::wstring link = folder + L"\\Corvane Ver.1.0.0.lnk";
+    ASSERT_EQ(1, CreateShortcut(link.c_str(), target.c_str()));
+    ASSERT_TRUE(Exists(link));
+    LinkFields fields = ReadLink(link);
+    ASSERT_TRUE(fields.loaded);
+    EXPECT_EQ(target, fields.target);
+    EXPECT_EQ(L"", fields.arguments);
+    EXPECT_EQ(L"", fields.workingDirectory);
+    EXPECT_EQ(L"", fields.description);
+    EXPECT_EQ(L"", fields.iconPath);
+    EXPECT_EQ(0, fields.iconIndex);
+    EXPECT_EQ(SW_SHOWNORMAL, fields.showCommand);
+    EXPECT_EQ(0, fields.hotkey);
+}
+
+TEST_F(Shortcut, ALinkInAMissingFolderGivesZeroAndNoFile)
+{
+    std::wstring link = folder + L"\\No Such Folder\\Corvane Ver.1.0.0.lnk";
+    EXPECT_EQ(0, CreateShortcut(link.c_str(), target.c_str()));
+    EXPECT_FALSE(Exists(link));
+    EXPECT_FALSE(Exists(folder + L"\\No Such Folder"));
+}
+
+TEST_F(Shortcut, CallsInARowEachWriteTheirOwnLinkAndOverwrite)
+{
+    std::wstring programs = folder + L"\\Programs.lnk";
+    std::wstring desktop = folder + L"\\Desktop.lnk";
+    ASSERT_EQ(1, CreateShortcut(programs.c_str(), target.c_str()));
+    ASSERT_EQ(1, CreateShortcut(desktop.c_str(), target.c_str()));
+    EXPECT_EQ(target, ShortcutTarget(programs));
+    EXPECT_EQ(target, ShortcutTarget(desktop));
+    // Over an existing link, Save decides alone.
+    ASSERT_EQ(1, CreateShortcut(desktop.c_str(), otherTarget.c_str()));
+    EXPECT_EQ(otherTarget, ShortcutTarget(desktop));
+    EXPECT_EQ(target, ShortcutTarget(programs));
+}
+
+TEST_F(Shortcut, ALinkPathTakenByAFolderGivesZero)
+{
+    std::wstring link = folder + L"\\Taken.lnk";
+    ASSERT_TRUE(CreateDirectoryW(link.c_str(), NULL));
+    EXPECT_EQ(0, CreateShortcut(link.c_str(), target.c_str()));
+    EXPECT_TRUE(IsFolder(link));
+}
+
+// What COM looks like on a thread after one CreateShortcut call.
+struct ApartmentCase
+{
+    bool callerInMta; // otherwise COM is not initialised by the caller
+    std::wstring link, target;
+    int result;
+    HRESULT reinitialise; // CoInitializeEx(MTA) after the call
+};
+
+unsigned __stdcall ApartmentThread(void* argument)
+{
+    ApartmentCase* item = (ApartmentCase*)argument;
+    bool initialised = false;
+    if (item->callerInMta)
+        initialised = SUCCEEDED(CoInitializeEx(NULL, COINIT_MULTITHREADED));
+    item->result = CreateShortcut(item->link.c_str(), item->target.c_str());
+    item->reinitialise = CoInitializeEx(NULL, COINIT_MULTITHREADED);
+    if (SUCCEEDED(item->reinitialise))
+        CoUninitialize();
+    if (initialised)
+        CoUninitialize();
+    return 0;
+}
+
+TEST_F(Shortcut, EachCallLeavesTheThreadsApartmentAsItFoundIt)
+{
+    ApartmentCase fresh = {false, folder + L"\\Fresh.lnk", target, -1, E_FAIL};
+    ApartmentCase multithreaded = {true, folder + L"\\Mta.lnk", target, -1, E_FAIL};
+    for (ApartmentCase* item : {&fresh, &multithreaded})
+    {
+        HANDLE thread = (HANDLE)_beginthreadex(NULL, 0, ApartmentThread, item, 0, NULL);
+        ASSERT_NE((HANDLE)NULL, thread);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    // No COM left behind: the thread may enter any apartment afterwards.
+    EXPECT_EQ(1, fresh.result);
+    EXPECT_EQ(S_OK, fresh.reinitialise);
+    EXPECT_EQ(target, ShortcutTarget(fresh.link));
+    // The caller's multithreaded apartment is still entered (S_FALSE), not torn down.
+    EXPECT_EQ(S_FALSE, multithreaded.reinitialise);
+    if (multithreaded.result == 1)
+    {
+        EXPECT_EQ(target, ShortcutTarget(multithreaded.link));
+    }
+}
+
+} // namespace

@@ -1,0 +1,295 @@
+// The uninstall entry and its command line, written into the real registry
+// and read back value by value.
+#include "InstallTestSupport.h"
+#include "RegistryCallLog.h"
+
+#include "install/Install.h"
+#include "startup/Startup.h"
+
+#include <gtest/gtest.h>
+
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const wchar_t Uninstaller[] = L"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Uninst.exe";
+const wchar_t ProductExe[] = L"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Corvane.exe";
+const wchar_t Url[] = L"https://www.tolva.example/";
+
+std::wstring Text(const wchar_t* text)
+{
+    return text;
+}
+
+struct ExpectedValue
+{
+    const wchar_t* name;
+    DWORD type;
+    std::wstring text; // REG_SZ
+    DWORD number;      // REG_DWORD
+};
+
+std::vector<ExpectedValue> ExpectedEntry(DWORD estimatedSize)
+{
+    return {
+        {L"DisplayName", REG_SZ, L"Corvane Ver.1.0.0", 0},
+        {L"UninstallString", REG_SZ,
+         L"\"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Uninst.exe\" \"TOLVA_CorvaneVer.1.0.0\" "
+         L"\"Corvane Ver.1.0.0\" \"CorvaneVer.1.0.0\"",
+         0},
+        {L"DisplayVersion", REG_SZ, L"Ver.1.0.0", 0},
+        {L"Publisher", REG_SZ, L"TOLVA", 0},
+        {L"DisplayIcon", REG_SZ, ProductExe, 0},
+        {L"HelpLink", REG_SZ, Url, 0},
+        {L"URLInfoAbout", REG_SZ, Url, 0},
+        {L"URLUpdateInfo", REG_SZ, Url, 0},
+        {L"NoModify", REG_DWORD, L"", 1},
+        {L"NoRepair", REG_DWORD, L"", 1},
+        {L"EstimatedSize", REG_DWORD, L"", estimatedSize},
+    };
+}
+
+void ExpectEntry(const std::vector<ExpectedValue>& expected)
+{
+    for (const ExpectedValue& value : expected)
+    {
+        RegistryValue stored = ReadRegistryValue(HKEY_LOCAL_MACHINE, UninstallKeyPath, value.name);
+        ASSERT_EQ(ERROR_SUCCESS, stored.status) << value.name;
+        EXPECT_EQ(value.type, stored.type) << value.name;
+        if (value.type == REG_SZ)
+        {
+            // The terminating null is stored: (characters + 1) * 2 bytes.
+            EXPECT_EQ((value.text.size() + 1) * 2, stored.data.size()) << value.name;
+            EXPECT_EQ(value.text, RegistryText(stored)) << value.name;
+            ASSERT_GE(stored.data.size(), 2u);
+            EXPECT_EQ(0, stored.data[stored.data.size() - 1] | stored.data[stored.data.size() - 2])
+                << value.name;
+        }
+        else
+        {
+            EXPECT_EQ(4u, stored.data.size()) << value.name;
+            EXPECT_EQ(value.number, RegistryNumber(stored)) << value.name;
+        }
+    }
+}
+
+class UninstallEntry : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ComposeSetupTitle();
+        DeleteRegistryTree(HKEY_LOCAL_MACHINE, UninstallKeyPath);
+    }
+};
+
+TEST_F(UninstallEntry, ElevenValuesReadBackWithTypesByteCountsAndData)
+{
+    ASSERT_STREQ(L"Corvane Ver.1.0.0", SetupTitle);
+    EXPECT_NE(0, WriteUninstallEntry(Uninstaller, ProductExe, 5 * 1024 + 1000));
+    ExpectEntry(ExpectedEntry(5));
+    EXPECT_EQ(11u, RegistryValueCount(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+    RegistryValue version =
+        ReadRegistryValue(HKEY_LOCAL_MACHINE, UninstallKeyPath, L"DisplayVersion");
+    EXPECT_EQ(20u, version.data.size());
+}
+
+TEST_F(UninstallEntry, SecondRunRewritesTheListedValuesAndLeavesOthersAlone)
+{
+    HKEY key = NULL;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, UninstallKeyPath, 0, NULL, 0,
+                                             KEY_ALL_ACCESS, NULL, &key, NULL));
+    const wchar_t old[] = L"An older title";
+    RegSetValueExW(key, L"DisplayName", 0, REG_EXPAND_SZ, (const BYTE*)old, sizeof old);
+    RegSetValueExW(key, L"EstimatedSize", 0, REG_SZ, (const BYTE*)old, sizeof old);
+    const wchar_t comment[] = L"kept by the publisher";
+    RegSetValueExW(key, L"Comments", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
+    HKEY child = NULL;
+    RegCreateKeyExW(key, L"Child", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &child, NULL);
+    RegCloseKey(child);
+    RegCloseKey(key);
+
+    EXPECT_NE(0, WriteUninstallEntry(Uninstaller, ProductExe, 2047));
+    EXPECT_NE(0, WriteUninstallEntry(Uninstaller, ProductExe, 3000));
+
+    ExpectEntry(ExpectedEntry(2));
+    RegistryValue kept = ReadRegistryValue(HKEY_LOCAL_MACHINE, UninstallKeyPath, L"Comments");
+    EXPECT_EQ(REG_SZ, kept.type);
+    EXPECT_EQ(Text(comment), RegistryText(kept));
+    EXPECT_EQ(12u, RegistryValueCount(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE,
+                                  (std::wstring(UninstallKeyPath) + L"\\Child").c_str()));
+}
+
+TEST_F(UninstallEntry, ValuesAreWrittenInOrderAndAFailedWriteStopsNone)
+{
+    RegistryCallLog log;
+    ASSERT_TRUE(log.Installed());
+    RefusedValue = L"DisplayIcon";
+    EXPECT_EQ(1, WriteUninstallEntry(Uninstaller, ProductExe, 4096));
+
+    std::vector<ExpectedValue> expected = ExpectedEntry(4);
+    ASSERT_EQ(13u, Calls.size()); // create, eleven values, close
+    EXPECT_EQ("create", Calls[0].function);
+    EXPECT_EQ(HKEY_LOCAL_MACHINE, Calls[0].key);
+    EXPECT_EQ(
+        Text(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TOLVA_CorvaneVer.1.0.0"),
+        Calls[0].name);
+    EXPECT_EQ(0u, Calls[0].reserved);
+    EXPECT_EQ(0u, Calls[0].options); // a lasting key
+    EXPECT_EQ((REGSAM)KEY_ALL_ACCESS, Calls[0].access);
+    HKEY entryKey = Calls[0].created;
+    EXPECT_NE((HKEY)NULL, entryKey);
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const RegistryCall& call = Calls[i + 1];
+        EXPECT_EQ("set", call.function) << i;
+        EXPECT_EQ(entryKey, call.key) << i;
+        EXPECT_EQ(Text(expected[i].name), call.name) << i;
+        EXPECT_EQ(0u, call.reserved) << i;
+        EXPECT_EQ(expected[i].type, call.type) << i;
+        if (expected[i].type == REG_SZ)
+            EXPECT_EQ((expected[i].text.size() + 1) * 2, call.bytes) << i;
+        else
+            EXPECT_EQ(expected[i].number, call.number) << i;
+    }
+    EXPECT_EQ("close", Calls[12].function);
+    EXPECT_EQ(entryKey, Calls[12].key);
+
+    RegistryValue refused = ReadRegistryValue(HKEY_LOCAL_MACHINE, UninstallKeyPath, L"DisplayIcon");
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, refused.status);
+    EXPECT_EQ(10u, RegistryValueCount(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+}
+
+TEST_F(UninstallEntry, AKeyThatCannotBeCreatedWritesNothing)
+{
+    RegistryCallLog log;
+    ASSERT_TRUE(log.Installed());
+    RefuseCreate = ERROR_ACCESS_DENIED;
+    EXPECT_EQ(0, WriteUninstallEntry(Uninstaller, ProductExe, 4096));
+    EXPECT_EQ(1, log.Count("create"));
+    EXPECT_EQ(0, log.Count("set"));
+    EXPECT_EQ(0, log.Count("close"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+}
+
+// The installed size in whole KiB, truncated, of a 32-bit sum that wraps.
+TEST(EstimatedSize, WholeKibibytesOfTheWrappedSum)
+{
+    const struct
+    {
+        DWORD bytes;
+        DWORD kib;
+    } cases[] = {{0, 0}, {1023, 0}, {1024, 1}, {2047, 1}, {2048, 2}, {0xFFFFFFFFu, 0x3FFFFFu}};
+    for (const auto& item : cases)
+        EXPECT_EQ(item.kib, EstimatedSizeFromBytes(item.bytes)) << item.bytes;
+
+    // 3 GiB + 1.5 GiB + 2053 bytes wraps past 4 GiB to 0.5 GiB + 2053.
+    const unsigned long long sizes[] = {3ull << 30, 3ull << 29, 2053};
+    DWORD sum = 0;
+    for (unsigned long long size : sizes)
+        sum = AddInstalledBytes(sum, size);
+    EXPECT_EQ((1u << 29) + 2053u, sum);
+    EXPECT_EQ((1u << 19) + 2u, EstimatedSizeFromBytes(sum));
+    // A file past 4 GiB adds the low 32 bits of its size.
+    EXPECT_EQ(100u + (1u << 30), AddInstalledBytes(0, (5ull << 30) + 100));
+}
+
+TEST(EstimatedSize, StoredValueIsTheTruncatedKibCount)
+{
+    ComposeSetupTitle();
+    const struct
+    {
+        DWORD bytes;
+        DWORD kib;
+    } cases[] = {{1023, 0}, {1024, 1}, {2047, 1}, {(1u << 29) + 2053u, (1u << 19) + 2u}};
+    for (const auto& item : cases)
+    {
+        ASSERT_NE(0, WriteUninstallEntry(Uninstaller, ProductExe, item.bytes));
+        RegistryValue stored =
+            ReadRegistryValue(HKEY_LOCAL_MACHINE, UninstallKeyPath, L"EstimatedSize");
+        EXPECT_EQ((DWORD)REG_DWORD, stored.type) << item.bytes;
+        EXPECT_EQ(item.kib, RegistryNumber(stored)) << item.bytes;
+    }
+}
+
+// Splits a command line as the system does when it starts the uninstaller.
+std::vector<std::wstring> SplitCommandLine(const wchar_t* commandLine)
+{
+    std::vector<std::wstring> fields;
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(commandLine, &count);
+    for (int i = 0; arguments != NULL && i < count; ++i)
+        fields.push_back(arguments[i]);
+    LocalFree(arguments);
+    return fields;
+}
+
+TEST(UninstallCommandLine, FourQuotedFieldsWhateverTheBlanks)
+{
+    const struct
+    {
+        const wchar_t* title;
+        const wchar_t* uninstaller;
+    } cases[] = {
+        {L"Corvane Ver.1.0.0", Uninstaller},
+        {L"Corvane  Trial Edition Ver.1.0.0",
+         L"C:\\Program Files (x86)\\My Maker\\Corvane Ver 1\\Uninst.exe"},
+        {L"コルヴァネ Ver.1.0.0", L"D:\\アプリ フォルダ\\TOLVA\\CorvaneVer.1.0.0\\Uninst.exe"},
+    };
+    for (const auto& item : cases)
+    {
+        wcscpy_s(SetupTitle, SETUP_TITLE_CHARS, item.title);
+        wchar_t commandLine[UNINSTALL_COMMAND_CHARS];
+        ASSERT_NE(0, FormatUninstallCommandLine(commandLine, item.uninstaller));
+        std::wstring expected = std::wstring(L"\"") + item.uninstaller +
+                                L"\" \"TOLVA_CorvaneVer.1.0.0\" \"" + item.title +
+                                L"\" \"CorvaneVer.1.0.0\"";
+        EXPECT_EQ(expected, std::wstring(commandLine));
+        std::vector<std::wstring> fields = SplitCommandLine(commandLine);
+        ASSERT_EQ(4u, fields.size()) << item.title;
+        EXPECT_EQ(Text(item.uninstaller), fields[0]);
+        EXPECT_EQ(Text(L"TOLVA_CorvaneVer.1.0.0"), fields[1]);
+        EXPECT_EQ(Text(item.title), fields[2]);
+        EXPECT_EQ(Text(L"CorvaneVer.1.0.0"), fields[3]);
+    }
+}
+
+TEST(UninstallCommandLine, SecondFieldNamesTheUninstallKeyAndIsStoredSo)
+{
+    std::wstring keyPath = UninstallKeyPath;
+    std::wstring lastComponent = keyPath.substr(keyPath.rfind(L'\\') + 1);
+    EXPECT_EQ(Text(L"TOLVA_CorvaneVer.1.0.0"), lastComponent);
+
+    wcscpy_s(SetupTitle, SETUP_TITLE_CHARS, L"Corvane Trial Ver.1.0.0");
+    const wchar_t uninstaller[] = L"C:\\Program Files\\Some Where\\Uninst.exe";
+    ASSERT_NE(0, WriteUninstallEntry(uninstaller, ProductExe, 0));
+    RegistryValue stored =
+        ReadRegistryValue(HKEY_LOCAL_MACHINE, UninstallKeyPath, L"UninstallString");
+    std::vector<std::wstring> fields = SplitCommandLine(RegistryText(stored).c_str());
+    ASSERT_EQ(4u, fields.size());
+    EXPECT_EQ(Text(uninstaller), fields[0]);
+    EXPECT_EQ(lastComponent, fields[1]);
+    EXPECT_EQ(Text(L"Corvane Trial Ver.1.0.0"), fields[2]);
+    RegistryValue name = ReadRegistryValue(HKEY_LOCAL_MACHINE, UninstallKeyPath, L"DisplayName");
+    EXPECT_EQ(RegistryText(name), fields[2]);
+}
+
+TEST(UninstallCommandLine, TheLongestInputsFit)
+{
+    // The longest path and title the fixed buffers can hold.
+    std::wstring title(SETUP_TITLE_CHARS - 1, L'T');
+    wcscpy_s(SetupTitle, SETUP_TITLE_CHARS, title.c_str());
+    std::wstring path = L"C:\\" + std::wstring(PATH_CHARS - 4, L'p');
+    wchar_t commandLine[UNINSTALL_COMMAND_CHARS];
+    ASSERT_NE(0, FormatUninstallCommandLine(commandLine, path.c_str()));
+    std::vector<std::wstring> fields = SplitCommandLine(commandLine);
+    ASSERT_EQ(4u, fields.size());
+    EXPECT_EQ(path, fields[0]);
+    EXPECT_EQ(title, fields[2]);
+}
+} // namespace

@@ -1,0 +1,221 @@
+// The install worker against the real folders and registry of a fresh machine.
+#include "ImportHook.h"
+#include "InstallTestSupport.h"
+#include "WorkerChecks.h"
+
+#include "install/Install.h"
+#include "payload/Payload.h"
+#include "startup/Startup.h"
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <shlobj.h>
+
+#include <string>
+
+namespace
+{
+
+ULONGLONG LastWriteTime(HKEY root, const wchar_t* path)
+{
+    HKEY key = NULL;
+    FILETIME written = {0, 0};
+    if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) == ERROR_SUCCESS)
+    {
+        RegQueryInfoKeyW(key, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, &written);
+        RegCloseKey(key);
+    }
+    return ((ULONGLONG)written.dwHighDateTime << 32) | written.dwLowDateTime;
+}
+
+// ---- A fresh install (run on a 64-bit and on a 32-bit machine) -----------------
+
+class FreshInstall : public WorkerTest
+{
+};
+
+TEST_F(FreshInstall, InstallsFilesShortcutsAndBothRecords)
+{
+    // Work files marked read-only: the installed copies must not keep it.
+    for (int i = 0; PayloadFileNames[i] != NULL; ++i)
+        SetFileAttributesW((std::wstring(WorkFolder) + L"\\" + PayloadFileNames[i]).c_str(),
+                           FILE_ATTRIBUTE_READONLY);
+    ASSERT_FALSE(Exists(MakerFolderPath()));
+
+    RunWorkerExpecting(WM_INSTALL_SUCCEEDED);
+
+    ExpectCompleteInstallation(0, installedBytes);
+    EXPECT_EQ(11u, RegistryValueCount(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+    EXPECT_EQ(1u, RegistryValueCount(HKEY_CURRENT_USER, SettingsKeyPath));
+    // The fixture's sizes are chosen so that the KiB count is not trivial.
+    EXPECT_GT(installedBytes >> 10, 10u);
+    EXPECT_NE(0u, installedBytes % 1024);
+}
+
+TEST_F(FreshInstall, ResultArrivesNoSoonerThanASecondAfterTheLastStep)
+{
+    RunWorkerExpecting(WM_INSTALL_SUCCEEDED);
+    ASSERT_EQ(1u, Results.arrivals.size());
+    // The uninstall entry is the last thing written; its key's time tells when.
+    ULONGLONG lastStep = LastWriteTime(HKEY_LOCAL_MACHINE, UninstallKeyPath);
+    ASSERT_NE(0u, lastStep);
+    EXPECT_GE(Results.arrivals[0], lastStep + 990 * 10000ull)
+        << "waited " << (Results.arrivals[0] - lastStep) / 10000 << " ms";
+}
+
+TEST_F(FreshInstall, EntryLiesInTheRegistryViewOfA32BitProgram)
+{
+    RunWorkerExpecting(WM_INSTALL_SUCCEEDED);
+    BOOL wow64 = FALSE;
+    typedef BOOL(WINAPI * IsWow64Function)(HANDLE, PBOOL);
+    IsWow64Function isWow64 =
+        (IsWow64Function)(void*)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process");
+    if (isWow64 != NULL)
+        isWow64(GetCurrentProcess(), &wow64);
+    EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath, KEY_WOW64_32KEY));
+    EXPECT_EQ(!wow64, RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath, KEY_WOW64_64KEY));
+    if (wow64)
+    {
+        EXPECT_NE(std::wstring::npos, MakerFolderPath().find(L"Program Files (x86)"));
+    }
+}
+
+// ---- Starting the worker -------------------------------------------------------
+
+class StartWorker : public WorkerTest
+{
+};
+
+TEST_F(StartWorker, DetachedWorkerInstallsAndReportsOnce)
+{
+    Results = ResultLog();
+    EXPECT_EQ(1, StartInstallWorker());
+    ASSERT_TRUE(PumpUntilResult(120000));
+    // The worker ends right after its one message: a second one sent now
+    // would be delivered by the pumping below.
+    Sleep(300);
+    MSG message;
+    while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
+    ASSERT_EQ(1u, Results.messages.size());
+    EXPECT_EQ((UINT)WM_INSTALL_SUCCEEDED, Results.messages[0]);
+    ExpectCompleteInstallation(0, installedBytes);
+}
+
+uintptr_t __cdecl RefusedThreadStart(void*, unsigned, unsigned(__stdcall*)(void*), void*, unsigned,
+                                     unsigned*)
+{
+    errno = EAGAIN;
+    return 0;
+}
+
+TEST_F(StartWorker, AThreadThatCannotStartReportsAFailure)
+{
+    Results = ResultLog();
+    {
+        ImportHook refuse("msvcrt.dll", "_beginthreadex", (void*)RefusedThreadStart);
+        ASSERT_TRUE(refuse.Installed());
+        EXPECT_EQ(0, StartInstallWorker());
+    }
+    // Posted, so the page that started the worker is shown before the result.
+    EXPECT_TRUE(Results.messages.empty());
+    ASSERT_TRUE(PumpUntilResult(5000));
+    ASSERT_EQ(1u, Results.messages.size());
+    EXPECT_EQ((UINT)WM_INSTALL_FAILED, Results.messages[0]);
+    EXPECT_FALSE(Exists(MakerFolderPath()));
+    ExpectNoRegistryData();
+}
+
+// ---- Inside the setup's own process conditions --------------------------------
+
+class SetupProcess : public WorkerTest
+{
+};
+
+TEST_F(SetupProcess, InstallsAfterTheDllSearchPathHasBeenCut)
+{
+    // The setup cuts its DLL search path first thing; the shell link object
+    // and the shell folders must still be found.
+    HardenDllSearchPath();
+    RunWorkerExpecting(WM_INSTALL_SUCCEEDED);
+    ExpectCompleteInstallation(0, installedBytes);
+}
+
+// ---- Installing over an earlier installation (run as an ordinary user) ----------
+
+class InstallOver : public WorkerTest
+{
+};
+
+TEST_F(InstallOver, RewritesEveryFileAReadOnlyOneTooAndKeepsOtherValues)
+{
+    RunWorkerExpecting(WM_INSTALL_SUCCEEDED);
+    for (int i = 0; PayloadFileNames[i] != NULL; ++i)
+        ASSERT_TRUE(SetFileAttributesW(InstalledFile(PayloadFileNames[i]).c_str(),
+                                       FILE_ATTRIBUTE_READONLY));
+    // Calibration: this user really cannot write over a read-only file.
+    std::wstring probe = InstallFolderPath() + L"\\probe.txt";
+    ASSERT_TRUE(WriteFileBytes(probe, "old"));
+    SetFileAttributesW(probe.c_str(), FILE_ATTRIBUTE_READONLY);
+    ASSERT_FALSE(
+        CopyFileW((std::wstring(WorkFolder) + L"\\Readme.rtf").c_str(), probe.c_str(), FALSE))
+        << "read-only files are writable here: run this suite unprivileged";
+    SetFileAttributesW(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(probe.c_str());
+
+    HKEY key = NULL;
+    const wchar_t comment[] = L"kept";
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallKeyPath, 0, KEY_ALL_ACCESS, &key));
+    RegSetValueExW(key, L"Comments", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
+    RegSetValueExW(key, L"DisplayName", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
+    RegCloseKey(key);
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKeyPath, 0, KEY_ALL_ACCESS, &key));
+    DWORD zero = 0;
+    RegSetValueExW(key, L"Install", 0, REG_DWORD, (const BYTE*)&zero, 4);
+    RegSetValueExW(key, L"Language", 0, REG_DWORD, (const BYTE*)&zero, 4);
+    RegCloseKey(key);
+    // The shortcuts are written again at the same paths.
+    DeleteFileW(LinkPath(CSIDL_DESKTOP).c_str());
+    WriteFileBytes(LinkPath(CSIDL_PROGRAMS), "not a shortcut");
+
+    unsigned secondBytes = PrepareWorkFolder(1);
+    ASSERT_NE(secondBytes >> 10, installedBytes >> 10);
+    RunWorkerExpecting(WM_INSTALL_SUCCEEDED);
+
+    ExpectCompleteInstallation(1, secondBytes);
+    EXPECT_EQ(12u, RegistryValueCount(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+    EXPECT_EQ(std::wstring(comment),
+              RegistryText(ReadRegistryValue(HKEY_LOCAL_MACHINE, UninstallKeyPath, L"Comments")));
+    EXPECT_EQ(0u,
+              RegistryNumber(ReadRegistryValue(HKEY_CURRENT_USER, SettingsKeyPath, L"Language")));
+}
+
+// ---- A settings key that cannot be written ---------------------------------------
+
+class SettingsUnwritable : public WorkerTest
+{
+};
+
+TEST_F(SettingsUnwritable, InstallStillSucceeds)
+{
+    // A lasting key cannot be created under a volatile one.
+    HKEY parent = NULL;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\tolva", 0, NULL, REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS, NULL, &parent, NULL));
+    HKEY probe = NULL;
+    ASSERT_NE(ERROR_SUCCESS,
+              RegCreateKeyExW(parent, L"Corvane", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &probe, NULL));
+    RegCloseKey(parent);
+
+    RunWorkerExpecting(WM_INSTALL_SUCCEEDED);
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, SettingsKeyPath));
+    ExpectInstalledItems(7, 0);
+    ExpectShortcuts(true, true);
+    EXPECT_EQ(11u, RegistryValueCount(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+}
+
+} // namespace
