@@ -1,4 +1,5 @@
 // A person starts the setup while Corvane itself runs.
+#include "e2e/Boxes.h"
 #include "e2e/Inputs.h"
 #include "e2e/Machine.h"
 #include "e2e/Scenario.h"
@@ -53,7 +54,8 @@ TEST(RunningProduct, SetupRefusesUntilTheProductHasEnded)
         driver::MessageBoxView view = driver::ReadMessageBox(box);
         EXPECT_EQ(std::wstring(L"Corvane"), view.caption);
         EXPECT_EQ(StringEntry(119, setup.language), view.text);
-        EXPECT_TRUE(view.hasIcon) << "the refusal shows the error icon";
+        EXPECT_TRUE(view.hasIcon);
+        EXPECT_EQ("error", ShownSystemIcon(box, StepCeiling));
         EXPECT_TRUE(NothingInstalled()) << "nothing is written before the refusal";
 
         driver::Click(box, IDOK);

@@ -15,9 +15,9 @@ namespace e2e
 {
 
 // Generous ceilings for things that happen on their own; every wait polls.
-const DWORD StartCeiling = 60000;   // the wizard or a box appears
+const DWORD StartCeiling = 30000;   // the wizard or a box appears
 const DWORD StepCeiling = 15000;    // a click is handled, a page is shown
-const DWORD InstallCeiling = 90000; // the worker reports
+const DWORD InstallCeiling = 40000; // the worker reports
 const DWORD ExitCeiling = 30000;    // the process ends
 
 // One run of Corvane_Setup.exe; ends the process if a failed test left it running.
