@@ -41,7 +41,22 @@ void InstallAndExpectTheFailurePage()
     EXPECT_EQ(0, WaitForExit(setup));
 }
 
-TEST(FailedInstall, PlainFileNamedTolvaInProgramFiles)
+class FailedInstall : public ::testing::Test
+{
+  protected:
+    // Each case starts from a machine without the maker's folder.
+    void SetUp() override
+    {
+        RemoveTree(MakerFolder());
+        ASSERT_FALSE(driver::FileExists(MakerFolder()));
+    }
+    void TearDown() override
+    {
+        RemoveTree(MakerFolder());
+    }
+};
+
+TEST_F(FailedInstall, PlainFileNamedTolvaInProgramFiles)
 {
     // It passes the existence test, so the product folder would have to go inside a file.
     const std::string content = "a file, not a folder";
@@ -57,7 +72,7 @@ TEST(FailedInstall, PlainFileNamedTolvaInProgramFiles)
     EXPECT_TRUE(NothingRegistered());
 }
 
-TEST(FailedInstall, ProductExecutableHeldOpenByAnotherProgram)
+TEST_F(FailedInstall, ProductExecutableHeldOpenByAnotherProgram)
 {
     // The copy of the first item fails: nothing after it is copied or registered.
     ASSERT_TRUE(CreateDirectoryW(MakerFolder().c_str(), NULL));

@@ -61,6 +61,31 @@ std::wstring ShortcutTarget(const std::wstring& linkPath)
     return target;
 }
 
+bool MakeUserShellFolders()
+{
+    wchar_t path[MAX_PATH];
+    return SUCCEEDED(SHGetFolderPathW(NULL, CSIDL_PROGRAMS | CSIDL_FLAG_CREATE, NULL,
+                                      SHGFP_TYPE_CURRENT, path)) &&
+           SUCCEEDED(SHGetFolderPathW(NULL, CSIDL_DESKTOP | CSIDL_FLAG_CREATE, NULL,
+                                      SHGFP_TYPE_CURRENT, path));
+}
+
+void RemoveTree(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    {
+        DeleteFileW(path.c_str());
+        return;
+    }
+    for (const std::wstring& name : driver::ListFolder(path))
+        RemoveTree(path + L"\\" + name);
+    RemoveDirectoryW(path.c_str());
+}
+
 bool RunsOn64BitWindows()
 {
     typedef BOOL(WINAPI * IsWow64ProcessFunction)(HANDLE, PBOOL);

@@ -22,6 +22,13 @@ std::wstring ShortcutPath(int csidl);
 // The target a shortcut file holds; empty when it cannot be read.
 std::wstring ShortcutTarget(const std::wstring& linkPath);
 
+// Creates the user's Start-menu programs and desktop folders where they are
+// missing, as every Windows profile has them (Wine makes them only for the user
+// who created the prefix).
+bool MakeUserShellFolders();
+// Deletes a file, or a folder with everything in it.
+void RemoveTree(const std::wstring& path);
+
 // A 32-bit program on 64-bit Windows (WOW64).
 bool RunsOn64BitWindows();
 // The 64-bit Program Files folder; empty on 32-bit Windows.

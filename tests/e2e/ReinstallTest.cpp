@@ -34,6 +34,7 @@ bool Overwrite(const std::wstring& path, const std::string& bytes)
 
 TEST(Reinstall, OverAnEarlierInstallationRestoresItAndKeepsForeignValues)
 {
+    ASSERT_TRUE(MakeUserShellFolders());
     ASSERT_NO_FATAL_FAILURE(InstallToCompletion());
     ASSERT_TRUE(InstalledFilesMatchInputs(ExpectedLanguage()));
 
