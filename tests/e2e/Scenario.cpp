@@ -167,7 +167,10 @@ HWND WaitForMessageBox(SetupRun& run)
             driver::Settle(run.wizard, StepCeiling);
             return ::testing::AssertionSuccess();
         }
-        if (GetTickCount() - start >= ceiling)
+        // The worker reports once: the other result page never turns into this one.
+        int otherResult = page == Complete ? Failed : page == Failed ? Complete : 0;
+        bool settled = otherResult != 0 && shown == PageTitle(otherResult, run.language);
+        if (settled || GetTickCount() - start >= ceiling)
             return ::testing::AssertionFailure()
                    << PageName(page) << " did not appear; the title reads \""
                    << driver::Narrow(shown) << "\"" << DescribeBoxes(run.process.id);
