@@ -96,6 +96,21 @@ std::wstring WithoutTrailingBreaks(std::wstring text)
     return text;
 }
 
+// Equal texts, or where they first part, briefly.
+::testing::AssertionResult SameText(const std::wstring& expected, const std::wstring& shown)
+{
+    if (expected == shown)
+        return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < expected.size() && at < shown.size() && expected[at] == shown[at])
+        ++at;
+    size_t from = at > 20 ? at - 20 : 0;
+    return ::testing::AssertionFailure()
+           << "the texts part at character " << at << " of " << expected.size() << ": expected \""
+           << driver::Narrow(expected.substr(from, 60)) << "\", shown \""
+           << driver::Narrow(shown.substr(from, 60)) << "\"";
+}
+
 TEST(WizardPages, LicenceViewShowsThePlainTextOfTheLanguagesLicence)
 {
     const InstalledFile& licence = InstalledFiles[2];
@@ -119,7 +134,7 @@ TEST(WizardPages, LicenceViewShowsThePlainTextOfTheLanguagesLicence)
     std::wstring shown = LicenceViewText(setup);
     EXPECT_FALSE(ContainsRtfSource(shown))
         << "the view shows RTF source: " << driver::Narrow(shown.substr(0, 200));
-    EXPECT_EQ(driver::Narrow(ownText), driver::Narrow(WithoutTrailingBreaks(shown)))
+    EXPECT_TRUE(SameText(ownText, WithoutTrailingBreaks(shown)))
         << "the view does not hold the " << driver::Narrow(LanguageFolder(language)) << " licence";
     if (language == Japanese)
     {
