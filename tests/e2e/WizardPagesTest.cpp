@@ -18,6 +18,14 @@ TEST(WizardPages, EveryPageOfAnInstallationShowsItsTextsAndControls)
     ASSERT_TRUE(StartSetup(setup));
     ASSERT_TRUE(WaitForWizard(setup));
     EXPECT_EQ(std::wstring(SetupTitleText), driver::WindowText(setup.wizard));
+    // Centred on the desktop, the halves rounded toward zero.
+    RECT desktop, window;
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    GetWindowRect(setup.wizard, &window);
+    EXPECT_EQ(desktop.left + ((desktop.right - desktop.left) - (window.right - window.left)) / 2,
+              window.left);
+    EXPECT_EQ(desktop.top + ((desktop.bottom - desktop.top) - (window.bottom - window.top)) / 2,
+              window.top);
 
     EXPECT_TRUE(ShowsPage(setup, Welcome));
     ASSERT_TRUE(Next(setup));
