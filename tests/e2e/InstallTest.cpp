@@ -21,7 +21,12 @@ struct InstallRun
     std::vector<std::wstring> workFoldersDuringWizard;
     std::vector<std::wstring> workFilesDuringWizard;
     std::vector<std::wstring> tempEntriesAfterExit;
+    // The Start-menu programs and desktop folders' entries, before and after.
+    std::vector<std::wstring> shellEntriesBefore[2];
+    std::vector<std::wstring> shellEntriesAfter[2];
 };
+
+const int ShortcutFolders[2] = {CSIDL_PROGRAMS, CSIDL_DESKTOP};
 
 class Install : public ::testing::Test
 {
@@ -29,6 +34,8 @@ class Install : public ::testing::Test
     static void SetUpTestSuite()
     {
         run = new InstallRun;
+        for (int i = 0; i < 2; ++i)
+            run->shellEntriesBefore[i] = driver::ListFolder(ShellFolder(ShortcutFolders[i]));
         SetupRun setup;
         run->walk = StartSetup(setup);
         if (run->walk)
@@ -44,6 +51,8 @@ class Install : public ::testing::Test
             run->walk = Close(setup);
         run->exitCode = WaitForExit(setup);
         run->tempEntriesAfterExit = TempEntriesOfSetup();
+        for (int i = 0; i < 2; ++i)
+            run->shellEntriesAfter[i] = driver::ListFolder(ShellFolder(ShortcutFolders[i]));
     }
 
     static void TearDownTestSuite()
@@ -91,6 +100,19 @@ TEST_F(Install, BothShortcutsPointAtTheInstalledProduct)
 {
     EXPECT_TRUE(ShortcutPointsAtProduct(CSIDL_PROGRAMS));
     EXPECT_TRUE(ShortcutPointsAtProduct(CSIDL_DESKTOP));
+}
+
+TEST_F(Install, EachShortcutIsTheOnlyNewEntryOfItsFolder)
+{
+    // Directly in the folder, named after the setup title, and nothing else.
+    for (int i = 0; i < 2; ++i)
+    {
+        std::vector<std::wstring> expected = run->shellEntriesBefore[i];
+        expected.push_back(std::wstring(SetupTitleText) + L".lnk");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, run->shellEntriesAfter[i])
+            << driver::Narrow(ShellFolder(ShortcutFolders[i]));
+    }
 }
 
 TEST_F(Install, SettingsMarkerIsWritten)
