@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Photographs every page of the wizard in English and Japanese under Xvfb, in a Wine
 # virtual desktop (so the windows have their frames), into docs/screenshots/.
-# Needs a build (cmake --build build); BUILD= names another build folder.
+# Needs a build (cmake --build build); BUILD= names another build folder, and
+# LICENCES= a folder with en/License.rtf and ja/License.rtf to show instead of the
+# payload's (or, without a payload, the samples in tests/wizard/fixtures).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BUILD:-$root/build}
@@ -35,8 +37,9 @@ names=(welcome licence confirm installing complete failed)
 for lang in en ja; do
   case $lang in ja) locale=ja_JP.UTF-8 ;; *) locale=en_US.UTF-8 ;; esac
   licence="$root/tests/wizard/fixtures/licence.$lang.rtf"
-  # The real licences, once the payload carries them.
-  [ -f "$root/payload/$lang/License.rtf" ] && licence="$root/payload/$lang/License.rtf"
+  for candidate in "${LICENCES:-/nonexistent}/$lang/License.rtf" "$root/payload/$lang/License.rtf"; do
+    if [ -f "$candidate" ]; then licence=$candidate; break; fi
+  done
   for page in 1 2 3 4 5 6; do
     ready="$work/ready.$lang.$page"
     LANG=$locale LC_ALL=$locale wine explorer /desktop=shot,800x600 "$harness" $page \

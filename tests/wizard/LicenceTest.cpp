@@ -15,6 +15,9 @@ const char FormattedRtf[] = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}
 // Shift-JIS escapes, as a Japanese licence stores its text: "使用許諾".
 const char JapaneseRtf[] = "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 "
                            "MS UI Gothic;}}\\f0 \\'8e\\'67\\'97\\'70\\'8b\\'96\\'91\\'f8\\par}";
+const char UnicodeRtf[] =
+    "{\\rtf1\\ansi\\ansicpg932\\deff0\\uc1{\\fonttbl{\\f0\\fmodern\\fcharset128 "
+    "MS Gothic;}}\\f0 \\u20351?\\u29992?\\u-30159?\\u-29954?\\par}";
 
 // The view's text with its line ends as "\n" and the last one dropped.
 std::wstring ViewText(HWND dialog)
@@ -82,11 +85,23 @@ TEST_F(LicenceView, RtfShowsAsFormattedTextWithTheCaretAtTheStart)
     EXPECT_TRUE((format.dwMask & CFM_BOLD) && !(format.dwEffects & CFE_BOLD));
 }
 
-TEST_F(LicenceView, EightBitEscapesReadInTheirCodePage)
+TEST_F(LicenceView, JapaneseTextReadsAsWritten)
 {
-    std::string rtf = JapaneseRtf;
-    Open("japanese", &rtf);
-    EXPECT_EQ(std::wstring(L"使用許諾"), ViewText(dialog));
+    // Shift-JIS escapes in their code page, and Unicode escapes with an ANSI fallback.
+    const struct
+    {
+        const char* folder;
+        const char* rtf;
+    } rows[] = {{"shift-jis", JapaneseRtf}, {"unicode", UnicodeRtf}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.folder);
+        std::string rtf = row.rtf;
+        Open(row.folder, &rtf);
+        EXPECT_EQ(std::wstring(L"使用許諾"), ViewText(dialog));
+        DestroyWizard(dialog);
+        dialog = NULL;
+    }
 }
 
 TEST_F(LicenceView, EmptyOrMissingFileGivesAnEmptyViewAndAWorkingWizard)
