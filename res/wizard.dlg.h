@@ -6,7 +6,7 @@
 
 // DLGTEMPLATEEX: version 1, signature 0xFFFF, help id 0, extended style 0, style,
 // item count and rectangle; then no menu and the default dialog class.
-#define DIALOG_HEADER(style, count, x, y, cx, cy) \
+#define DIALOG_HEADER(style, count, x, y, cx, cy)                                                  \
     0x0001, 0xFFFF, 0L, 0L, style, count, x, y, cx, cy, 0x0000, 0x0000
 // Point size, weight, then one word: italic in its low byte, character set in its high.
 #define DIALOG_FONT(points, weight, charsetAndItalic) points, weight, charsetAndItalic

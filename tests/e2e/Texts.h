@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "harness/ExpectedTexts.h"
+
 namespace e2e
 {
 
@@ -26,14 +28,7 @@ std::wstring StringEntry(int id, Language language);
 std::wstring FormattedEntry(int id, Language language);
 
 // Captions the dialog template gives the buttons.
-struct ButtonCaptions
-{
-    const wchar_t* back;
-    const wchar_t* next;
-    const wchar_t* cancel;
-    const wchar_t* disagree;
-    const wchar_t* agree;
-};
+typedef expected::ButtonCaptions ButtonCaptions;
 const ButtonCaptions& Captions(Language language);
 
 } // namespace e2e

@@ -1,0 +1,32 @@
+// tests/harness/ExpectedTexts.h: the string table and the button captions as the
+// user must read them, in English and Japanese; the one copy every test compares with.
+#pragma once
+
+namespace expected
+{
+
+struct Entry
+{
+    int id;
+    const wchar_t* english;
+    const wchar_t* japanese;
+};
+
+// Entries 103 to 119, closed by an entry with id 0.
+extern const Entry Entries[];
+// The entry's text, or null when the table has no such id.
+const wchar_t* Text(int id, bool japanese);
+
+// Captions the dialog template gives the buttons.
+struct ButtonCaptions
+{
+    const wchar_t* back;
+    const wchar_t* next;
+    const wchar_t* cancel;
+    const wchar_t* disagree;
+    const wchar_t* agree;
+};
+extern const ButtonCaptions EnglishCaptions;
+extern const ButtonCaptions JapaneseCaptions;
+
+} // namespace expected
