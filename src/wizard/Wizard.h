@@ -6,6 +6,13 @@
 #include "startup/Startup.h"
 
 INT_PTR CALLBACK WizardDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Sets the controls for `page`; a value outside 1 to 6 changes nothing. Callers set
+// CurrentPage first.
 void ShowPage(HWND window, WizardPage page);
+// Centres the window over its parent (the desktop when it has none), kept on the desktop.
 void CenterWindowOnParent(HWND window);
 int IsXpOrLater();
+
+// The title font for a dialog font: the same face, bold, its height times 1.4
+// (truncated toward zero). The caller owns the font.
+HFONT CreateTitleFont(HFONT dialogFont);

@@ -1,7 +1,116 @@
-// src/wizard/WizardDialog.cpp: placeholder until the wizard lands.
+// src/wizard/WizardDialog.cpp: the dialog procedure of the wizard.
 #include "wizard/Wizard.h"
 
-INT_PTR CALLBACK WizardDialogProc(HWND, UINT, WPARAM, LPARAM)
+#include "install/Install.h"
+#include "wizard/WizardParts.h"
+
+static INT_PTR OnInitDialog(HWND window)
 {
-    return FALSE;
+    if (IsXpOrLater())
+        EnableDialogTexture(window); // its result does not matter
+    CenterWindowOnParent(window);
+    SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(SetupIcon));
+    SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(SetupIcon));
+    SetWindowTextW(window, SetupTitle);
+
+    HFONT dialogFont = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+    TitleFont = CreateTitleFont(dialogFont);
+    SendDlgItemMessageW(window, IDC_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(TitleFont), FALSE);
+
+    ShowPage(window, PageWelcome); // CurrentPage starts as PageWelcome
+    LoadLicenceView(GetDlgItem(window, IDC_LICENSE_TEXT));
+    SendDlgItemMessageW(window, IDC_DISAGREE, BM_SETCHECK, BST_CHECKED, 0);
+    WizardWindow = window;
+    return TRUE; // the focus goes to the first tab stop, Cancel
+}
+
+// The entry point removes the WorkFolder as soon as the dialog ends, and the worker
+// reads it and reports to WizardWindow: so nothing ends the dialog while it runs.
+// Esc, the close box, Alt+F4 and WM_CLOSE all arrive here as IDCANCEL, and Wine's
+// dialog manager sends them even while the Cancel button is disabled.
+static void EndWizard(HWND window)
+{
+    if (CurrentPage == PageInstalling)
+        return;
+    EndDialog(window, 0);
+}
+
+static void GoTo(HWND window, WizardPage page)
+{
+    CurrentPage = page;
+    ShowPage(window, page);
+}
+
+static void OnNext(HWND window)
+{
+    if (CurrentPage >= PageInstalling)
+    {
+        EndWizard(window); // the Close button of the last two pages
+        return;
+    }
+    GoTo(window, CurrentPage + 1);
+    if (CurrentPage == PageInstalling && !StartInstallWorker())
+    {
+        // No worker means no result message ever: say so instead of waiting for good.
+        GoTo(window, PageFailed);
+    }
+}
+
+static void OnConsentClicked(HWND window)
+{
+    BOOL agreed = IsDlgButtonChecked(window, IDC_AGREE) == BST_CHECKED;
+    EnableWindow(GetDlgItem(window, IDC_NEXT), agreed);
+}
+
+static void OnCommand(HWND window, WORD id, WORD code)
+{
+    switch (id)
+    {
+    case IDCANCEL:
+        EndWizard(window);
+        break;
+    case IDC_BACK:
+        GoTo(window, CurrentPage - 1);
+        break;
+    case IDC_NEXT:
+        OnNext(window);
+        break;
+    case IDC_DISAGREE:
+    case IDC_AGREE:
+        if (code == BN_CLICKED)
+            OnConsentClicked(window);
+        break;
+    default:
+        break;
+    }
+}
+
+static INT_PTR OnCtlColorStatic(HWND window, HWND control)
+{
+    // The title stands in the white header band; the device context is left alone.
+    if (control == GetDlgItem(window, IDC_TITLE))
+        return reinterpret_cast<INT_PTR>(WhiteBrush);
+    return 0;
+}
+
+INT_PTR CALLBACK WizardDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case WM_INITDIALOG:
+        return OnInitDialog(window);
+    case WM_COMMAND:
+        OnCommand(window, LOWORD(wParam), HIWORD(wParam));
+        return FALSE;
+    case WM_CTLCOLORSTATIC:
+        return OnCtlColorStatic(window, reinterpret_cast<HWND>(lParam));
+    case WM_INSTALL_SUCCEEDED:
+        GoTo(window, PageComplete);
+        return TRUE;
+    case WM_INSTALL_FAILED:
+        GoTo(window, PageFailed);
+        return TRUE;
+    default:
+        return FALSE;
+    }
 }

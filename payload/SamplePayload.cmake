@@ -1,0 +1,46 @@
+# The sample payload, made from this folder's sources and staged with the layout of
+# a publisher's payload folder. Sets payload_input.
+set(payload_input "${CMAKE_BINARY_DIR}/payload-input")
+
+add_executable(corvane_sample_product WIN32 product/Corvane.cpp)
+set_target_properties(corvane_sample_product PROPERTIES OUTPUT_NAME Corvane)
+target_link_libraries(corvane_sample_product PRIVATE corvane_flags)
+corvane_windows_program(corvane_sample_product)
+
+add_executable(corvane_sample_uninstaller WIN32 uninstaller/Uninst.cpp)
+set_target_properties(corvane_sample_uninstaller PROPERTIES OUTPUT_NAME Uninst)
+target_link_libraries(corvane_sample_uninstaller PRIVATE corvane_flags)
+corvane_windows_program(corvane_sample_uninstaller)
+
+find_program(CORVANE_CHMCMD chmcmd)
+if(NOT CORVANE_CHMCMD)
+  message(FATAL_ERROR "chmcmd (Debian package fp-utils) is needed to build the sample help files")
+endif()
+
+set(staged "")
+macro(stage_file from to)
+  add_custom_command(OUTPUT "${payload_input}/${to}"
+    COMMAND ${CMAKE_COMMAND} -E copy "${from}" "${payload_input}/${to}"
+    DEPENDS "${from}" ${ARGN}
+    VERBATIM)
+  list(APPEND staged "${payload_input}/${to}")
+endmacro()
+
+foreach(lang en ja)
+  set(help_build "${CMAKE_CURRENT_BINARY_DIR}/help-${lang}")
+  file(GLOB help_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/help/${lang}/*")
+  add_custom_command(OUTPUT "${help_build}/Corvane.chm"
+    COMMAND ${CMAKE_COMMAND} -E rm -rf "${help_build}"
+    COMMAND ${CMAKE_COMMAND} -E copy_directory "${CMAKE_CURRENT_SOURCE_DIR}/help/${lang}" "${help_build}"
+    COMMAND ${CMAKE_COMMAND} -E chdir "${help_build}" "${CORVANE_CHMCMD}" Corvane.hhp
+    DEPENDS ${help_sources}
+    COMMENT "Compiling the ${lang} help file"
+    VERBATIM)
+  stage_file("${help_build}/Corvane.chm" "${lang}/Corvane.chm")
+  stage_file("${CMAKE_CURRENT_SOURCE_DIR}/${lang}/Readme.rtf" "${lang}/Readme.rtf")
+  stage_file("${CMAKE_CURRENT_SOURCE_DIR}/${lang}/License.rtf" "${lang}/License.rtf")
+endforeach()
+stage_file("${CMAKE_CURRENT_SOURCE_DIR}/Default.lng" "Default.lng")
+stage_file("${CMAKE_CURRENT_SOURCE_DIR}/0411.lng" "0411.lng")
+stage_file("$<TARGET_FILE:corvane_sample_product>" "Corvane.exe" corvane_sample_product)
+stage_file("$<TARGET_FILE:corvane_sample_uninstaller>" "Uninst.exe" corvane_sample_uninstaller)

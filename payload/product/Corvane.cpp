@@ -1,0 +1,60 @@
+// payload/product/Corvane.cpp: the sample product application. It shows one window
+// and holds the named mutex "Corvane_Mutex" while it runs, as the real product does,
+// so that the setup's refusal to run beside it can be tried for real.
+#include <windows.h>
+
+static const wchar_t WindowClassName[] = L"CorvaneMainWindow";
+
+static LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case WM_PAINT:
+    {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT area;
+        GetClientRect(window, &area);
+        DrawTextW(dc, L"Corvane Ver.1.0.0", -1, &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
+{
+    // Held until the process ends; the setup only tests whether it exists.
+    HANDLE mutex = CreateMutexW(NULL, TRUE, L"Corvane_Mutex");
+
+    WNDCLASSW windowClass;
+    ZeroMemory(&windowClass, sizeof(windowClass));
+    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(NULL, MAKEINTRESOURCEW(32512)); // IDC_ARROW
+    windowClass.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = WindowClassName;
+    if (!RegisterClassW(&windowClass))
+        return 1;
+    HWND window =
+        CreateWindowExW(0, WindowClassName, L"Corvane", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                        CW_USEDEFAULT, 480, 320, NULL, NULL, instance, NULL);
+    if (window == NULL)
+        return 1;
+    ShowWindow(window, show);
+    UpdateWindow(window);
+
+    MSG message;
+    while (GetMessageW(&message, NULL, 0, 0) > 0)
+    {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    if (mutex != NULL)
+        CloseHandle(mutex);
+    return 0;
+}

@@ -1,0 +1,102 @@
+// src/payload/Protection.cpp: the security of the work folder and the decoder's
+// temporary file when the setup runs elevated. Both lie in the user's TEMP, so a
+// non-elevated process of the same user could otherwise swap a file between
+// extraction and the elevated copy into Program Files.
+#include "payload/PayloadPrivate.h"
+
+#include <sddl.h>
+
+#include "common/Common.h"
+
+// TOKEN_INFORMATION_CLASS TokenElevation and its answer, from Windows Vista on.
+#define TOKEN_ELEVATION_CLASS 20
+
+static int TokenIsElevated()
+{
+    HANDLE token = NULL;
+    if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token) &&
+        !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return 0;
+    DWORD elevated = 0;
+    DWORD length = 0;
+    BOOL known = GetTokenInformation(token, (TOKEN_INFORMATION_CLASS)TOKEN_ELEVATION_CLASS,
+                                     &elevated, sizeof(elevated), &length);
+    CloseHandle(token);
+    // Before Vista there is no elevation: the membership alone decides.
+    return known ? elevated != 0 : 1;
+}
+
+int SetupRunsElevated()
+{
+    SID_IDENTIFIER_AUTHORITY authority = {SECURITY_NT_AUTHORITY};
+    PSID administrators = NULL;
+    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID,
+                                  DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators))
+        return 0;
+    BOOL member = FALSE;
+    // A filtered (non-elevated) token holds Administrators for denial only.
+    if (!CheckTokenMembership(NULL, administrators, &member))
+        member = FALSE;
+    FreeSid(administrators);
+    return member && TokenIsElevated();
+}
+
+// The string form of the process user's SID, freed with LocalFree.
+static wchar_t* UserSidString()
+{
+    HANDLE token = NULL;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return NULL;
+    DWORD buffer[128];
+    DWORD length = 0;
+    wchar_t* text = NULL;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &length))
+    {
+        TOKEN_USER* user = (TOKEN_USER*)buffer;
+        if (!ConvertSidToStringSidW(user->User.Sid, &text))
+            text = NULL;
+    }
+    CloseHandle(token);
+    return text;
+}
+
+// Owner Administrators, so that the user cannot rewrite the DACL as its owner;
+// protected, so that nothing of TEMP's inheritable grants flows in.
+static int BuildProtection(int forFolder, SECURITY_ATTRIBUTES* storage)
+{
+    wchar_t* sid = UserSidString();
+    if (sid == NULL)
+        return 0;
+    const wchar_t* inherit = forFolder ? L"OICI" : L"";
+    wchar_t sddl[512];
+    int ok = CopyBounded(sddl, 512, L"O:BAD:PAI(A;") && AppendBounded(sddl, 512, inherit) &&
+             AppendBounded(sddl, 512, L";FRFX;;;") && AppendBounded(sddl, 512, sid) &&
+             AppendBounded(sddl, 512, L")(A;") && AppendBounded(sddl, 512, inherit) &&
+             AppendBounded(sddl, 512, L";FA;;;BA)(A;") && AppendBounded(sddl, 512, inherit) &&
+             AppendBounded(sddl, 512, L";FA;;;SY)");
+    LocalFree(sid);
+    storage->nLength = sizeof(*storage);
+    storage->bInheritHandle = FALSE;
+    storage->lpSecurityDescriptor = NULL;
+    return ok && ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                     sddl, SDDL_REVISION_1, &storage->lpSecurityDescriptor, NULL);
+}
+
+int AcquireProtection(int forFolder, SECURITY_ATTRIBUTES* storage, SECURITY_ATTRIBUTES** use)
+{
+    storage->lpSecurityDescriptor = NULL;
+    *use = NULL;
+    if (!SetupRunsElevated())
+        return 1;
+    if (!BuildProtection(forFolder, storage))
+        return 0;
+    *use = storage;
+    return 1;
+}
+
+void ReleaseProtection(SECURITY_ATTRIBUTES* storage)
+{
+    if (storage->lpSecurityDescriptor != NULL)
+        LocalFree(storage->lpSecurityDescriptor);
+    storage->lpSecurityDescriptor = NULL;
+}

@@ -1,0 +1,102 @@
+// The version block of the real Corvane_Setup.exe, read through the system's own reader.
+#include "wizard/ResourceReader.h"
+
+#include "harness/Driver.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+std::wstring SetupPath()
+{
+    return driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(L"CORVANE_SETUP_EXE")));
+}
+
+class VersionBlock : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        DWORD handle = 0;
+        DWORD size = GetFileVersionInfoSizeW(SetupPath().c_str(), &handle);
+        ASSERT_GT(size, 0u);
+        block.resize(size);
+        ASSERT_TRUE(GetFileVersionInfoW(SetupPath().c_str(), 0, size, block.data()));
+    }
+    std::wstring Value(const wchar_t* key)
+    {
+        std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
+        void* value = NULL;
+        UINT length = 0;
+        if (!VerQueryValueW(block.data(), query.c_str(), &value, &length) || value == NULL)
+            return L"(missing)";
+        std::wstring text(static_cast<const wchar_t*>(value), length);
+        while (!text.empty() && text.back() == L'\0')
+            text.pop_back();
+        return text;
+    }
+    std::vector<uint8_t> block;
+};
+
+TEST_F(VersionBlock, FixedPartHasTheStatedVersionsAndFlags)
+{
+    VS_FIXEDFILEINFO* fixed = NULL;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    ASSERT_EQ(sizeof(VS_FIXEDFILEINFO), length);
+    EXPECT_EQ(0xFEEF04BDu, fixed->dwSignature);
+    EXPECT_EQ(0x00010000u, fixed->dwStrucVersion);
+    EXPECT_EQ(0x00010000u, fixed->dwFileVersionMS);
+    EXPECT_EQ(0x00000002u, fixed->dwFileVersionLS);
+    EXPECT_EQ(0x00010000u, fixed->dwProductVersionMS);
+    EXPECT_EQ(0x00000002u, fixed->dwProductVersionLS);
+    EXPECT_EQ(0x3Fu, fixed->dwFileFlagsMask);
+    EXPECT_EQ(static_cast<DWORD>(VS_FF_PRIVATEBUILD), fixed->dwFileFlags);
+    EXPECT_EQ(static_cast<DWORD>(VOS_NT_WINDOWS32), fixed->dwFileOS);
+    EXPECT_EQ(static_cast<DWORD>(VFT_APP), fixed->dwFileType);
+    EXPECT_EQ(0u, fixed->dwFileSubtype);
+    EXPECT_EQ(0u, fixed->dwFileDateMS);
+    EXPECT_EQ(0u, fixed->dwFileDateLS);
+}
+
+TEST_F(VersionBlock, StringTableHoldsEveryKey)
+{
+    const struct
+    {
+        const wchar_t* key;
+        const wchar_t* value;
+    } rows[] = {
+        {L"CompanyName", L"TOLVA"},
+        {L"FileDescription", L"Corvane Setup Application"},
+        {L"FileVersion", L"1.0.0.2"},
+        {L"InternalName", L"Corvane_Setup.exe"},
+        {L"OriginalFilename", L"Corvane_Setup.exe"},
+        {L"ProductName", L"Corvane"},
+        {L"ProductVersion", L"1.0.0.2"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(std::wstring(row.value), Value(row.key)) << driver::Narrow(row.key);
+}
+
+TEST_F(VersionBlock, TranslationIsUsEnglishUnicode)
+{
+    WORD* translation = NULL;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation",
+                               reinterpret_cast<void**>(&translation), &length));
+    ASSERT_EQ(4u, length);
+    EXPECT_EQ(0x0409, translation[0]);
+    EXPECT_EQ(1200, translation[1]);
+}
+
+TEST(VersionLanguage, TheBlockIsStoredInJapaneseOnly)
+{
+    HMODULE module = LoadLibraryExW(SetupPath().c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, module);
+    EXPECT_EQ(std::vector<WORD>{MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)},
+              resources::Languages(module, RT_VERSION, MAKEINTRESOURCEW(1)));
+    FreeLibrary(module);
+}
+
+} // namespace

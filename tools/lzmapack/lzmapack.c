@@ -1,0 +1,110 @@
+/* tools/lzmapack/lzmapack.c: compresses one file into an LZMA-alone stream for the
+ * setup's payload: properties 0x5D, a 16 MiB dictionary and the declared unpacked
+ * size in the header, no end marker.
+ *   lzmapack INPUT OUTPUT */
+#define _FILE_OFFSET_BITS 64
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "LzmaEnc.h"
+
+#define DICTIONARY_SIZE (1u << 24)
+
+static void* AllocBlock(void* p, size_t size)
+{
+    (void)p;
+    return size == 0 ? NULL : malloc(size);
+}
+
+static void FreeBlock(void* p, void* address)
+{
+    (void)p;
+    free(address);
+}
+
+static ISzAlloc allocator = {AllocBlock, FreeBlock};
+
+typedef struct
+{
+    ISeqInStream stream;
+    FILE* file;
+} FileIn;
+
+typedef struct
+{
+    ISeqOutStream stream;
+    FILE* file;
+} FileOut;
+
+static SRes ReadFromFile(void* p, void* buffer, size_t* size)
+{
+    FileIn* in = (FileIn*)p;
+    *size = fread(buffer, 1, *size, in->file);
+    return ferror(in->file) ? SZ_ERROR_READ : SZ_OK;
+}
+
+static size_t WriteToFile(void* p, const void* buffer, size_t size)
+{
+    FileOut* out = (FileOut*)p;
+    return fwrite(buffer, 1, size, out->file);
+}
+
+static int Fail(const char* what, const char* path)
+{
+    fprintf(stderr, "lzmapack: %s %s\n", what, path);
+    return 1;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        fprintf(stderr, "usage: lzmapack INPUT OUTPUT\n");
+        return 2;
+    }
+    FileIn in = {{ReadFromFile}, fopen(argv[1], "rb")};
+    if (in.file == NULL)
+        return Fail("cannot open", argv[1]);
+    if (fseeko(in.file, 0, SEEK_END) != 0)
+        return Fail("cannot seek in", argv[1]);
+    unsigned long long size = (unsigned long long)ftello(in.file);
+    rewind(in.file);
+
+    CLzmaEncProps props;
+    LzmaEncProps_Init(&props);
+    props.level = 9;
+    props.dictSize = DICTIONARY_SIZE;
+    props.lc = 3;
+    props.lp = 0;
+    props.pb = 2;
+    props.writeEndMark = 0;
+    props.numThreads = 1;
+
+    CLzmaEncHandle encoder = LzmaEnc_Create(&allocator);
+    if (encoder == NULL || LzmaEnc_SetProps(encoder, &props) != SZ_OK)
+        return Fail("cannot set up the encoder for", argv[1]);
+    Byte header[LZMA_PROPS_SIZE + 8];
+    SizeT propsSize = LZMA_PROPS_SIZE;
+    if (LzmaEnc_WriteProperties(encoder, header, &propsSize) != SZ_OK || header[0] != 0x5D)
+        return Fail("unexpected properties for", argv[1]);
+    for (int i = 0; i < 8; ++i)
+        header[LZMA_PROPS_SIZE + i] = (Byte)(size >> (8 * i));
+
+    FileOut out = {{WriteToFile}, fopen(argv[2], "wb")};
+    if (out.file == NULL)
+        return Fail("cannot create", argv[2]);
+    int ok =
+        fwrite(header, sizeof(header), 1, out.file) == 1 &&
+        LzmaEnc_Encode(encoder, &out.stream, &in.stream, NULL, &allocator, &allocator) == SZ_OK;
+    LzmaEnc_Destroy(encoder, &allocator, &allocator);
+    fclose(in.file);
+    if (fclose(out.file) != 0)
+        ok = 0;
+    if (!ok)
+    {
+        remove(argv[2]);
+        return Fail("cannot compress", argv[1]);
+    }
+    return 0;
+}
