@@ -114,9 +114,9 @@ floor_args() {
 measure() {
   local what=$1 s=$2 file=$3 mode=${4:-}
   case "$what" in
-    setup) wine "$drv" $mode setup "$(winpath "$out/setup-s$s/Corvane_Setup.exe")" >"$file" ;;
-    nsis) wine "$drv" $mode exe "$(winpath "$out/nsis-s$s.exe")" /S >"$file" ;;
-    floor) wine "$drv" $mode exe "$(winpath "$out/tools/floor.exe")" $(floor_args "$s") >"$file" ;;
+    setup) wine "$drv" $mode setup "$(winpath "$out/setup-s$s/Corvane_Setup.exe")" >"$file" || true ;;
+    nsis) wine "$drv" $mode exe "$(winpath "$out/nsis-s$s.exe")" /S >"$file" || true ;;
+    floor) wine "$drv" $mode exe "$(winpath "$out/tools/floor.exe")" $(floor_args "$s") >"$file" || true ;;
   esac
   if grep -q '^error' "$file"; then
     say "$what at scale $s failed: $(grep '^error' "$file")"

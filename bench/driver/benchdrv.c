@@ -71,9 +71,13 @@ static void Sample(HANDLE process)
     }
 }
 
+static HANDLE child; /* the process under measurement, ended on a failure */
+
 static void Fail(const char* what)
 {
     printf("error %s (%lu)\n", what, GetLastError());
+    if (child)
+        TerminateProcess(child, 1);
     fflush(stdout);
     ExitProcess(2);
 }
@@ -134,6 +138,7 @@ static PROCESS_INFORMATION Start(const wchar_t* commandLine)
     wcsncpy(line, commandLine, 4095);
     if (!CreateProcessW(NULL, line, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &info))
         Fail("CreateProcess");
+    child = info.hProcess;
     return info;
 }
 
