@@ -13,6 +13,9 @@ int CopyBounded(wchar_t* out, size_t count, const wchar_t* text);
 int AppendBounded(wchar_t* out, size_t count, const wchar_t* text);
 // `folder` + "\" + `name`, the one way paths are joined.
 int JoinPath(wchar_t* out, size_t count, const wchar_t* folder, const wchar_t* name);
+// printf-style formatting with the Windows runtime's rules (%s takes a wide
+// string), bounded to `count` characters.
+int FormatBounded(wchar_t* out, size_t count, const wchar_t* format, ...);
 
 // Loads a DLL from the system folder by its full path, never through the search path.
 HMODULE LoadSystemLibrary(const wchar_t* name);

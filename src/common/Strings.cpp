@@ -1,6 +1,8 @@
 // src/common/Strings.cpp: bounded copies, appends and path joins.
 #include "common/Common.h"
 
+#include <stdarg.h>
+#include <stdio.h>
 #include <wchar.h>
 
 int CopyBounded(wchar_t* out, size_t count, const wchar_t* text)
@@ -45,5 +47,24 @@ int JoinPath(wchar_t* out, size_t count, const wchar_t* folder, const wchar_t* n
     wmemcpy(out, folder, folderLength);
     out[folderLength] = L'\\';
     wmemcpy(out + folderLength + 1, name, nameLength + 1);
+    return 1;
+}
+
+int FormatBounded(wchar_t* out, size_t count, const wchar_t* format, ...)
+{
+    if (count == 0)
+        return 0;
+    // The runtime's own _vsnwprintf (present since Windows 2000, unlike the *_s
+    // forms): it returns a negative count, or exactly `count` without a
+    // terminating null, when the text does not fit.
+    va_list arguments;
+    va_start(arguments, format);
+    int written = _vsnwprintf(out, count, format, arguments);
+    va_end(arguments);
+    if (written < 0 || static_cast<size_t>(written) >= count)
+    {
+        out[0] = L'\0';
+        return 0;
+    }
     return 1;
 }

@@ -2,7 +2,58 @@
 #pragma once
 
 #include <windows.h>
+#include <stddef.h>
 
 // Starts the install worker thread; the result arrives as WM_INSTALL_SUCCEEDED
-// or WM_INSTALL_FAILED at WizardWindow.
+// or WM_INSTALL_FAILED at WizardWindow. Returns 0 when no thread could be
+// started: WM_INSTALL_FAILED has then been posted to WizardWindow instead, so
+// the wizard leaves its progress page either way and needs to do nothing more.
 int StartInstallWorker();
+
+// The thread procedure: installs, waits one second, sends the result message
+// to WizardWindow once; exit code 1 on success, 0 on failure.
+unsigned __stdcall InstallWorker(void* unused);
+
+// Adds the low 32 bits of one file's size to the running total, which wraps
+// modulo 2^32 as the uninstall entry's size is a 32-bit figure.
+DWORD AddInstalledBytes(DWORD installedBytes, unsigned long long fileSize);
+
+// Writes a shell shortcut at linkPath that opens targetPath; nothing but the
+// target is set. Nonzero when the shortcut file was saved.
+int CreateShortcut(const wchar_t* linkPath, const wchar_t* targetPath);
+
+// The settings marker: Install = 1 under HKCU\Software\tolva\Corvane.
+class ProductSettingsKey
+{
+  public:
+    ProductSettingsKey();
+    ~ProductSettingsKey();
+    int Open();
+    int SetInstallFlag();
+    int Close();
+
+    HKEY Key;   // meaningful only while IsOpen is nonzero
+    int IsOpen; // nonzero while Key holds an open key
+
+  private:
+    ProductSettingsKey(const ProductSettingsKey&);
+    ProductSettingsKey& operator=(const ProductSettingsKey&);
+};
+
+#define SETTINGS_SUBKEY_CHARS 200
+#define UNINSTALL_COMMAND_CHARS 1024
+
+// The uninstall key, relative to HKEY_LOCAL_MACHINE.
+extern const wchar_t UninstallKeyPath[];
+
+// "uninstaller" "TOLVA_CorvaneVer.1.0.0" "SetupTitle" "CorvaneVer.1.0.0" into
+// `output` (UNINSTALL_COMMAND_CHARS characters); 0 when it would not fit.
+int FormatUninstallCommandLine(wchar_t* output, const wchar_t* uninstallerPath);
+
+// The installed size in whole KiB, as the uninstall entry records it.
+DWORD EstimatedSizeFromBytes(DWORD installedBytes);
+
+// Writes the eleven values of the uninstall entry; nonzero when the uninstall
+// key could be created or opened.
+int WriteUninstallEntry(const wchar_t* uninstallerPath, const wchar_t* productExePath,
+                        DWORD installedBytes);

@@ -23,8 +23,8 @@ static int IsWindowsVista()
 void HardenDllSearchPath()
 {
     // XP SP1 on: the current folder leaves the search path.
-    SetDllDirectoryWProc setDllDirectory =
-        reinterpret_cast<SetDllDirectoryWProc>(reinterpret_cast<void*>(KernelProc("SetDllDirectoryW")));
+    SetDllDirectoryWProc setDllDirectory = reinterpret_cast<SetDllDirectoryWProc>(
+        reinterpret_cast<void*>(KernelProc("SetDllDirectoryW")));
     if (setDllDirectory != NULL)
         setDllDirectory(L"");
 

@@ -34,8 +34,7 @@ int RunSetup(HINSTANCE instance)
     if (!ExtractPayload())
     {
         // The work folder stays behind with what was extracted so far.
-        MessageBoxW(NULL, LoadTextResource(IDS_EXTRACT_FAILED), SetupTitle,
-                    MB_OK | MB_SYSTEMMODAL);
+        MessageBoxW(NULL, LoadTextResource(IDS_EXTRACT_FAILED), SetupTitle, MB_OK | MB_SYSTEMMODAL);
         return 0;
     }
 

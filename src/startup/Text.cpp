@@ -1,9 +1,6 @@
 // src/startup/Text.cpp: string-table loaders and the page-text formatter.
 #include "startup/Startup.h"
 
-#include <stdio.h>
-#include <wchar.h>
-
 // A missing or empty entry is reported with the system's text for the last error.
 static void WarnTextMissing()
 {
@@ -43,13 +40,14 @@ const wchar_t* FormatWithTitle(UINT id, wchar_t* output)
     const wchar_t* format = LoadTextResource(id);
     // The formatted entries hold one "%s" and at most 1023 characters, and the
     // title at most 41, so the 2048-character bound is never reached.
-    swprintf_s(output, FORMAT_BUFFER_CHARS, format, SetupTitle);
+    FormatBounded(output, FORMAT_BUFFER_CHARS, format, SetupTitle);
     return output;
 }
 
 void ComposeSetupTitle()
 {
-    wcscpy_s(SetupTitle, SETUP_TITLE_CHARS, LoadProductName());
-    wcscat_s(SetupTitle, SETUP_TITLE_CHARS, L" ");
-    wcscat_s(SetupTitle, SETUP_TITLE_CHARS, ProductVersionTag);
+    // The display name holds at most 31 characters, so the 64 are never reached.
+    CopyBounded(SetupTitle, SETUP_TITLE_CHARS, LoadProductName());
+    AppendBounded(SetupTitle, SETUP_TITLE_CHARS, L" ");
+    AppendBounded(SetupTitle, SETUP_TITLE_CHARS, ProductVersionTag);
 }

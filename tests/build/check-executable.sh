@@ -24,4 +24,12 @@ while read -r dll; do
     fail=1
   fi
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+# msvcrt.dll of Windows 2000 and XP has none of the secure (*_s) functions.
+secure=$(awk '/DLL Name:/ {dll=tolower($3)} dll=="msvcrt.dll" && NF==3 && $3 ~ /_s$/ {print $3}' <<<"$headers")
+if [ -n "$secure" ]; then
+  echo "FAIL: imports from msvcrt.dll that Windows 2000 lacks: $secure"
+  fail=1
+else
+  echo "ok: no secure-CRT imports from msvcrt.dll"
+fi
 exit $fail

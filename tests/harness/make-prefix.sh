@@ -4,7 +4,7 @@
 set -euo pipefail
 dir=$1
 arch=$2
-want="$(wine --version) $arch"
+want="$(wine --version) $arch profile-folders"
 if [ -f "$dir/.corvane-template" ] && [ "$(cat "$dir/.corvane-template")" = "$want" ]; then
   exit 0
 fi
@@ -26,6 +26,10 @@ wineboot -i >/dev/null 2>&1
 # No crash dialog: a crashing test must end, not wait for a click.
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 wineserver -w
+# The profile's Desktop, Documents... link to the home of this first boot, which
+# is removed below: make them real folders, as a Windows profile has.
+find "$tmp/drive_c/users" -mindepth 2 -maxdepth 2 -type l -print0 |
+  while IFS= read -r -d '' link; do rm -f "$link" && mkdir "$link"; done
 rm -rf "$tmp.home"
 echo "$want" >"$tmp/.corvane-template"
 mv "$tmp" "$dir"

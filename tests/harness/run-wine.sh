@@ -23,7 +23,7 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-wine.XXXXXX")
 chmod 755 "$work"
 prefix="$work/prefix"
-mkdir -p "$work/home" "$work/scratch"
+mkdir -p "$work/home" "$work/scratch" "$work/tmp"
 
 # Hard links for the system's large binaries (nothing writes to them), private
 # copies of everything else (registry, ini files), so no run changes the template.
@@ -36,7 +36,7 @@ find "$prefix" -type f -links +1 ! \( -path "$prefix/drive_c/windows/*" \( -inam
 
 xvfb_pid=""
 cleanup() {
-  WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1
+  WINEPREFIX="$prefix" TMPDIR="$work/tmp" wineserver -k >/dev/null 2>&1
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 && wait "$xvfb_pid" 2>/dev/null
   if [ "$keep" = 1 ]; then echo "run-wine.sh: kept $work" >&2; else rm -rf "$work"; fi
 }
@@ -57,6 +57,7 @@ environment=(
   "WINEPREFIX=$prefix" "HOME=$work/home" "WINEDEBUG=${WINEDEBUG:--all}"
   "WINEDLLOVERRIDES=winemenubuilder.exe=d;mscoree,mshtml=d${CORVANE_WINEDLLOVERRIDES:+;$CORVANE_WINEDLLOVERRIDES}"
   "LANG=$locale" "LC_ALL=$locale" "CORVANE_TEST_WORK=$work/scratch"
+  "TMPDIR=$work/tmp"
 )
 # Settings a test passes to its program (CORVANE_*) go through as they are.
 while IFS= read -r name; do
@@ -70,7 +71,7 @@ if [ "$unprivileged" = 1 ]; then
   env -i PATH="$PATH" "${environment[@]}" setpriv --reuid=corvanetest --regid=corvanetest --clear-groups \
     wine "$@"
   rc=$?
-  env -i PATH="$PATH" "WINEPREFIX=$prefix" setpriv --reuid=corvanetest --regid=corvanetest --clear-groups \
+  env -i PATH="$PATH" "WINEPREFIX=$prefix" "TMPDIR=$work/tmp" setpriv --reuid=corvanetest --regid=corvanetest --clear-groups \
     wineserver -k >/dev/null 2>&1
 else
   env -i PATH="$PATH" "${environment[@]}" wine "$@"

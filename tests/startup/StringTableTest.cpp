@@ -35,7 +35,9 @@ const Entry Entries[] = {
     {112,
      L"The installer is ready to install %s on your computer.\n\n\nClick \"Next\" to start the "
      L"installation.",
-     L"%s をインストールする準備ができました。\n\n\n[次へ]をクリックしてインストールを開始して下さい。"},
+     L"%s "
+     L"をインストールする準備ができました。\n\n\n[次へ]"
+     L"をクリックしてインストールを開始して下さい。"},
     {113, L"Installing %s", L"%s をインストールしています。"},
     {114, L"Please wait...", L"しばらくお待ちください..."},
     {115, L"Installation Complete", L"インストールが完了しました。"},
@@ -43,7 +45,8 @@ const Entry Entries[] = {
      L"%s は正しくインストールされました。\n\n終了するには、[閉じる]をクリックして下さい。"},
     {117, L"Installation failed.", L"インストールが失敗しました。"},
     {118, L"The error occurred while installing %s.\n\nClick \"Close\" to exit.",
-     L"%s のインストール中にエラーが発生しました。\n\n終了するには、[閉じる]をクリックして下さい。"},
+     L"%s "
+     L"のインストール中にエラーが発生しました。\n\n終了するには、[閉じる]をクリックして下さい。"},
     {119, L"Running.Can not be installed.", L"起動中です。インストールできません。"},
 };
 
@@ -82,8 +85,8 @@ TEST(StringTable, ExplicitLanguageLookupsFindBothColumns)
         for (LANGID language : {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
                                 MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)})
         {
-            HRSRC block = FindResourceExW(NULL, RT_STRING, MAKEINTRESOURCEW(entry.id / 16 + 1),
-                                          language);
+            HRSRC block =
+                FindResourceExW(NULL, RT_STRING, MAKEINTRESOURCEW(entry.id / 16 + 1), language);
             ASSERT_NE(nullptr, block) << "entry " << entry.id << " language " << language;
             const WORD* data = static_cast<const WORD*>(LockResource(LoadResource(NULL, block)));
             for (UINT i = 0; i < entry.id % 16; ++i)

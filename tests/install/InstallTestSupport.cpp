@@ -1,0 +1,324 @@
+// Shared helpers of the installation tests.
+#include "InstallTestSupport.h"
+
+#include "install/Install.h"
+#include "payload/Payload.h"
+#include "startup/Startup.h"
+
+#include <objbase.h>
+#include <process.h>
+#include <shlobj.h>
+#include <wchar.h>
+
+const wchar_t SettingsKeyPath[] = L"Software\\tolva\\Corvane";
+ResultLog Results;
+
+std::wstring ShellFolder(int csidl)
+{
+    wchar_t path[MAX_PATH] = L"";
+    SHGetFolderPathW(NULL, csidl, NULL, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
+std::wstring MakerFolderPath()
+{
+    return ShellFolder(CSIDL_PROGRAM_FILES) + L"\\TOLVA";
+}
+
+std::wstring InstallFolderPath()
+{
+    return MakerFolderPath() + L"\\CorvaneVer.1.0.0";
+}
+
+std::wstring InstalledFile(const wchar_t* name)
+{
+    return InstallFolderPath() + L"\\" + name;
+}
+
+std::wstring LinkPath(int csidl)
+{
+    return ShellFolder(csidl) + L"\\" + SetupTitle + L".lnk";
+}
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFolder(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string ReadFileBytes(const std::wstring& path)
+{
+    std::string bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                              OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return "<missing>";
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, NULL) && got > 0)
+        bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, NULL);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+void RemoveTree(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    {
+        DeleteFileW(path.c_str());
+        return;
+    }
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE)
+    {
+        do
+        {
+            if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
+                RemoveTree(path + L"\\" + found.cFileName);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+std::wstring FreshScratchFolder(const wchar_t* name)
+{
+    wchar_t temp[MAX_PATH] = L"";
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + name;
+    RemoveTree(folder);
+    CreateDirectoryW(folder.c_str(), NULL);
+    return folder;
+}
+
+std::string PayloadContent(int index, int round)
+{
+    // Sizes differ per item so the installed-size sum is not a multiple of 1024.
+    std::string content =
+        "round " + std::to_string(round) + " item " + std::to_string(index) + "\n";
+    content.append(700 * (index + 1) + 37 * round, (char)('a' + index));
+    return content;
+}
+
+unsigned PrepareWorkFolder(int round, int skip)
+{
+    std::wstring folder = FreshScratchFolder(L"cvnwork");
+    unsigned total = 0;
+    for (int i = 0; PayloadFileNames[i] != NULL; ++i)
+    {
+        if (i == skip)
+            continue;
+        std::string content = PayloadContent(i, round);
+        WriteFileBytes(folder + L"\\" + PayloadFileNames[i], content);
+        total += (unsigned)content.size();
+    }
+    wcscpy_s(WorkFolder, PATH_CHARS, folder.c_str());
+    return total;
+}
+
+void DeleteRegistryTree(HKEY root, const wchar_t* path)
+{
+    HKEY key = NULL;
+    if (RegOpenKeyExW(root, path, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS)
+    {
+        wchar_t child[256];
+        DWORD length = 256;
+        while (RegEnumKeyExW(key, 0, child, &length, NULL, NULL, NULL, NULL) == ERROR_SUCCESS)
+        {
+            std::wstring childPath = std::wstring(path) + L"\\" + child;
+            DeleteRegistryTree(root, childPath.c_str());
+            length = 256;
+        }
+        RegCloseKey(key);
+    }
+    RegDeleteKeyW(root, path);
+}
+
+void RemoveInstallation()
+{
+    RemoveTree(MakerFolderPath());
+    RemoveTree(LinkPath(CSIDL_PROGRAMS));
+    RemoveTree(LinkPath(CSIDL_DESKTOP));
+    DeleteRegistryTree(HKEY_CURRENT_USER, L"Software\\tolva");
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, UninstallKeyPath);
+}
+
+static LRESULT CALLBACK ResultWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INSTALL_SUCCEEDED || message == WM_INSTALL_FAILED)
+    {
+        Results.messages.push_back(message);
+        Results.arrivals.push_back(SystemTimeNow());
+        Results.wParams.push_back(wParam);
+        Results.lParams.push_back(lParam);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND CreateResultWindow()
+{
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = ResultWindowProc;
+    windowClass.hInstance = GetModuleHandleW(NULL);
+    windowClass.lpszClassName = L"CorvaneTestResult";
+    RegisterClassW(&windowClass);
+    return CreateWindowExW(0, L"CorvaneTestResult", L"", WS_POPUP, 0, 0, 10, 10, NULL, NULL,
+                           GetModuleHandleW(NULL), NULL);
+}
+
+void PrepareSetupState(int round)
+{
+    ComposeSetupTitle();
+    PrepareWorkFolder(round);
+    if (WizardWindow == NULL)
+        WizardWindow = CreateResultWindow();
+    Results = ResultLog();
+}
+
+ULONGLONG SystemTimeNow()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return ((ULONGLONG)now.dwHighDateTime << 32) | now.dwLowDateTime;
+}
+
+static void PumpPending()
+{
+    MSG message;
+    while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+DWORD RunWorkerAndWait()
+{
+    HANDLE thread = (HANDLE)_beginthreadex(NULL, 0, InstallWorker, NULL, 0, NULL);
+    if (thread == NULL)
+        return 0xDEAD;
+    // The worker's SendMessageW is answered while this thread waits here.
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 60000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
+        PumpPending();
+    PumpPending();
+    DWORD exitCode = 0xDEAD;
+    if (WaitForSingleObject(thread, 0) == WAIT_OBJECT_0)
+        GetExitCodeThread(thread, &exitCode);
+    CloseHandle(thread);
+    return exitCode;
+}
+
+bool PumpUntilResult(DWORD milliseconds)
+{
+    DWORD start = GetTickCount();
+    while (Results.messages.empty() && GetTickCount() - start < milliseconds)
+    {
+        MsgWaitForMultipleObjects(0, NULL, FALSE, 50, QS_ALLINPUT);
+        PumpPending();
+    }
+    return !Results.messages.empty();
+}
+
+RegistryValue ReadRegistryValue(HKEY root, const wchar_t* path, const wchar_t* name, REGSAM view)
+{
+    RegistryValue value = {ERROR_FILE_NOT_FOUND, REG_NONE, {}};
+    HKEY key = NULL;
+    value.status = RegOpenKeyExW(root, path, 0, KEY_READ | view, &key);
+    if (value.status != ERROR_SUCCESS)
+        return value;
+    DWORD size = 0;
+    value.status = RegQueryValueExW(key, name, NULL, &value.type, NULL, &size);
+    if (value.status == ERROR_SUCCESS)
+    {
+        value.data.resize(size);
+        value.status =
+            RegQueryValueExW(key, name, NULL, &value.type, size ? value.data.data() : NULL, &size);
+        value.data.resize(size);
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+std::wstring RegistryText(const RegistryValue& value)
+{
+    size_t chars = value.data.size() / sizeof(wchar_t);
+    const wchar_t* text = (const wchar_t*)value.data.data();
+    while (chars > 0 && text[chars - 1] == L'\0')
+        --chars;
+    return std::wstring(text, chars);
+}
+
+DWORD RegistryNumber(const RegistryValue& value)
+{
+    DWORD number = 0xFFFFFFFF;
+    if (value.data.size() == sizeof number)
+        memcpy(&number, value.data.data(), sizeof number);
+    return number;
+}
+
+bool RegistryKeyExists(HKEY root, const wchar_t* path, REGSAM view)
+{
+    HKEY key = NULL;
+    if (RegOpenKeyExW(root, path, 0, KEY_READ | view, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+DWORD RegistryValueCount(HKEY root, const wchar_t* path)
+{
+    HKEY key = NULL;
+    DWORD count = 0xFFFFFFFF;
+    if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return count;
+    RegQueryInfoKeyW(key, NULL, NULL, NULL, NULL, NULL, NULL, &count, NULL, NULL, NULL, NULL);
+    RegCloseKey(key);
+    return count;
+}
+
+std::wstring ShortcutTarget(const std::wstring& linkPath)
+{
+    std::wstring target;
+    CoInitialize(NULL);
+    IShellLinkW* link = NULL;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   (void**)&link)))
+    {
+        IPersistFile* file = NULL;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, (void**)&file)))
+        {
+            if (SUCCEEDED(file->Load(linkPath.c_str(), STGM_READ)))
+            {
+                wchar_t path[MAX_PATH] = L"";
+                if (link->GetPath(path, MAX_PATH, NULL, SLGP_RAWPATH) == S_OK)
+                    target = path;
+            }
+            file->Release();
+        }
+        link->Release();
+    }
+    CoUninitialize();
+    return target;
+}

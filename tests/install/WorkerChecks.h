@@ -1,0 +1,17 @@
+// What an installation left behind, checked the same way by every worker test.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Runs the worker and expects one result message, wParam and lParam 0.
+void RunWorkerExpecting(UINT message);
+// The first `count` payload items are installed with content of `round`, the rest absent.
+void ExpectInstalledItems(int count, int round);
+void ExpectShortcuts(bool programs, bool desktop);
+void ExpectNoRegistryData();
+// The whole successful installation of work files of `round`.
+void ExpectCompleteInstallation(int round, unsigned installedBytes);
+// Whether a file of that name lies anywhere under `folder`.
+bool FoundUnder(const std::wstring& folder, const wchar_t* name);
