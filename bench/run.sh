@@ -57,8 +57,13 @@ for s in $scales; do
   cmake --build "$build" -j $jobs --target Corvane_Setup >/dev/null
   setup="$build/Corvane_Setup.exe"
 
-  say "building the NSIS installer at scale $s"
-  nsis_log=$(makensis -V4 -DPAYLOAD="$payload" -DOUTFILE="$out/nsis-s$s.exe" "$bench/nsis/corvane.nsi")
+  nsis_stamp=$( (cat "$payload/.stamp" "$bench/nsis/corvane.nsi"; makensis -VERSION) | sha1sum | cut -c1-12)
+  if [ "$(cat "$out/nsis-s$s.stamp" 2>/dev/null)" != "$nsis_stamp" ]; then
+    say "building the NSIS installer at scale $s"
+    makensis -V4 -DPAYLOAD="$payload" -DOUTFILE="$out/nsis-s$s.exe" "$bench/nsis/corvane.nsi" >"$out/nsis-s$s.log"
+    echo "$nsis_stamp" >"$out/nsis-s$s.stamp"
+  fi
+  nsis_log=$(cat "$out/nsis-s$s.log")
 
   modules="$out/modules-s$s"
   rm -rf "$modules"
@@ -88,6 +93,7 @@ cleanup() {
 }
 trap cleanup EXIT
 for _ in $(seq 1 100); do [ -s "$out/display" ] && break; sleep 0.05; done
+[ -s "$out/display" ] || { say "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(cat "$out/display")"
 
 if [ ! -f "$prefix/.bench-prefix" ]; then
@@ -98,6 +104,10 @@ if [ ! -f "$prefix/.bench-prefix" ]; then
   touch "$prefix/.bench-prefix"
 fi
 wineserver -p
+# Without a window manager (Xvfb), Wine waits up to 2 s for one to withdraw every
+# window it hides; unmanaged windows, as on Windows, close at once.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
+  say "could not make windows unmanaged: closing the wizard will cost Wine's 2 s wait"
 drv=$(winpath "$out/tools/benchdrv.exe")
 wine "$drv" clean >/dev/null 2>&1
 

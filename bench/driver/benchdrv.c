@@ -150,8 +150,11 @@ static void WaitWhileSampling(HANDLE process, BOOL (*done)(void*), void* arg, co
         Sample(process);
         if (done(arg))
             return;
-        if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0)
+        if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
+            if (done(arg)) /* it may have got there just now */
+                return;
             Fail(what); /* ended before it got there: a message box, a crash */
+        }
         if (NowMs() > deadline)
             Fail(what);
         Sleep(1);
@@ -189,6 +192,11 @@ static BOOL NextReadsClose(void* arg)
     return wcscmp(text, L"&Close") == 0;
 }
 
+static BOOL WindowGone(void* arg)
+{
+    return !IsWindow((HWND)arg);
+}
+
 static BOOL ProcessEnded(void* arg)
 {
     return WaitForSingleObject((HANDLE)arg, 0) == WAIT_OBJECT_0;
@@ -217,7 +225,7 @@ static int RunSetup(const wchar_t* program)
     wchar_t line[MAX_PATH + 4];
     struct WizardQuery query;
     PROCESS_INFORMATION info;
-    double t0, shown, lastNext, done, closeClick, ended;
+    double t0, shown, lastNext, done, closeClick, closed, ended;
     DWORD exitCode = 0;
 
     swprintf(line, MAX_PATH + 4, L"\"%ls\"", program);
@@ -238,7 +246,9 @@ static int RunSetup(const wchar_t* program)
     done = NowMs();
 
     closeClick = NowMs();
-    PostMessageW(GetDlgItem(query.found, IDC_NEXT), BM_CLICK, 0, 0);
+    ClickAndWait(query.found, IDC_NEXT); /* Close: the wizard ends */
+    WaitWhileSampling(info.hProcess, WindowGone, query.found, "wizard did not close");
+    closed = NowMs();
     WaitWhileSampling(info.hProcess, ProcessEnded, info.hProcess, "setup did not end");
     ended = NowMs();
     GetExitCodeProcess(info.hProcess, &exitCode);
@@ -247,6 +257,7 @@ static int RunSetup(const wchar_t* program)
     printf("clicks_ms %.2f\n", lastNext - shown);
     printf("install_step_ms %.2f\n", done - lastNext);
     printf("close_to_exit_ms %.2f\n", ended - closeClick);
+    printf("wizard_gone_to_exit_ms %.2f\n", ended - closed);
     /* The user's clicks and the worker's one-second settle are not the setup's cost. */
     printf("start_to_installed_ms %.2f\n", (ended - t0) - (lastNext - shown) - 1000.0);
     printf("exit_code %lu\n", exitCode);
