@@ -103,7 +103,7 @@ if [ ! -f "$prefix/.bench-prefix" ]; then
   wineserver -w
   touch "$prefix/.bench-prefix"
 fi
-wineserver -p
+wineserver -p || true
 # Without a window manager (Xvfb), Wine waits up to 2 s for one to withdraw every
 # window it hides; unmanaged windows, as on Windows, close at once.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
