@@ -156,8 +156,7 @@ def make_chm(size, japanese, r):
     listing = bytearray(b"PMGL") + len(entries).to_bytes(4, "little") + entries
     data = header + listing + blob
     if len(data) < size:
-        data += zlib.compress(bytes(r.getrandbits(8) for _ in range(64)), 9) * 0
-        data += bytes(r.getrandbits(8) for _ in range(size - len(data)))
+        data += r.randbytes(size - len(data))
     return bytes(data[:size])
 
 
@@ -208,21 +207,20 @@ def data_source(size, r):
     out = ["#include <stdint.h>", "volatile uint32_t g_sink;", "const uint32_t g_table[256] = {"]
     out.append(", ".join("%du" % r.getrandbits(32) for _ in range(256)) + "};")
     made = 1024
-    index = 0
+    refs = []
     while made < size:
+        index = len(refs)
         if r.random() < 0.5:
-            count = r.randint(20, 200)
             strings = []
-            for _ in range(count):
+            for _ in range(r.randint(20, 200)):
                 s = en_sentence(r).replace("\\", "").replace('"', "")
-                strings.append('L"%s"' % s if r.random() < 0.5 else '"%s"' % s)
-                made += len(s) * (2 if strings[-1][0] == "L" else 1) + 5
-            kind = "wchar_t" if all(s[0] == "L" for s in strings) else None
-            if kind is None:
-                strings = [s[1:] if s[0] == "L" else s for s in strings]
-                out.append("const char* const g_text%d[] = {%s};" % (index, ", ".join(strings)))
-            else:
-                out.append("const wchar_t* const g_text%d[] = {%s};" % (index, ", ".join(strings)))
+                strings.append(s)
+            wide = r.random() < 0.5
+            made += sum(len(s) * (2 if wide else 1) + 5 for s in strings)
+            out.append("const %s* const g_text%d[] = {%s};" % (
+                "wchar_t" if wide else "char", index,
+                ", ".join(('L"%s"' if wide else '"%s"') % s for s in strings)))
+            refs.append("g_text%d" % index)
         else:
             count = r.randint(64, 1024)
             base, step = r.getrandbits(16), r.randint(1, 300)
@@ -232,11 +230,10 @@ def data_source(size, r):
                               else str(r.getrandbits(16)))
             out.append("const uint16_t g_data%d[] = {%s};" % (index, ", ".join(values)))
             made += count * 2
+            refs.append("g_data%d" % index)
         out.append("const void* g_ref%d;" % index)
-        index += 1
-    refs = " ".join("g_ref%d = g_%s%d;" % (i, "text" if ("g_text%d[]" % i) in "\n".join(out) else "data", i)
-                    for i in range(index))
-    out.append("void keep_data(void) { %s }" % refs)
+    out.append("void keep_data(void) { %s }" % " ".join("g_ref%d = %s;" % (i, name)
+                                                         for i, name in enumerate(refs)))
     return "\n".join(out) + "\n"
 
 
@@ -249,7 +246,7 @@ def compile_object(cc, source, obj):
 
 def make_exe(path, size, name, scale, cc, jobs, work):
     r = rng_for(name, scale)
-    runtime = 24 * KIB  # what the MinGW start-up code and headers add to any program
+    runtime = 28 * KIB  # what the MinGW start-up code and headers add to any program
     code_size = max(8 * KIB, int(size * 0.62) - runtime)
     tag = name.replace(".", "_")
 
@@ -259,7 +256,7 @@ def make_exe(path, size, name, scale, cc, jobs, work):
             f.write(code_chunk(i, functions, "%s/%d/%d" % (name, scale, i)))
         return src
 
-    probe_functions = 40
+    probe_functions = 16
     first = write(0, probe_functions)
     per_function = compile_object(cc, first, first[:-2] + ".o") / probe_functions
     remaining = max(0, int((code_size - probe_functions * per_function) / per_function))

@@ -54,12 +54,14 @@ static void Sample(HANDLE process)
         peakWorkingSet = counters.PeakWorkingSetSize;
     if (counters.WorkingSetSize > peakWorkingSet)
         peakWorkingSet = counters.WorkingSetSize;
-    if (walkCommit) {
+    if (walkCommit)
+    {
         /* What Windows counts as private bytes: committed private memory, touched or not. */
         MEMORY_BASIC_INFORMATION region;
         const char* address = 0;
         SIZE_T committed = 0;
-        while (VirtualQueryEx(process, address, &region, sizeof region) == sizeof region) {
+        while (VirtualQueryEx(process, address, &region, sizeof region) == sizeof region)
+        {
             if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
                 committed += region.RegionSize;
             address = (const char*)region.BaseAddress + region.RegionSize;
@@ -91,7 +93,8 @@ static void DeleteFolderFiles(const wchar_t* folder)
     search = FindFirstFileW(pattern, &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
-    do {
+    do
+    {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
         swprintf(path, MAX_PATH, L"%ls\\%ls", folder, found.cFileName);
@@ -113,7 +116,8 @@ static void DeleteLink(int csidl)
 static void Clean(void)
 {
     wchar_t maker[MAX_PATH], product[MAX_PATH];
-    if (SHGetFolderPathW(NULL, CSIDL_PROGRAM_FILES, NULL, SHGFP_TYPE_CURRENT, maker) == S_OK) {
+    if (SHGetFolderPathW(NULL, CSIDL_PROGRAM_FILES, NULL, SHGFP_TYPE_CURRENT, maker) == S_OK)
+    {
         wcscat(maker, L"\\TOLVA");
         swprintf(product, MAX_PATH, L"%ls\\CorvaneVer.1.0.0", maker);
         DeleteFolderFiles(product);
@@ -122,8 +126,9 @@ static void Clean(void)
     }
     DeleteLink(CSIDL_PROGRAMS);
     DeleteLink(CSIDL_DESKTOP);
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE,
-                  L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TOLVA_CorvaneVer.1.0.0");
+    RegDeleteKeyW(
+        HKEY_LOCAL_MACHINE,
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TOLVA_CorvaneVer.1.0.0");
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\tolva\\Corvane");
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\tolva");
 }
@@ -146,11 +151,13 @@ static PROCESS_INFORMATION Start(const wchar_t* commandLine)
 static void WaitWhileSampling(HANDLE process, BOOL (*done)(void*), void* arg, const char* what)
 {
     double deadline = NowMs() + TIMEOUT_MS;
-    for (;;) {
+    for (;;)
+    {
         Sample(process);
         if (done(arg))
             return;
-        if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
+        if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0)
+        {
             if (done(arg)) /* it may have got there just now */
                 return;
             Fail(what); /* ended before it got there: a message box, a crash */
@@ -161,7 +168,8 @@ static void WaitWhileSampling(HANDLE process, BOOL (*done)(void*), void* arg, co
     }
 }
 
-struct WizardQuery {
+struct WizardQuery
+{
     DWORD processId;
     HWND found;
 };
@@ -170,10 +178,12 @@ static BOOL WizardShown(void* arg)
 {
     struct WizardQuery* query = (struct WizardQuery*)arg;
     HWND window = NULL;
-    while ((window = FindWindowExW(NULL, window, WIZARD_CLASS, WIZARD_CAPTION)) != NULL) {
+    while ((window = FindWindowExW(NULL, window, WIZARD_CLASS, WIZARD_CAPTION)) != NULL)
+    {
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
-        if (owner == query->processId && IsWindowVisible(window)) {
+        if (owner == query->processId && IsWindowVisible(window))
+        {
             query->found = window;
             return TRUE;
         }
@@ -276,7 +286,8 @@ static int RunExe(int argc, wchar_t** argv)
     int i;
 
     line[0] = 0;
-    for (i = 0; i < argc; i++) {
+    for (i = 0; i < argc; i++)
+    {
         size_t used = wcslen(line);
         swprintf(line + used, 4096 - used, i == 0 ? L"\"%ls\"" : L" %ls", argv[i]);
     }
@@ -296,20 +307,24 @@ static int RunExe(int argc, wchar_t** argv)
 int wmain(int argc, wchar_t** argv)
 {
     QueryPerformanceFrequency(&frequency);
-    if (argc >= 2 && wcscmp(argv[1], L"--commit") == 0) {
+    if (argc >= 2 && wcscmp(argv[1], L"--commit") == 0)
+    {
         walkCommit = TRUE;
         argc--;
         argv++;
     }
-    if (argc >= 2 && wcscmp(argv[1], L"clean") == 0) {
+    if (argc >= 2 && wcscmp(argv[1], L"clean") == 0)
+    {
         Clean();
         return 0;
     }
-    if (argc == 3 && wcscmp(argv[1], L"setup") == 0) {
+    if (argc == 3 && wcscmp(argv[1], L"setup") == 0)
+    {
         Clean();
         return RunSetup(argv[2]);
     }
-    if (argc >= 3 && wcscmp(argv[1], L"exe") == 0) {
+    if (argc >= 3 && wcscmp(argv[1], L"exe") == 0)
+    {
         Clean();
         return RunExe(argc - 2, argv + 2);
     }

@@ -71,7 +71,8 @@ int wmain(int argc, wchar_t** argv)
 {
     int i;
     for (i = 1; i + 1 < argc; i += 2)
-        if (!DecodeOne(argv[i], argv[i + 1])) {
+        if (!DecodeOne(argv[i], argv[i + 1]))
+        {
             fwprintf(stderr, L"floor: cannot decode %ls\n", argv[i]);
             return 1;
         }
