@@ -133,6 +133,12 @@ def main(argv):
     cells = []
     for s in scales:
         _, setup, nsis, floor, _ = per_scale[s]
+        cells.append((ms(median_of(setup, "clicks_ms")), "", ""))
+    row("the driver's clicks, welcome to confirmation (not counted below)", "", cells)
+
+    cells = []
+    for s in scales:
+        _, setup, nsis, floor, _ = per_scale[s]
         cells.append((ms(median_of(setup, "start_to_installed_ms")),
                       ms(median_of(nsis, "start_to_exit_ms")) + " (NSIS /S)",
                       ratio(paired_ratio(setup, "start_to_installed_ms", nsis, "start_to_exit_ms"))))
