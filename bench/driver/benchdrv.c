@@ -22,12 +22,16 @@
 #define WIZARD_CLASS L"#32770"
 #define WIZARD_CAPTION L"Corvane Ver.1.0.0"
 #define LINK_NAME L"Corvane Ver.1.0.0.lnk"
-#define TIMEOUT_MS 120000
+#define TIMEOUT_MS 300000
 
 static LARGE_INTEGER frequency;
 static SIZE_T peakPrivate, peakWorkingSet, peakCommitted;
 static DWORD samples;
 static BOOL walkCommit; /* --commit: also sum the committed private regions (slow) */
+static double lastWalk;
+/* Under Wine a walk interrupts the process once per region: spaced out, it slows the
+   program down instead of stalling it. */
+#define WALK_INTERVAL_MS 20.0
 
 static double NowMs(void)
 {
@@ -54,7 +58,7 @@ static void Sample(HANDLE process)
         peakWorkingSet = counters.PeakWorkingSetSize;
     if (counters.WorkingSetSize > peakWorkingSet)
         peakWorkingSet = counters.WorkingSetSize;
-    if (walkCommit)
+    if (walkCommit && NowMs() - lastWalk >= WALK_INTERVAL_MS)
     {
         /* What Windows counts as private bytes: committed private memory, touched or not. */
         MEMORY_BASIC_INFORMATION region;
@@ -70,6 +74,7 @@ static void Sample(HANDLE process)
         }
         if (committed > peakCommitted)
             peakCommitted = committed;
+        lastWalk = NowMs();
     }
 }
 
