@@ -2,16 +2,6 @@
 # a publisher's payload folder. Sets payload_input.
 set(payload_input "${CMAKE_BINARY_DIR}/payload-input")
 
-add_executable(corvane_sample_product WIN32 product/Corvane.cpp)
-set_target_properties(corvane_sample_product PROPERTIES OUTPUT_NAME Corvane)
-target_link_libraries(corvane_sample_product PRIVATE corvane_flags)
-corvane_windows_program(corvane_sample_product)
-
-add_executable(corvane_sample_uninstaller WIN32 uninstaller/Uninst.cpp)
-set_target_properties(corvane_sample_uninstaller PROPERTIES OUTPUT_NAME Uninst)
-target_link_libraries(corvane_sample_uninstaller PRIVATE corvane_flags)
-corvane_windows_program(corvane_sample_uninstaller)
-
 find_program(CORVANE_CHMCMD chmcmd)
 if(NOT CORVANE_CHMCMD)
   message(FATAL_ERROR "chmcmd (Debian package fp-utils) is needed to build the sample help files")

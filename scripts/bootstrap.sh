@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-utils imagemagick
   locales fonts-noto-cjk fonts-ipafont-gothic
   python3
+  fp-utils
   nsis
 )
 

@@ -1,0 +1,173 @@
+// tests/payload/ExtractTest.cpp: ExtractPayload, ExtractModule and RemoveWorkFolder in
+// this program, which carries the same payload resources as the setup.
+#include <gtest/gtest.h>
+
+#include "ApiHook.h"
+#include "TestFiles.h"
+#include "harness/Driver.h"
+#include "payload/Payload.h"
+#include "startup/Startup.h"
+
+namespace
+{
+
+using testfiles::Exists;
+using testfiles::ReadBytes;
+
+// The input file each item comes from, in the interface's language.
+std::wstring InputOf(int position)
+{
+    static const wchar_t* const inputs[] = {L"Corvane.exe", L"*\\Readme.rtf", L"*\\License.rtf",
+                                            L"Default.lng", L"0411.lng",      L"*\\Corvane.chm",
+                                            L"Uninst.exe"};
+    std::wstring input = inputs[position];
+    if (input[0] == L'*')
+        input = (testfiles::JapaneseInterface() ? L"ja" : L"en") + input.substr(1);
+    return testfiles::PayloadInput() + L"\\" + input;
+}
+
+class Extract : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        WorkFolder[0] = L'\0';
+        temp = testfiles::NewFolder(L"temp");
+        testfiles::SetTempFolder(temp);
+    }
+    std::wstring temp;
+};
+
+TEST_F(Extract, AllSevenItemsStandDecodedInTheirLanguageVariants)
+{
+    ASSERT_EQ(1, ExtractPayload());
+    std::wstring folder = WorkFolder;
+    // The name GetTempFileNameW gave, in the temporary folder, without a trailing backslash.
+    ASSERT_EQ(0, _wcsnicmp(folder.c_str(), (temp + L"\\cvn").c_str(), temp.size() + 4));
+    EXPECT_NE(L'\\', folder.back());
+    EXPECT_TRUE(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+
+    std::vector<std::wstring> expected;
+    for (int i = 0; PayloadFileNames[i] != NULL; ++i)
+    {
+        expected.push_back(PayloadFileNames[i]);
+        std::string input = ReadBytes(InputOf(i));
+        ASSERT_NE("<missing>", input) << driver::Narrow(InputOf(i));
+        EXPECT_TRUE(ReadBytes(folder + L"\\" + PayloadFileNames[i]) == input)
+            << driver::Narrow(PayloadFileNames[i]);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, driver::ListFolder(folder));
+    // The two licences differ, so the comparison above tells the variants apart.
+    EXPECT_NE(ReadBytes(testfiles::PayloadInput() + L"\\en\\License.rtf"),
+              ReadBytes(testfiles::PayloadInput() + L"\\ja\\License.rtf"));
+    // The wizard opens the licence by its lower-case name.
+    EXPECT_TRUE(Exists(folder + L"\\license.rtf"));
+
+    RemoveWorkFolder();
+    EXPECT_FALSE(Exists(folder));
+    EXPECT_TRUE(driver::ListFolder(temp).empty());
+}
+
+TEST_F(Extract, ModuleBytesAreWrittenAsTheyStand)
+{
+    std::wstring folder = testfiles::NewFolder(L"modules");
+    WORD language = testfiles::JapaneseInterface() ? 1041 : 1033;
+    struct Case
+    {
+        const wchar_t* file;
+        const wchar_t* resource; // as the table spells it; the directory holds upper case
+        const wchar_t* stored;
+        WORD language;
+    } cases[] = {
+        {L"Corvane.exe", L"Corvane_exe", L"CORVANE_EXE", 1041}, // one language only
+        {L"License.rtf", L"License_rtf", L"LICENSE_RTF", language},
+        {L"0411.lng", L"0411_lng", L"0411_LNG", 1041},
+    };
+    for (const Case& c : cases)
+    {
+        for (const wchar_t* suffix : {L"", L"\\"}) // a folder ending in a backslash joins as it is
+        {
+            CopyBounded(WorkFolder, PATH_CHARS, (folder + suffix).c_str());
+            ASSERT_EQ(1, ExtractModule(c.file, c.resource)) << driver::Narrow(c.file);
+            std::string expected = testfiles::ModuleBytes(c.stored, c.language);
+            ASSERT_NE("<missing>", expected);
+            EXPECT_TRUE(ReadBytes(folder + L"\\" + c.file) == expected) << driver::Narrow(c.file);
+        }
+    }
+}
+
+TEST_F(Extract, AModuleThatCannotBeWrittenLeavesNoFile)
+{
+    std::wstring folder = testfiles::NewFolder(L"failing");
+    CopyBounded(WorkFolder, PATH_CHARS, folder.c_str());
+    EXPECT_EQ(0, ExtractModule(L"Absent.bin", L"No_Such_Module"));
+    EXPECT_FALSE(Exists(folder + L"\\Absent.bin"));
+    EXPECT_EQ(0, ExtractModule(L"Empty.bin", L"Empty_Module")); // size 0 counts as missing
+    EXPECT_FALSE(Exists(folder + L"\\Empty.bin"));
+
+    // The file cannot be created: nothing is created, nothing deleted.
+    CopyBounded(WorkFolder, PATH_CHARS, (folder + L"\\no such folder").c_str());
+    EXPECT_EQ(0, ExtractModule(L"Readme.rtf", L"Readme_rtf"));
+    EXPECT_TRUE(driver::ListFolder(folder).empty());
+}
+
+// The C runtime's output, as ExtractModule calls it through this program's imports.
+decltype(&fwrite) originalFwrite = NULL;
+decltype(&fclose) originalFclose = NULL;
+
+size_t WriteHalf(const void* buffer, size_t size, size_t count, FILE* file)
+{
+    originalFwrite(buffer, size / 2, count, file);
+    return 0;
+}
+
+int CloseFailing(FILE* file)
+{
+    originalFclose(file);
+    return EOF;
+}
+
+TEST_F(Extract, AnIncompleteWriteDeletesThePartialFile)
+{
+    struct Case
+    {
+        const char* function;
+        void* replacement;
+        void** original;
+    } cases[] = {
+        {"fwrite", reinterpret_cast<void*>(WriteHalf), reinterpret_cast<void**>(&originalFwrite)},
+        // A write whose failure shows only when the file is closed.
+        {"fclose", reinterpret_cast<void*>(CloseFailing),
+         reinterpret_cast<void**>(&originalFclose)},
+    };
+    std::wstring folder = testfiles::NewFolder(L"incomplete");
+    CopyBounded(WorkFolder, PATH_CHARS, folder.c_str());
+    for (const Case& c : cases)
+    {
+        *c.original = HookImport("msvcrt.dll", c.function, c.replacement);
+        ASSERT_NE(nullptr, *c.original) << c.function;
+        int result = ExtractModule(L"Readme.rtf", L"Readme_rtf");
+        HookImport("msvcrt.dll", c.function, *c.original);
+        EXPECT_EQ(0, result) << c.function;
+        EXPECT_TRUE(driver::ListFolder(folder).empty()) << c.function;
+    }
+    // Unhooked, the same module is written.
+    EXPECT_EQ(1, ExtractModule(L"Readme.rtf", L"Readme_rtf"));
+}
+
+TEST_F(Extract, RemoveWorkFolderLeavesAHeldFileAndTheFolder)
+{
+    ASSERT_EQ(1, ExtractPayload());
+    std::wstring folder = WorkFolder;
+    HANDLE held = CreateFileW((folder + L"\\Readme.rtf").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    RemoveWorkFolder();
+    EXPECT_EQ(std::vector<std::wstring>{L"Readme.rtf"}, driver::ListFolder(folder));
+    CloseHandle(held);
+    RemoveWorkFolder();
+    EXPECT_FALSE(Exists(folder));
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+// tests/payload/SamplePayloadTest.cpp: the sample payload's own programs and documents
+// do what the setup's tests rely on.
+#include <gtest/gtest.h>
+
+#include <richedit.h>
+
+#include "TestFiles.h"
+#include "harness/Driver.h"
+
+namespace
+{
+
+std::wstring Input(const wchar_t* name)
+{
+    return testfiles::PayloadInput() + L"\\" + name;
+}
+
+TEST(SamplePayload, TheProductHoldsItsMutexWhileItsWindowIsOpen)
+{
+    driver::Process product = driver::Start(Input(L"Corvane.exe"));
+    ASSERT_NE(nullptr, product.process);
+    HWND window = driver::WaitForProcessWindow(product.id, L"CorvaneMainWindow", 30000);
+    ASSERT_NE(nullptr, window);
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"Corvane_Mutex");
+    EXPECT_NE(nullptr, mutex);
+    if (mutex != NULL)
+        CloseHandle(mutex);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, driver::WaitForExit(product, 30000));
+    driver::Close(product);
+    EXPECT_EQ(nullptr, OpenMutexW(SYNCHRONIZE, FALSE, L"Corvane_Mutex"));
+}
+
+TEST(SamplePayload, TheUninstallerShowsItsArguments)
+{
+    driver::Process uninstaller =
+        driver::Start(Input(L"Uninst.exe"), L"\"C:\\Program Files\\CorvaneVer.1.0.0\" second");
+    ASSERT_NE(nullptr, uninstaller.process);
+    HWND box = driver::WaitForProcessWindow(uninstaller.id, L"#32770", 30000);
+    ASSERT_NE(nullptr, box);
+    EXPECT_EQ(std::wstring(L"[C:\\Program Files\\CorvaneVer.1.0.0]\r\n[second]\r\n"),
+              driver::ReadMessageBox(box).text);
+    driver::Click(box, IDOK);
+    EXPECT_EQ(0, driver::WaitForExit(uninstaller, 30000));
+    driver::Close(uninstaller);
+}
+
+struct StreamSource
+{
+    std::string bytes;
+    size_t position;
+};
+
+DWORD CALLBACK ReadRtf(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given)
+{
+    StreamSource* source = reinterpret_cast<StreamSource*>(cookie);
+    size_t count = source->bytes.size() - source->position;
+    if (count > static_cast<size_t>(wanted))
+        count = static_cast<size_t>(wanted);
+    memcpy(buffer, source->bytes.data() + source->position, count);
+    source->position += count;
+    *given = static_cast<LONG>(count);
+    return 0;
+}
+
+struct RtfCase
+{
+    const wchar_t* file;
+    const wchar_t* title; // the first paragraph, set in bold
+    const wchar_t* phrase;
+};
+
+TEST(SamplePayload, TheDocumentsReadAsFormattedText)
+{
+    HMODULE library = LoadLibraryW(L"riched20.dll");
+    ASSERT_NE(nullptr, library);
+    const RtfCase cases[] = {
+        {L"en\\License.rtf", L"Corvane Software License Agreement", L"I agree"},
+        {L"en\\Readme.rtf", L"Corvane Ver.1.0.0 Readme", L"Corvane.chm"},
+        {L"ja\\License.rtf", L"Corvane ソフトウェア使用許諾契約書", L"「同意する」"},
+        {L"ja\\Readme.rtf", L"Corvane Ver.1.0.0 お読みください", L"ありがとうございます"},
+    };
+    for (const RtfCase& c : cases)
+    {
+        HWND edit = CreateWindowExW(0, L"RichEdit20W", L"", WS_POPUP | ES_MULTILINE, 0, 0, 400, 300,
+                                    NULL, NULL, GetModuleHandleW(NULL), NULL);
+        ASSERT_NE(nullptr, edit);
+        StreamSource source = {testfiles::ReadBytes(Input(c.file)), 0};
+        EDITSTREAM stream = {reinterpret_cast<DWORD_PTR>(&source), 0, ReadRtf};
+        SendMessageW(edit, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+        std::wstring text = driver::WindowText(edit);
+        // Read as RTF: no control words show, and the text came through its code page.
+        EXPECT_EQ(std::wstring::npos, text.find(L"\\rtf")) << driver::Narrow(c.file);
+        EXPECT_EQ(0u, text.find(c.title)) << driver::Narrow(c.file);
+        EXPECT_NE(std::wstring::npos, text.find(c.phrase)) << driver::Narrow(c.file);
+
+        CHARFORMAT2W format;
+        ZeroMemory(&format, sizeof(format));
+        format.cbSize = sizeof(format);
+        SendMessageW(edit, EM_SETSEL, 0, 3);
+        SendMessageW(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+        EXPECT_TRUE(format.dwEffects & CFE_BOLD) << driver::Narrow(c.file);
+        DestroyWindow(edit);
+    }
+    FreeLibrary(library);
+}
+
+TEST(SamplePayload, TheHelpFilesAreCompiledHtmlHelp)
+{
+    for (const wchar_t* file : {L"en\\Corvane.chm", L"ja\\Corvane.chm"})
+        EXPECT_EQ(0u, testfiles::ReadBytes(Input(file)).rfind("ITSF", 0)) << driver::Narrow(file);
+}
+
+} // namespace

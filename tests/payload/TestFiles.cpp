@@ -1,0 +1,90 @@
+// tests/payload/TestFiles.cpp: see TestFiles.h.
+#include "TestFiles.h"
+
+#include <stdio.h>
+
+#include "harness/Driver.h"
+
+namespace testfiles
+{
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes)
+{
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (file == NULL)
+        return false;
+    bool ok = bytes.empty() || fwrite(bytes.data(), bytes.size(), 1, file) == 1;
+    return fclose(file) == 0 && ok;
+}
+
+std::string ReadBytes(const std::wstring& path)
+{
+    std::string bytes;
+    if (!driver::ReadWholeFile(path, bytes))
+        return "<missing>";
+    return bytes;
+}
+
+bool Exists(const std::wstring& path)
+{
+    return driver::FileExists(path);
+}
+
+std::wstring NewFolder(const std::wstring& name)
+{
+    std::wstring folder = driver::ScratchFolder() + L"\\" + name;
+    CreateDirectoryW(folder.c_str(), NULL);
+    return folder;
+}
+
+void SetTempFolder(const std::wstring& folder)
+{
+    std::wstring value = folder + L"\\";
+    SetEnvironmentVariableW(L"TMP", value.c_str());
+    SetEnvironmentVariableW(L"TEMP", value.c_str());
+}
+
+std::wstring TempFolder()
+{
+    wchar_t temp[MAX_PATH];
+    DWORD length = GetTempPathW(MAX_PATH, temp);
+    if (length == 0 || length >= MAX_PATH)
+        return L"";
+    std::wstring folder(temp, length);
+    if (!folder.empty() && folder.back() == L'\\')
+        folder.pop_back();
+    return folder;
+}
+
+std::vector<std::wstring> EntriesWithPrefix(const std::wstring& folder, const wchar_t* prefix)
+{
+    std::vector<std::wstring> found;
+    size_t length = wcslen(prefix);
+    for (const std::wstring& name : driver::ListFolder(folder))
+        if (name.size() >= length && _wcsnicmp(name.c_str(), prefix, length) == 0)
+            found.push_back(name);
+    return found;
+}
+
+std::wstring PayloadInput()
+{
+    return driver::WindowsPathFromUnix(
+        driver::Narrow(driver::Environment(L"CORVANE_PAYLOAD_INPUT")));
+}
+
+std::string ModuleBytes(const wchar_t* name, WORD language)
+{
+    HRSRC resource = FindResourceExW(NULL, L"MODULE", name, language);
+    if (resource == NULL)
+        return "<missing>";
+    HGLOBAL loaded = LoadResource(NULL, resource);
+    const char* bytes = static_cast<const char*>(LockResource(loaded));
+    return std::string(bytes, SizeofResource(NULL, resource));
+}
+
+bool JapaneseInterface()
+{
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
+} // namespace testfiles
