@@ -1,5 +1,6 @@
 // res/wizard.dlg.h: building blocks of the binary dialog templates (resource scripts only).
-#pragma once
+#ifndef CORVANE_WIZARD_DLG_H
+#define CORVANE_WIZARD_DLG_H
 
 #define RT_DIALOG_TYPE 5
 
@@ -7,8 +8,8 @@
 // item count and rectangle; then no menu and the default dialog class.
 #define DIALOG_HEADER(style, count, x, y, cx, cy) \
     0x0001, 0xFFFF, 0L, 0L, style, count, x, y, cx, cy, 0x0000, 0x0000
-// Point size, weight, then italic (low byte) and character set (high byte).
-#define DIALOG_FONT(points, weight, italic, charset) points, weight, ((charset) * 256 + (italic))
+// Point size, weight, then one word: italic in its low byte, character set in its high.
+#define DIALOG_FONT(points, weight, charsetAndItalic) points, weight, charsetAndItalic
 
 // DLGITEMTEMPLATEEX up to its id: help id 0, extended style, style, rectangle, id.
 #define ITEM(exStyle, style, x, y, cx, cy, id) 0L, exStyle, style, x, y, cx, cy, id
@@ -21,3 +22,5 @@
 
 #define NO_ID 0xFFFFFFFFL
 #define WIZARD_STYLE 0x80C800C8L
+
+#endif

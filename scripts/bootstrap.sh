@@ -9,7 +9,7 @@ packages=(
   lzma-dev googletest
   wine wine32:i386 wine64
   xvfb xauth x11-utils imagemagick
-  locales fonts-noto-cjk fonts-ipafont-gothic
+  locales fonts-noto-cjk fonts-ipafont-gothic fonts-dejavu-core
   python3
   fp-utils
   nsis

@@ -122,6 +122,33 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam)
 }
 } // namespace
 
+namespace
+{
+struct WindowList
+{
+    DWORD processId;
+    const wchar_t* className;
+    std::vector<HWND>* found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM lParam)
+{
+    WindowList* list = reinterpret_cast<WindowList*>(lParam);
+    WindowQuery query = {list->processId, list->className, NULL};
+    if (!MatchWindow(window, reinterpret_cast<LPARAM>(&query)))
+        list->found->push_back(window);
+    return TRUE;
+}
+} // namespace
+
+std::vector<HWND> ProcessWindows(DWORD processId, const wchar_t* className)
+{
+    std::vector<HWND> found;
+    WindowList list = {processId, className, &found};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&list));
+    return found;
+}
+
 HWND FindProcessWindow(DWORD processId, const wchar_t* className)
 {
     WindowQuery query = {processId, className, NULL};
@@ -197,6 +224,21 @@ void Click(HWND dialog, int id)
     HWND button = GetDlgItem(dialog, id);
     if (button != NULL)
         PostMessageW(button, BM_CLICK, 0, 0);
+}
+
+bool ClickAndWait(HWND dialog, int id, DWORD milliseconds)
+{
+    HWND button = GetDlgItem(dialog, id);
+    if (button == NULL)
+        return false;
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, milliseconds, &result) != 0;
+}
+
+bool Settle(HWND window, DWORD milliseconds)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, milliseconds, &result) != 0;
 }
 
 bool WaitUntil(bool (*predicate)(void*), void* arg, DWORD milliseconds)

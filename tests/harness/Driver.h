@@ -54,6 +54,14 @@ MessageBoxView ReadMessageBox(HWND box);
 
 // Clicks a button of a dialog the way a user's click reaches it (BM_CLICK).
 void Click(HWND dialog, int id);
+// Clicks like Click, then waits until the dialog has handled the click (BM_CLICK
+// sent, not posted), so what the click changed can be read at once. False when
+// the button is missing or the dialog did not answer within `milliseconds`.
+bool ClickAndWait(HWND dialog, int id, DWORD milliseconds);
+// Waits until the window's thread has handled the messages sent to it before.
+bool Settle(HWND window, DWORD milliseconds);
+// Every visible top-level window of the process whose class is `className` (null: any).
+std::vector<HWND> ProcessWindows(DWORD processId, const wchar_t* className);
 // Polls until `predicate(arg)` holds; false on time-out.
 bool WaitUntil(bool (*predicate)(void*), void* arg, DWORD milliseconds);
 

@@ -117,7 +117,7 @@ std::string PayloadContent(int index, int round)
     // Sizes differ per item so the installed-size sum is not a multiple of 1024.
     std::string content =
         "round " + std::to_string(round) + " item " + std::to_string(index) + "\n";
-    content.append(700 * (index + 1) + 37 * round, (char)('a' + index));
+    content.append(700 * (index + 1) + 300 * round, (char)('a' + index));
     return content;
 }
 
@@ -190,6 +190,13 @@ HWND CreateResultWindow()
 
 void PrepareSetupState(int round)
 {
+    // A Windows profile has both folders; Wine makes a new user's only on demand.
+    const int shellFolders[] = {CSIDL_PROGRAMS, CSIDL_DESKTOP};
+    for (int folder : shellFolders)
+    {
+        wchar_t path[MAX_PATH];
+        SHGetFolderPathW(NULL, folder | CSIDL_FLAG_CREATE, NULL, SHGFP_TYPE_CURRENT, path);
+    }
     ComposeSetupTitle();
     PrepareWorkFolder(round);
     if (WizardWindow == NULL)
@@ -241,23 +248,44 @@ bool PumpUntilResult(DWORD milliseconds)
     return !Results.messages.empty();
 }
 
+// Type, byte count and data exactly as the registry holds them, through the
+// native call, so that no layer adds or drops a terminating null on the way.
+struct NativeName
+{
+    USHORT Length;
+    USHORT MaximumLength;
+    PWSTR Buffer;
+};
+typedef LONG(WINAPI* QueryValueKeyFunction)(HANDLE, NativeName*, int, void*, ULONG, ULONG*);
+const int KeyValuePartialInformation = 2;
+
 RegistryValue ReadRegistryValue(HKEY root, const wchar_t* path, const wchar_t* name, REGSAM view)
 {
     RegistryValue value = {ERROR_FILE_NOT_FOUND, REG_NONE, {}};
+    QueryValueKeyFunction query = (QueryValueKeyFunction)(void*)GetProcAddress(
+        GetModuleHandleW(L"ntdll.dll"), "NtQueryValueKey");
     HKEY key = NULL;
     value.status = RegOpenKeyExW(root, path, 0, KEY_READ | view, &key);
     if (value.status != ERROR_SUCCESS)
         return value;
-    DWORD size = 0;
-    value.status = RegQueryValueExW(key, name, NULL, &value.type, NULL, &size);
-    if (value.status == ERROR_SUCCESS)
-    {
-        value.data.resize(size);
-        value.status =
-            RegQueryValueExW(key, name, NULL, &value.type, size ? value.data.data() : NULL, &size);
-        value.data.resize(size);
-    }
+    NativeName nativeName = {(USHORT)(wcslen(name) * 2), (USHORT)(wcslen(name) * 2 + 2),
+                             (PWSTR)name};
+    std::vector<BYTE> buffer(64 * 1024);
+    ULONG length = 0;
+    LONG status = query(key, &nativeName, KeyValuePartialInformation, buffer.data(),
+                        (ULONG)buffer.size(), &length);
     RegCloseKey(key);
+    if (status != 0)
+    {
+        value.status = ERROR_FILE_NOT_FOUND;
+        return value;
+    }
+    // TitleIndex, Type, DataLength, then the data.
+    ULONG header[3];
+    memcpy(header, buffer.data(), sizeof header);
+    value.status = ERROR_SUCCESS;
+    value.type = header[1];
+    value.data.assign(buffer.begin() + sizeof header, buffer.begin() + sizeof header + header[2]);
     return value;
 }
 

@@ -15,12 +15,17 @@
 void RunWorkerExpecting(UINT message)
 {
     Results = ResultLog();
+    ULONGLONG started = SystemTimeNow();
     DWORD exitCode = RunWorkerAndWait();
     EXPECT_EQ(message == WM_INSTALL_SUCCEEDED ? 1u : 0u, exitCode);
     ASSERT_EQ(1u, Results.messages.size());
     EXPECT_EQ(message, Results.messages[0]);
     EXPECT_EQ(0u, Results.wParams[0]);
     EXPECT_EQ(0, Results.lParams[0]);
+    // The one-second wait comes before the result on every path, failures too
+    // (a lower bound only: a slow machine can only make it longer).
+    EXPECT_GE(Results.arrivals[0], started + 990 * 10000ull)
+        << "after " << (Results.arrivals[0] - started) / 10000 << " ms";
 }
 
 void ExpectInstalledItems(int count, int round)

@@ -17,18 +17,6 @@
 namespace
 {
 
-class WorkerTest : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        PrepareSetupState();
-        RemoveInstallation();
-        installedBytes = PrepareWorkFolder(0);
-    }
-    unsigned installedBytes = 0;
-};
-
 ULONGLONG LastWriteTime(HKEY root, const wchar_t* path)
 {
     HKEY key = NULL;
@@ -104,8 +92,8 @@ TEST_F(StartWorker, DetachedWorkerInstallsAndReportsOnce)
     Results = ResultLog();
     EXPECT_EQ(1, StartInstallWorker());
     ASSERT_TRUE(PumpUntilResult(120000));
-    // The worker ends right after its one message; nothing else may follow.
-    PumpUntilResult(0);
+    // The worker ends right after its one message: a second one sent now
+    // would be delivered by the pumping below.
     Sleep(300);
     MSG message;
     while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE))
@@ -137,6 +125,21 @@ TEST_F(StartWorker, AThreadThatCannotStartReportsAFailure)
     EXPECT_EQ((UINT)WM_INSTALL_FAILED, Results.messages[0]);
     EXPECT_FALSE(Exists(MakerFolderPath()));
     ExpectNoRegistryData();
+}
+
+// ---- Inside the setup's own process conditions --------------------------------
+
+class SetupProcess : public WorkerTest
+{
+};
+
+TEST_F(SetupProcess, InstallsAfterTheDllSearchPathHasBeenCut)
+{
+    // The setup cuts its DLL search path first thing; the shell link object
+    // and the shell folders must still be found.
+    HardenDllSearchPath();
+    RunWorkerExpecting(WM_INSTALL_SUCCEEDED);
+    ExpectCompleteInstallation(0, installedBytes);
 }
 
 // ---- Installing over an earlier installation (run as an ordinary user) ----------
@@ -188,208 +191,6 @@ TEST_F(InstallOver, RewritesEveryFileAReadOnlyOneTooAndKeepsOtherValues)
               RegistryText(ReadRegistryValue(HKEY_LOCAL_MACHINE, UninstallKeyPath, L"Comments")));
     EXPECT_EQ(0u,
               RegistryNumber(ReadRegistryValue(HKEY_CURRENT_USER, SettingsKeyPath, L"Language")));
-}
-
-// ---- Failures: what stays, what is never written -------------------------------
-
-class InstallFailure : public WorkerTest
-{
-};
-
-TEST_F(InstallFailure, AFileNamedLikeTheMakerFolderStopsEverything)
-{
-    ASSERT_TRUE(WriteFileBytes(MakerFolderPath(), "a file, not a folder"));
-    RunWorkerExpecting(WM_INSTALL_FAILED);
-    EXPECT_FALSE(IsFolder(MakerFolderPath()));
-    EXPECT_EQ("a file, not a folder", ReadFileBytes(MakerFolderPath()));
-    ExpectShortcuts(false, false);
-    ExpectNoRegistryData();
-}
-
-TEST_F(InstallFailure, AnInstalledProductHeldOpenStopsAtTheFirstItem)
-{
-    ASSERT_TRUE(CreateDirectoryW(MakerFolderPath().c_str(), NULL));
-    ASSERT_TRUE(CreateDirectoryW(InstallFolderPath().c_str(), NULL));
-    ASSERT_TRUE(WriteFileBytes(InstalledFile(L"Corvane.exe"), "running"));
-    HANDLE running = CreateFileW(InstalledFile(L"Corvane.exe").c_str(), GENERIC_READ, 0, NULL,
-                                 OPEN_EXISTING, 0, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, running);
-    RunWorkerExpecting(WM_INSTALL_FAILED);
-    CloseHandle(running);
-    EXPECT_EQ("running", ReadFileBytes(InstalledFile(L"Corvane.exe")));
-    for (int i = 1; PayloadFileNames[i] != NULL; ++i)
-        EXPECT_FALSE(Exists(InstalledFile(PayloadFileNames[i]))) << i;
-    ExpectShortcuts(false, false);
-    ExpectNoRegistryData();
-}
-
-TEST_F(InstallFailure, ACopyFailingOnTheFourthItemKeepsTheFirstThree)
-{
-    PrepareWorkFolder(0, 3);
-    RunWorkerExpecting(WM_INSTALL_FAILED);
-    ExpectInstalledItems(3, 0);
-    ExpectShortcuts(false, false);
-    ExpectNoRegistryData();
-}
-
-TEST_F(InstallFailure, AProgramsShortcutThatCannotBeSavedStopsBeforeTheDesktop)
-{
-    ASSERT_TRUE(CreateDirectoryW(LinkPath(CSIDL_PROGRAMS).c_str(), NULL));
-    RunWorkerExpecting(WM_INSTALL_FAILED);
-    ExpectInstalledItems(7, 0);
-    EXPECT_TRUE(IsFolder(LinkPath(CSIDL_PROGRAMS)));
-    EXPECT_FALSE(Exists(LinkPath(CSIDL_DESKTOP)));
-    ExpectNoRegistryData();
-}
-
-TEST_F(InstallFailure, ADesktopShortcutThatCannotBeSavedKeepsTheProgramsOne)
-{
-    ASSERT_TRUE(CreateDirectoryW(LinkPath(CSIDL_DESKTOP).c_str(), NULL));
-    RunWorkerExpecting(WM_INSTALL_FAILED);
-    ExpectInstalledItems(7, 0);
-    EXPECT_EQ(InstalledFile(L"Corvane.exe"), ShortcutTarget(LinkPath(CSIDL_PROGRAMS)));
-    EXPECT_TRUE(IsFolder(LinkPath(CSIDL_DESKTOP)));
-    ExpectNoRegistryData();
-}
-
-ImportHook* CreateKeyHook = NULL;
-LONG WINAPI RefuseMachineKeys(HKEY root, LPCWSTR subkey, DWORD reserved, LPWSTR keyClass,
-                              DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
-                              PHKEY result, LPDWORD disposition)
-{
-    if (root == HKEY_LOCAL_MACHINE)
-        return ERROR_ACCESS_DENIED;
-    typedef LONG(WINAPI * CreateKeyFunction)(HKEY, LPCWSTR, DWORD, LPWSTR, DWORD, REGSAM,
-                                             LPSECURITY_ATTRIBUTES, PHKEY, LPDWORD);
-    return ((CreateKeyFunction)CreateKeyHook->Original())(root, subkey, reserved, keyClass, options,
-                                                          access, security, result, disposition);
-}
-
-TEST_F(InstallFailure, AnUninstallKeyThatCannotBeCreatedFailsLast)
-{
-    {
-        ImportHook refuse("advapi32.dll", "RegCreateKeyExW", (void*)RefuseMachineKeys);
-        CreateKeyHook = &refuse;
-        ASSERT_TRUE(refuse.Installed());
-        RunWorkerExpecting(WM_INSTALL_FAILED);
-    }
-    ExpectInstalledItems(7, 0);
-    ExpectShortcuts(true, true);
-    EXPECT_EQ(1u,
-              RegistryNumber(ReadRegistryValue(HKEY_CURRENT_USER, SettingsKeyPath, L"Install")));
-    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
-}
-
-// Shell folder lookups: one CSIDL answered with a planted path and a chosen result.
-ImportHook* FolderHook = NULL;
-int PlantedFolder = -1;
-HRESULT PlantedResult = S_OK;
-std::wstring PlantedPath;
-
-HRESULT WINAPI PlantedFolderPath(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path)
-{
-    if ((folder & 0xFF) == PlantedFolder)
-    {
-        wcscpy_s(path, MAX_PATH, PlantedPath.c_str());
-        return PlantedResult;
-    }
-    typedef HRESULT(WINAPI * FolderFunction)(HWND, int, HANDLE, DWORD, LPWSTR);
-    return ((FolderFunction)FolderHook->Original())(owner, folder, token, flags, path);
-}
-
-struct FolderCase
-{
-    const char* name;
-    int folder;
-    HRESULT result;
-    size_t pathLength; // the planted path's length, padded from a scratch folder
-    int itemsInstalled;
-    bool programsLink;
-    int entriesInPlanted; // what may rightly be created in the planted folder
-};
-
-// Files and folders anywhere under `folder`.
-int CountEntriesUnder(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((L"\\\\?\\" + folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return 0;
-    int count = 0;
-    do
-    {
-        if (wcscmp(found.cFileName, L".") == 0 || wcscmp(found.cFileName, L"..") == 0)
-            continue;
-        ++count;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            count += CountEntriesUnder(folder + L"\\" + found.cFileName);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return count;
-}
-
-TEST_F(InstallFailure, FailedLookupsAndPathsThatDoNotFitFailInsteadOfBeingCut)
-{
-    const FolderCase cases[] = {
-        {"Program Files lookup fails", CSIDL_PROGRAM_FILES, E_FAIL, 0, 0, false, 0},
-        {"programs lookup fails", CSIDL_PROGRAMS, E_FAIL, 0, 7, false, 0},
-        {"desktop lookup fails", CSIDL_DESKTOP, E_FAIL, 0, 7, true, 0},
-        // The padding folder, then TOLVA and CorvaneVer.1.0.0 where they fit.
-        {"maker folder does not fit", CSIDL_PROGRAM_FILES, S_OK, 254, 0, false, 1},
-        {"install folder does not fit", CSIDL_PROGRAM_FILES, S_OK, 242, 0, false, 2},
-        {"installed file paths do not fit", CSIDL_PROGRAM_FILES, S_OK, 236, 0, false, 3},
-        {"programs link path does not fit", CSIDL_PROGRAMS, S_OK, 250, 7, false, 1},
-        {"desktop link path does not fit", CSIDL_DESKTOP, S_OK, 250, 7, true, 1},
-    };
-    for (const FolderCase& item : cases)
-    {
-        SCOPED_TRACE(item.name);
-        PrepareSetupState();
-        RemoveInstallation();
-        PrepareWorkFolder(0);
-        std::wstring scratch = FreshScratchFolder(L"cvnplanted");
-        PlantedPath = scratch;
-        if (item.pathLength > 0)
-        {
-            PlantedPath += L"\\";
-            PlantedPath.append(item.pathLength - PlantedPath.size(), L'p');
-            ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + PlantedPath).c_str(), NULL));
-        }
-        PlantedFolder = item.folder;
-        PlantedResult = item.result;
-        {
-            ImportHook plant("shell32.dll", "SHGetFolderPathW", (void*)PlantedFolderPath);
-            FolderHook = &plant;
-            ASSERT_TRUE(plant.Installed());
-            RunWorkerExpecting(WM_INSTALL_FAILED);
-        }
-        // Nothing lands in the planted folder, whole or cut.
-        EXPECT_EQ(item.entriesInPlanted, CountEntriesUnder(scratch));
-        EXPECT_FALSE(FoundUnder(scratch, L"Corvane.exe"));
-        EXPECT_FALSE(FoundUnder(scratch, L"Corvane Ver.1.0.0.lnk"));
-        if (item.folder != CSIDL_PROGRAM_FILES)
-            ExpectInstalledItems(item.itemsInstalled, 0);
-        else
-            EXPECT_FALSE(Exists(MakerFolderPath()));
-        ExpectShortcuts(item.programsLink, false);
-        ExpectNoRegistryData();
-        RemoveTree(L"\\\\?\\" + scratch);
-    }
-}
-
-TEST_F(InstallFailure, AWorkFolderTooLongForItsFilesInstallsNothing)
-{
-    // The longest WorkFolder the buffer holds leaves no room for a file name.
-    std::wstring scratch = FreshScratchFolder(L"cvnlongwork");
-    std::wstring longFolder = scratch + L"\\";
-    longFolder.append(PATH_CHARS - 1 - longFolder.size(), L'w');
-    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + longFolder).c_str(), NULL));
-    wcscpy_s(WorkFolder, PATH_CHARS, longFolder.c_str());
-    RunWorkerExpecting(WM_INSTALL_FAILED);
-    EXPECT_TRUE(IsFolder(InstallFolderPath()));
-    ExpectInstalledItems(0, 0);
-    ExpectShortcuts(false, false);
-    ExpectNoRegistryData();
 }
 
 // ---- A settings key that cannot be written ---------------------------------------

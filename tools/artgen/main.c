@@ -67,9 +67,9 @@ static size_t RowBytes(int width, int bits)
 
 /* Palettes, RGB. */
 static const unsigned char Vga16[16][3] = {
-    {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},   {128, 0, 128},
-    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
-    {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
+    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+    {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
 
 static unsigned char Palette256[256][3];
 
@@ -116,7 +116,7 @@ static void IconImage(Buffer* b, int size, int bits)
 {
     size_t colourRow = RowBytes(size, bits), maskRow = RowBytes(size, 1);
     int colours = bits == 4 ? 16 : bits == 8 ? 256 : 0;
-    const unsigned char (*palette)[3] = bits == 4 ? Vga16 : Palette256;
+    const unsigned char(*palette)[3] = bits == 4 ? Vga16 : Palette256;
     PutInfoHeader(b, size, size * 2, bits, (unsigned long)((colourRow + maskRow) * size));
     for (int i = 0; i < colours; ++i)
     {
@@ -138,7 +138,8 @@ static void IconImage(Buffer* b, int size, int bits)
             /* Images without alpha keep the pixels at least half covered. */
             int transparent = bits == 32 ? Channel(c.a) == 0 : c.a < 0.5;
             if (transparent)
-                mask[(size_t)(size - 1 - row) * maskRow + (size_t)(x / 8)] |= (unsigned char)(0x80 >> (x % 8));
+                mask[(size_t)(size - 1 - row) * maskRow + (size_t)(x / 8)] |=
+                    (unsigned char)(0x80 >> (x % 8));
             if (bits == 32)
             {
                 Put8(b, rgb[2]);

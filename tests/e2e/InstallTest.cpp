@@ -1,0 +1,174 @@
+// A person installs Corvane: Next, Agree, Next, Next, Close. One run of the
+// setup per machine; each test checks one part of what it left behind.
+#include <shlobj.h>
+
+#include <algorithm>
+
+#include "e2e/Inputs.h"
+#include "e2e/Machine.h"
+#include "e2e/Outcome.h"
+#include "e2e/Scenario.h"
+
+namespace e2e
+{
+namespace
+{
+
+struct InstallRun
+{
+    ::testing::AssertionResult walk = ::testing::AssertionSuccess();
+    long exitCode = -1;
+    std::vector<std::wstring> workFoldersDuringWizard;
+    std::vector<std::wstring> workFilesDuringWizard;
+    std::vector<std::wstring> tempEntriesAfterExit;
+    // The Start-menu programs and desktop folders' entries, before and after.
+    std::vector<std::wstring> shellEntriesBefore[2];
+    std::vector<std::wstring> shellEntriesAfter[2];
+};
+
+const int ShortcutFolders[2] = {CSIDL_PROGRAMS, CSIDL_DESKTOP};
+
+class Install : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        run = new InstallRun;
+        for (int i = 0; i < 2; ++i)
+            run->shellEntriesBefore[i] = driver::ListFolder(ShellFolder(ShortcutFolders[i]));
+        SetupRun setup;
+        run->walk = StartSetup(setup);
+        if (run->walk)
+            run->walk = WaitForWizard(setup);
+        if (run->walk)
+        {
+            run->workFoldersDuringWizard = WorkFolders();
+            if (run->workFoldersDuringWizard.size() == 1)
+                run->workFilesDuringWizard = driver::ListFolder(run->workFoldersDuringWizard[0]);
+            run->walk = InstallUntil(setup, Complete);
+        }
+        if (run->walk)
+            run->walk = Close(setup);
+        run->exitCode = WaitForExit(setup);
+        run->tempEntriesAfterExit = TempEntriesOfSetup();
+        for (int i = 0; i < 2; ++i)
+            run->shellEntriesAfter[i] = driver::ListFolder(ShellFolder(ShortcutFolders[i]));
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete run;
+        run = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(run->walk) << "the installation through the wizard did not finish";
+    }
+
+    static InstallRun* run;
+};
+
+InstallRun* Install::run = nullptr;
+
+TEST_F(Install, SetupEndsWithExitCodeZero)
+{
+    EXPECT_EQ(0, run->exitCode);
+}
+
+TEST_F(Install, InstalledFilesAreThePayloadInputsOfTheLanguage)
+{
+    EXPECT_TRUE(InstalledFilesMatchInputs(ExpectedLanguage()));
+}
+
+TEST_F(Install, InstallFolderIsUnderTheProgramFilesOfA32BitProgram)
+{
+    if (RunsOn64BitWindows())
+    {
+        // A 32-bit setup on 64-bit Windows installs into "Program Files (x86)".
+        std::wstring programFiles = ShellFolder(CSIDL_PROGRAM_FILES);
+        ASSERT_GE(programFiles.size(), 6u);
+        EXPECT_EQ(std::wstring(L" (x86)"), programFiles.substr(programFiles.size() - 6));
+        std::wstring native = NativeProgramFilesFolder();
+        ASSERT_FALSE(native.empty());
+        EXPECT_FALSE(driver::FileExists(native + L"\\TOLVA"));
+    }
+    EXPECT_TRUE(driver::FileExists(InstallFolder() + L"\\Corvane.exe"));
+}
+
+TEST_F(Install, BothShortcutsPointAtTheInstalledProduct)
+{
+    EXPECT_TRUE(ShortcutPointsAtProduct(CSIDL_PROGRAMS));
+    EXPECT_TRUE(ShortcutPointsAtProduct(CSIDL_DESKTOP));
+}
+
+TEST_F(Install, EachShortcutIsTheOnlyNewEntryOfItsFolder)
+{
+    // Directly in the folder, named after the setup title, and nothing else.
+    for (int i = 0; i < 2; ++i)
+    {
+        std::vector<std::wstring> expected = run->shellEntriesBefore[i];
+        expected.push_back(std::wstring(SetupTitleText) + L".lnk");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, run->shellEntriesAfter[i])
+            << driver::Narrow(ShellFolder(ShortcutFolders[i]));
+    }
+}
+
+TEST_F(Install, SettingsMarkerIsWritten)
+{
+    EXPECT_TRUE(SettingsMarkerIsSet());
+}
+
+TEST_F(Install, UninstallEntryHoldsExactlyItsElevenValues)
+{
+    EXPECT_TRUE(UninstallEntryMatches(ExpectedLanguage(), true));
+}
+
+TEST_F(Install, UninstallStringNamesUninstallerKeyTitleAndFolder)
+{
+    RegistryValues values;
+    ASSERT_TRUE(ReadKey(HKEY_LOCAL_MACHINE, UninstallKeyPath, values));
+    ASSERT_EQ(1u, values.count(L"UninstallString"));
+    const RegistryValue& value = values[L"UninstallString"];
+    ASSERT_EQ(static_cast<DWORD>(REG_SZ), value.type);
+    std::wstring commandLine(reinterpret_cast<const wchar_t*>(value.data.data()));
+
+    std::vector<std::wstring> fields;
+    ASSERT_TRUE(SplitQuotedFields(commandLine, fields))
+        << "not four quoted fields: " << driver::Narrow(commandLine);
+    ASSERT_EQ(4u, fields.size()) << driver::Narrow(commandLine);
+    EXPECT_EQ(InstallFolder() + L"\\Uninst.exe", fields[0]);
+    EXPECT_TRUE(driver::FileExists(fields[0])) << "the uninstaller is not where the entry says";
+    EXPECT_EQ(std::wstring(L"TOLVA_CorvaneVer.1.0.0"), fields[1]);
+    EXPECT_EQ(std::wstring(SetupTitleText), fields[2]);
+    EXPECT_EQ(std::wstring(L"CorvaneVer.1.0.0"), fields[3]);
+}
+
+TEST_F(Install, RecordsAreInThe32BitRegistryViewOn64BitWindows)
+{
+    if (!RunsOn64BitWindows())
+        GTEST_SKIP() << "32-bit Windows has one registry view";
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath, KEY_WOW64_64KEY))
+        << "the uninstall entry landed in the 64-bit view";
+}
+
+TEST_F(Install, WorkFolderHeldThePayloadDuringTheWizardAndIsGoneAfterwards)
+{
+    ASSERT_EQ(1u, run->workFoldersDuringWizard.size())
+        << "expected one cvn*.tmp work folder in %TEMP% while the wizard was open";
+    std::vector<std::wstring> expected;
+    for (const InstalledFile& file : InstalledFiles)
+        expected.push_back(file.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, run->workFilesDuringWizard);
+
+    std::string left;
+    for (const std::wstring& entry : run->tempEntriesAfterExit)
+        left += " " + driver::Narrow(entry);
+    EXPECT_TRUE(run->tempEntriesAfterExit.empty()) << "left in %TEMP%:" << left;
+}
+
+} // namespace
+} // namespace e2e

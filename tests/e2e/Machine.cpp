@@ -1,0 +1,216 @@
+// tests/e2e/Machine.cpp: see Machine.h.
+#include "e2e/Machine.h"
+
+#include <shlobj.h>
+#include <objbase.h>
+
+#include "e2e/Texts.h"
+#include "harness/Driver.h"
+
+namespace e2e
+{
+
+const wchar_t SettingsKeyPath[] = L"Software\\tolva\\Corvane";
+const wchar_t UninstallKeyPath[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TOLVA_CorvaneVer.1.0.0";
+
+std::wstring ShellFolder(int csidl)
+{
+    wchar_t path[MAX_PATH] = L"";
+    if (FAILED(SHGetFolderPathW(NULL, csidl, NULL, SHGFP_TYPE_CURRENT, path)))
+        return L"";
+    return path;
+}
+
+std::wstring MakerFolder()
+{
+    return ShellFolder(CSIDL_PROGRAM_FILES) + L"\\TOLVA";
+}
+
+std::wstring InstallFolder()
+{
+    return MakerFolder() + L"\\CorvaneVer.1.0.0";
+}
+
+std::wstring ShortcutPath(int csidl)
+{
+    return ShellFolder(csidl) + L"\\" + SetupTitleText + L".lnk";
+}
+
+std::wstring ShortcutTarget(const std::wstring& linkPath)
+{
+    std::wstring target;
+    HRESULT init = CoInitialize(NULL);
+    IShellLinkW* link = NULL;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link))))
+    {
+        IPersistFile* file = NULL;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))))
+        {
+            wchar_t path[MAX_PATH] = L"";
+            if (SUCCEEDED(file->Load(linkPath.c_str(), STGM_READ)) &&
+                SUCCEEDED(link->GetPath(path, MAX_PATH, NULL, SLGP_RAWPATH)))
+                target = path;
+            file->Release();
+        }
+        link->Release();
+    }
+    if (SUCCEEDED(init))
+        CoUninitialize();
+    return target;
+}
+
+bool MakeUserShellFolders()
+{
+    wchar_t path[MAX_PATH];
+    return SUCCEEDED(SHGetFolderPathW(NULL, CSIDL_PROGRAMS | CSIDL_FLAG_CREATE, NULL,
+                                      SHGFP_TYPE_CURRENT, path)) &&
+           SUCCEEDED(SHGetFolderPathW(NULL, CSIDL_DESKTOP | CSIDL_FLAG_CREATE, NULL,
+                                      SHGFP_TYPE_CURRENT, path));
+}
+
+void RemoveTree(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    {
+        DeleteFileW(path.c_str());
+        return;
+    }
+    for (const std::wstring& name : driver::ListFolder(path))
+        RemoveTree(path + L"\\" + name);
+    RemoveDirectoryW(path.c_str());
+}
+
+bool RunsOn64BitWindows()
+{
+    typedef BOOL(WINAPI * IsWow64ProcessFunction)(HANDLE, PBOOL);
+    IsWow64ProcessFunction isWow64 =
+        reinterpret_cast<IsWow64ProcessFunction>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
+    BOOL wow64 = FALSE;
+    return isWow64 != NULL && isWow64(GetCurrentProcess(), &wow64) && wow64;
+}
+
+std::wstring NativeProgramFilesFolder()
+{
+    if (!RunsOn64BitWindows())
+        return L"";
+    return driver::Environment(L"ProgramW6432");
+}
+
+std::vector<std::wstring> TempEntriesOfSetup()
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::vector<std::wstring> found;
+    for (const std::wstring& name : driver::ListFolder(temp))
+    {
+        if (name.size() >= 7 &&
+            CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), 3, L"cvn", 3) ==
+                CSTR_EQUAL &&
+            CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str() + name.size() - 4, 4,
+                           L".tmp", 4) == CSTR_EQUAL)
+            found.push_back(std::wstring(temp) + name);
+    }
+    return found;
+}
+
+std::vector<std::wstring> WorkFolders()
+{
+    std::vector<std::wstring> folders;
+    for (const std::wstring& path : TempEntriesOfSetup())
+    {
+        DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            folders.push_back(path);
+    }
+    return folders;
+}
+
+bool KeyExists(HKEY root, const std::wstring& path, REGSAM view)
+{
+    HKEY key;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool ReadKey(HKEY root, const std::wstring& path, RegistryValues& values, REGSAM view)
+{
+    values.clear();
+    HKEY key;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
+        return false;
+    for (DWORD index = 0;; ++index)
+    {
+        wchar_t name[256];
+        DWORD nameLength = 256;
+        DWORD type = 0;
+        BYTE data[8192];
+        DWORD size = sizeof(data);
+        if (RegEnumValueW(key, index, name, &nameLength, NULL, &type, data, &size) != ERROR_SUCCESS)
+            break;
+        values[name] = RegistryValue{type, std::vector<BYTE>(data, data + size)};
+    }
+    RegCloseKey(key);
+    return true;
+}
+
+bool WriteString(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& text)
+{
+    HKEY key;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    LONG result = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+}
+
+namespace
+{
+std::string LeftOvers()
+{
+    std::string found;
+    for (int csidl : {CSIDL_PROGRAMS, CSIDL_DESKTOP})
+    {
+        if (driver::FileExists(ShortcutPath(csidl)))
+            found += "\n  the shortcut " + driver::Narrow(ShortcutPath(csidl));
+    }
+    if (KeyExists(HKEY_CURRENT_USER, SettingsKeyPath))
+        found += "\n  the settings key HKCU\\" + driver::Narrow(SettingsKeyPath);
+    if (KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath))
+        found += "\n  the uninstall key HKLM\\" + driver::Narrow(UninstallKeyPath);
+    if (RunsOn64BitWindows() && KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath, KEY_WOW64_64KEY))
+        found += "\n  the uninstall key in the 64-bit registry view";
+    for (const std::wstring& entry : TempEntriesOfSetup())
+        found += "\n  the temporary entry " + driver::Narrow(entry);
+    return found;
+}
+} // namespace
+
+::testing::AssertionResult NothingRegistered()
+{
+    std::string found = LeftOvers();
+    if (found.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "left behind:" << found;
+}
+
+::testing::AssertionResult NothingInstalled()
+{
+    std::string found = LeftOvers();
+    if (driver::FileExists(MakerFolder()))
+        found += "\n  " + driver::Narrow(MakerFolder());
+    if (found.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "left behind:" << found;
+}
+
+} // namespace e2e

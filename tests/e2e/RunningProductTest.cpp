@@ -1,0 +1,76 @@
+// A person starts the setup while Corvane itself runs.
+#include "e2e/Boxes.h"
+#include "e2e/Inputs.h"
+#include "e2e/Machine.h"
+#include "e2e/Scenario.h"
+
+namespace e2e
+{
+namespace
+{
+
+bool ProductMutexExists(void*)
+{
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"Corvane_Mutex");
+    if (mutex == NULL)
+        return false;
+    CloseHandle(mutex);
+    return true;
+}
+
+// The sample product, started by this test and ended by its process handle.
+struct RunningProduct
+{
+    driver::Process process;
+    ~RunningProduct()
+    {
+        End();
+    }
+    void End()
+    {
+        if (process.process == NULL)
+            return;
+        TerminateProcess(process.process, 0);
+        WaitForSingleObject(process.process, ExitCeiling);
+        driver::Close(process);
+    }
+};
+
+TEST(RunningProduct, SetupRefusesUntilTheProductHasEnded)
+{
+    RunningProduct product;
+    product.process = driver::Start(ProductProgramPath());
+    ASSERT_NE(nullptr, product.process.process) << driver::Narrow(ProductProgramPath());
+    ASSERT_NE(nullptr, driver::WaitForProcessWindow(product.process.id, NULL, StartCeiling))
+        << "the product showed no window";
+    ASSERT_TRUE(driver::WaitUntil(ProductMutexExists, NULL, StartCeiling))
+        << "the running product holds no Corvane_Mutex";
+
+    {
+        SetupRun setup;
+        ASSERT_TRUE(StartSetup(setup));
+        HWND box = WaitForMessageBox(setup);
+        ASSERT_NE(nullptr, box) << "no box while the product runs";
+        driver::MessageBoxView view = driver::ReadMessageBox(box);
+        EXPECT_EQ(std::wstring(L"Corvane"), view.caption);
+        EXPECT_EQ(StringEntry(119, setup.language), view.text);
+        EXPECT_TRUE(view.hasIcon);
+        EXPECT_EQ("error", ShownSystemIcon(box, StepCeiling));
+        EXPECT_TRUE(NothingInstalled()) << "nothing is written before the refusal";
+
+        driver::Click(box, IDOK);
+        EXPECT_EQ(0, WaitForExit(setup));
+        EXPECT_TRUE(NothingInstalled());
+    }
+
+    product.End();
+    ASSERT_FALSE(ProductMutexExists(NULL));
+    SetupRun setup;
+    ASSERT_TRUE(StartSetup(setup));
+    ASSERT_TRUE(WaitForWizard(setup)) << "the setup runs once the product has ended";
+    ASSERT_TRUE(Cancel(setup));
+    EXPECT_EQ(0, WaitForExit(setup));
+}
+
+} // namespace
+} // namespace e2e

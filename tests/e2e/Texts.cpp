@@ -1,0 +1,96 @@
+// tests/e2e/Texts.cpp: see Texts.h.
+#include "e2e/Texts.h"
+
+#include "harness/Driver.h"
+
+namespace e2e
+{
+
+const wchar_t SetupTitleText[] = L"Corvane Ver.1.0.0";
+
+namespace
+{
+
+struct Entry
+{
+    int id;
+    const wchar_t* english;
+    const wchar_t* japanese;
+};
+
+const Entry Entries[] = {
+    {103, L"Corvane", L"Corvane"},
+    {104, L"It is not possible to install it.", L"インストールできません。"},
+    {105, L"&Close", L"閉じる(&C)"},
+    {107, L"Welcome to the %s Setup Wizard", L"%s セットアップ ウィザードへようこそ"},
+    {108,
+     L"The installer will guide you through the steps required to install %s on your "
+     L"computer.\n\n\n\n\n\n\n\n",
+     L"インストーラは %s "
+     L"をコンピュータにインストールするために必要な手順を示します。\n\n\n\n\n\n\n\n"},
+    {109, L"License Article", L"ライセンス条項"},
+    {110,
+     L"Please read the license article. And click [next] after clicking [agree] when it is "
+     L"agreed to the following conditions. If not click [cancel].",
+     L"ライセンス条項をお読みください。以下の条件に同意される場合は[同意する]をクリックしてか"
+     L"ら[次へ]をクリックして下さい。その他の場合は[キャンセル]をクリックしてください。"},
+    {111, L"Confirm Installation", L"インストールの確認"},
+    {112,
+     L"The installer is ready to install %s on your computer.\n\n\nClick \"Next\" to start "
+     L"the installation.",
+     L"%s をインストールする準備ができました。\n\n\n[次へ]をクリックしてインストールを開始し"
+     L"て下さい。"},
+    {113, L"Installing %s", L"%s をインストールしています。"},
+    {114, L"Please wait...", L"しばらくお待ちください..."},
+    {115, L"Installation Complete", L"インストールが完了しました。"},
+    {116, L"%s has been successfully installed.\n\nClick \"Close\" to exit.",
+     L"%s は正しくインストールされました。\n\n終了するには、[閉じる]をクリックして下さい。"},
+    {117, L"Installation failed.", L"インストールが失敗しました。"},
+    {118, L"The error occurred while installing %s.\n\nClick \"Close\" to exit.",
+     L"%s のインストール中にエラーが発生しました。\n\n終了するには、[閉じる]をクリックして"
+     L"下さい。"},
+    {119, L"Running.Can not be installed.", L"起動中です。インストールできません。"},
+};
+
+const ButtonCaptions EnglishCaptions = {L"< &Back", L"&Next >", L"Cancel", L"&Do not agree",
+                                        L"&Agree"};
+const ButtonCaptions JapaneseCaptions = {L"< 戻る(&B)", L"次へ(&N) >", L"キャンセル",
+                                         L"同意しない(&D)", L"同意する(&A)"};
+
+} // namespace
+
+Language ExpectedLanguage()
+{
+    return driver::Environment(L"CORVANE_E2E_LANG") == L"ja" ? Japanese : English;
+}
+
+const wchar_t* LanguageFolder(Language language)
+{
+    return language == Japanese ? L"ja" : L"en";
+}
+
+std::wstring StringEntry(int id, Language language)
+{
+    for (const Entry& entry : Entries)
+    {
+        if (entry.id == id)
+            return language == Japanese ? entry.japanese : entry.english;
+    }
+    return L"(no such entry)";
+}
+
+std::wstring FormattedEntry(int id, Language language)
+{
+    std::wstring text = StringEntry(id, language);
+    size_t at = text.find(L"%s");
+    if (at != std::wstring::npos)
+        text.replace(at, 2, SetupTitleText);
+    return text;
+}
+
+const ButtonCaptions& Captions(Language language)
+{
+    return language == Japanese ? JapaneseCaptions : EnglishCaptions;
+}
+
+} // namespace e2e

@@ -1,0 +1,242 @@
+// The COM calls of one CreateShortcut, seen through a stand-in link object.
+#include "ImportHook.h"
+
+#include "install/Install.h"
+
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// A stand-in shell link object that logs every call made on it.
+std::vector<std::string> Events;
+struct Outcomes
+{
+    HRESULT create, setPath, queryFile, save;
+};
+Outcomes Planned;
+int References = 0;
+
+class FakeFile : public IPersistFile
+{
+  public:
+    IUnknown* owner = NULL;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        return owner->QueryInterface(iid, out);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override
+    {
+        return ++References;
+    }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        Events.push_back("Release IPersistFile");
+        return --References;
+    }
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID*) override
+    {
+        return Unexpected("GetClassID");
+    }
+    HRESULT STDMETHODCALLTYPE IsDirty() override
+    {
+        return Unexpected("IsDirty");
+    }
+    HRESULT STDMETHODCALLTYPE Load(LPCOLESTR, DWORD) override
+    {
+        return Unexpected("Load");
+    }
+    HRESULT STDMETHODCALLTYPE Save(LPCOLESTR name, WINBOOL remember) override
+    {
+        Events.push_back("Save " + Narrow(name) + (remember == TRUE ? " remember" : " forget"));
+        return Planned.save;
+    }
+    HRESULT STDMETHODCALLTYPE SaveCompleted(LPCOLESTR) override
+    {
+        return Unexpected("SaveCompleted");
+    }
+    HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR*) override
+    {
+        return Unexpected("GetCurFile");
+    }
+
+    static std::string Narrow(const wchar_t* text)
+    {
+        std::string narrow;
+        for (; text && *text; ++text)
+            narrow += (char)*text;
+        return narrow;
+    }
+    static HRESULT Unexpected(const char* name)
+    {
+        Events.push_back(std::string("unexpected ") + name);
+        return E_NOTIMPL;
+    }
+};
+
+class FakeLink : public IShellLinkW
+{
+  public:
+    FakeFile file;
+    FakeLink()
+    {
+        file.owner = this;
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        *out = NULL;
+        if (IsEqualGUID(iid, IID_IPersistFile))
+        {
+            Events.push_back("QueryInterface IPersistFile");
+            if (Planned.queryFile != S_OK)
+                return Planned.queryFile;
+            file.AddRef();
+            *out = &file;
+            return S_OK;
+        }
+        Events.push_back("QueryInterface other");
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override
+    {
+        return ++References;
+    }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        Events.push_back("Release IShellLinkW");
+        return --References;
+    }
+    HRESULT STDMETHODCALLTYPE SetPath(LPCWSTR path) override
+    {
+        Events.push_back("SetPath " + FakeFile::Narrow(path));
+        return Planned.setPath;
+    }
+#define UNEXPECTED(name, ...)                                                                      \
+    HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override                                           \
+    {                                                                                              \
+        return FakeFile::Unexpected(#name);                                                        \
+    }
+    UNEXPECTED(GetPath, LPWSTR, int, WIN32_FIND_DATAW*, DWORD)
+    UNEXPECTED(GetIDList, PIDLIST_ABSOLUTE*)
+    UNEXPECTED(SetIDList, PCIDLIST_ABSOLUTE)
+    UNEXPECTED(GetDescription, LPWSTR, int)
+    UNEXPECTED(SetDescription, LPCWSTR)
+    UNEXPECTED(GetWorkingDirectory, LPWSTR, int)
+    UNEXPECTED(SetWorkingDirectory, LPCWSTR)
+    UNEXPECTED(GetArguments, LPWSTR, int)
+    UNEXPECTED(SetArguments, LPCWSTR)
+    UNEXPECTED(GetHotkey, WORD*)
+    UNEXPECTED(SetHotkey, WORD)
+    UNEXPECTED(GetShowCmd, int*)
+    UNEXPECTED(SetShowCmd, int)
+    UNEXPECTED(GetIconLocation, LPWSTR, int, int*)
+    UNEXPECTED(SetIconLocation, LPCWSTR, int)
+    UNEXPECTED(SetRelativePath, LPCWSTR, DWORD)
+    UNEXPECTED(Resolve, HWND, DWORD)
+#undef UNEXPECTED
+};
+
+FakeLink* TheLink = NULL;
+ImportHook* InitialiseHook = NULL;
+ImportHook* UninitialiseHook = NULL;
+
+HRESULT WINAPI FakeCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID iid,
+                                  LPVOID* out)
+{
+    bool shellLink = IsEqualGUID(classId, CLSID_ShellLink) && IsEqualGUID(iid, IID_IShellLinkW);
+    Events.push_back(std::string("CoCreateInstance") + (shellLink ? " ShellLink" : " other") +
+                     (outer == NULL ? "" : " outer") +
+                     (context == CLSCTX_INPROC_SERVER ? " inproc" : " other-context"));
+    *out = NULL;
+    if (Planned.create != S_OK)
+        return Planned.create;
+    TheLink->AddRef();
+    *out = static_cast<IShellLinkW*>(TheLink);
+    return S_OK;
+}
+
+HRESULT WINAPI LoggedInitialise(LPVOID reserved)
+{
+    Events.push_back(reserved == NULL ? "CoInitialize" : "CoInitialize reserved");
+    return ((HRESULT(WINAPI*)(LPVOID))InitialiseHook->Original())(reserved);
+}
+
+void WINAPI LoggedUninitialise()
+{
+    Events.push_back("CoUninitialize");
+    ((void(WINAPI*)())UninitialiseHook->Original())();
+}
+
+struct ComCase
+{
+    const char* name;
+    Outcomes outcomes;
+    int result;
+    std::vector<std::string> events;
+};
+
+TEST(ShortcutCom, CallsReleasesAndResultForEachOutcome)
+{
+    const std::string create = "CoCreateInstance ShellLink inproc";
+    const std::string setPath = "SetPath C:\\Target.exe";
+    const std::string query = "QueryInterface IPersistFile";
+    const std::string save = "Save C:\\Links\\Corvane.lnk remember";
+    const ComCase cases[] = {
+        {"all succeed",
+         {S_OK, S_OK, S_OK, S_OK},
+         1,
+         {"CoInitialize", create, setPath, query, save, "Release IPersistFile",
+          "Release IShellLinkW", "CoUninitialize"}},
+        {"no link object",
+         {REGDB_E_CLASSNOTREG, S_OK, S_OK, S_OK},
+         0,
+         {"CoInitialize", create, "CoUninitialize"}},
+        {"target refused",
+         {S_OK, E_INVALIDARG, S_OK, S_OK},
+         1,
+         {"CoInitialize", create, setPath, query, save, "Release IPersistFile",
+          "Release IShellLinkW", "CoUninitialize"}},
+        {"no persist interface",
+         {S_OK, S_OK, E_NOINTERFACE, S_OK},
+         0,
+         {"CoInitialize", create, setPath, query, "Release IShellLinkW", "CoUninitialize"}},
+        {"save refused",
+         {S_OK, S_OK, S_OK, E_ACCESSDENIED},
+         0,
+         {"CoInitialize", create, setPath, query, save, "Release IPersistFile",
+          "Release IShellLinkW", "CoUninitialize"}},
+        {"save not S_OK",
+         {S_OK, S_OK, S_OK, S_FALSE},
+         0,
+         {"CoInitialize", create, setPath, query, save, "Release IPersistFile",
+          "Release IShellLinkW", "CoUninitialize"}},
+    };
+    for (const ComCase& item : cases)
+    {
+        FakeLink link;
+        TheLink = &link;
+        Planned = item.outcomes;
+        References = 0;
+        Events.clear();
+        ImportHook initialise("ole32.dll", "CoInitialize", (void*)LoggedInitialise);
+        ImportHook uninitialise("ole32.dll", "CoUninitialize", (void*)LoggedUninitialise);
+        InitialiseHook = &initialise;
+        UninitialiseHook = &uninitialise;
+        ImportHook creation("ole32.dll", "CoCreateInstance", (void*)FakeCreateInstance);
+        ASSERT_TRUE(initialise.Installed() && uninitialise.Installed() && creation.Installed());
+
+        int result = CreateShortcut(L"C:\\Links\\Corvane.lnk", L"C:\\Target.exe");
+
+        EXPECT_EQ(item.result, result) << item.name;
+        EXPECT_EQ(item.events, Events) << item.name;
+        EXPECT_EQ(0, References) << item.name << ": every reference is released";
+    }
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+// What WM_INITDIALOG leaves behind in the real wizard, and the title colour.
+#include "wizard/WizardFixture.h"
+
+#include "wizard/Wizard.h"
+
+namespace wizard_test
+{
+namespace
+{
+
+class Initialisation : public WizardTest
+{
+};
+
+TEST_F(Initialisation, CaptionIconsAndWindowAreSet)
+{
+    wchar_t caption[128] = L"";
+    GetWindowTextW(dialog, caption, 128);
+    EXPECT_STREQ(L"Corvane Ver.1.0.0", caption);
+    ASSERT_NE(nullptr, SetupIcon);
+    EXPECT_EQ(reinterpret_cast<LRESULT>(SetupIcon), SendMessageW(dialog, WM_GETICON, ICON_BIG, 0));
+    EXPECT_EQ(reinterpret_cast<LRESULT>(SetupIcon),
+              SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0));
+    EXPECT_EQ(dialog, WizardWindow);
+    EXPECT_EQ(PageWelcome, CurrentPage);
+}
+
+TEST_F(Initialisation, RefusingIsCheckedAndCancelHasTheFocus)
+{
+    EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(dialog, IDC_DISAGREE));
+    EXPECT_EQ(BST_UNCHECKED, IsDlgButtonChecked(dialog, IDC_AGREE));
+    EXPECT_EQ(IDCANCEL, FocusId(dialog));
+}
+
+TEST_F(Initialisation, TitleFontIsTheDialogFontBoldAndLarger)
+{
+    LOGFONTW dialogFont, titleFont;
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+    ASSERT_EQ(sizeof(dialogFont),
+              static_cast<size_t>(GetObjectW(font, sizeof(dialogFont), &dialogFont)));
+    ASSERT_NE(nullptr, TitleFont);
+    EXPECT_EQ(reinterpret_cast<LRESULT>(TitleFont),
+              SendDlgItemMessageW(dialog, IDC_TITLE, WM_GETFONT, 0, 0));
+    ASSERT_EQ(sizeof(titleFont),
+              static_cast<size_t>(GetObjectW(TitleFont, sizeof(titleFont), &titleFont)));
+    // 9 points at 96 dots per inch: -12, which must give -16 (not -17).
+    ASSERT_EQ(-12, dialogFont.lfHeight);
+    EXPECT_EQ(-16, titleFont.lfHeight);
+    EXPECT_EQ(FW_BOLD, titleFont.lfWeight);
+    EXPECT_EQ(dialogFont.lfWidth, titleFont.lfWidth);
+    EXPECT_EQ(dialogFont.lfItalic, titleFont.lfItalic);
+    EXPECT_EQ(dialogFont.lfCharSet, titleFont.lfCharSet);
+    EXPECT_STREQ(dialogFont.lfFaceName, titleFont.lfFaceName);
+    // Only the title: the body keeps the dialog font.
+    EXPECT_EQ(reinterpret_cast<LRESULT>(font),
+              SendDlgItemMessageW(dialog, IDC_MESSAGE, WM_GETFONT, 0, 0));
+}
+
+TEST_F(Initialisation, OnlyTheTitleGetsTheWhiteBrush)
+{
+    HDC dc = CreateCompatibleDC(NULL);
+    SetTextColor(dc, RGB(1, 2, 3));
+    SetBkColor(dc, RGB(4, 5, 6));
+    SetBkMode(dc, OPAQUE);
+    WPARAM wParam = reinterpret_cast<WPARAM>(dc);
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(WhiteBrush),
+              WizardDialogProc(dialog, WM_CTLCOLORSTATIC, wParam,
+                               reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_TITLE))));
+    for (int id : {IDC_MESSAGE, IDC_LICENSE_PROMPT, IDC_DISAGREE})
+        EXPECT_EQ(0, WizardDialogProc(dialog, WM_CTLCOLORSTATIC, wParam,
+                                      reinterpret_cast<LPARAM>(GetDlgItem(dialog, id))))
+            << "id " << id;
+    // The device context is not touched.
+    EXPECT_EQ(RGB(1, 2, 3), GetTextColor(dc));
+    EXPECT_EQ(RGB(4, 5, 6), GetBkColor(dc));
+    EXPECT_EQ(OPAQUE, GetBkMode(dc));
+    DeleteDC(dc);
+}
+
+TEST_F(Initialisation, UnknownMessagesAreLeftToTheDialogManager)
+{
+    EXPECT_EQ(0, WizardDialogProc(dialog, WM_APP + 3, 0, 0));
+    EXPECT_EQ(0, WizardDialogProc(dialog, WM_COMMAND, MAKEWPARAM(IDC_LICENSE_TEXT, EN_CHANGE), 0));
+    EXPECT_EQ(0, WizardDialogProc(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0));
+    EXPECT_EQ(PageWelcome, CurrentPage);
+    EXPECT_TRUE(IsWindowVisible(dialog));
+}
+
+TEST(TitleFont, HeightIsTimesFourteenTenthsTruncatedTowardZero)
+{
+    const struct
+    {
+        LONG dialog, title;
+    } rows[] = {{-12, -16}, {-11, -15}, {-13, -18}, {-15, -21}, {12, 16}, {11, 15}, {0, 0}};
+    for (const auto& row : rows)
+    {
+        LOGFONTW base;
+        ZeroMemory(&base, sizeof(base));
+        base.lfHeight = row.dialog;
+        base.lfItalic = TRUE;
+        base.lfCharSet = SHIFTJIS_CHARSET;
+        lstrcpyW(base.lfFaceName, L"MS Shell Dlg");
+        HFONT dialogFont = CreateFontIndirectW(&base);
+        HFONT title = CreateTitleFont(dialogFont);
+        ASSERT_NE(nullptr, title);
+        LOGFONTW got;
+        GetObjectW(title, sizeof(got), &got);
+        EXPECT_EQ(row.title, got.lfHeight) << "from " << row.dialog;
+        EXPECT_EQ(FW_BOLD, got.lfWeight);
+        EXPECT_EQ(TRUE, got.lfItalic);
+        EXPECT_EQ(SHIFTJIS_CHARSET, got.lfCharSet);
+        EXPECT_STREQ(L"MS Shell Dlg", got.lfFaceName);
+        DeleteObject(title);
+        DeleteObject(dialogFont);
+    }
+}
+
+} // namespace
+} // namespace wizard_test

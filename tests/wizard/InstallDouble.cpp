@@ -1,0 +1,34 @@
+// tests/wizard/InstallDouble.cpp: see InstallDouble.h.
+#include "wizard/InstallDouble.h"
+
+#include "install/Install.h"
+
+namespace install_double
+{
+
+int Calls = 0;
+Call LastCall;
+int Result = 1;
+
+void Reset()
+{
+    Calls = 0;
+    LastCall = Call();
+    Result = 1;
+}
+
+} // namespace install_double
+
+int StartInstallWorker()
+{
+    using namespace install_double;
+    ++Calls;
+    LastCall.page = CurrentPage;
+    LastCall.cancelEnabled = IsWindowEnabled(GetDlgItem(WizardWindow, IDCANCEL)) != FALSE;
+    LastCall.backEnabled = IsWindowEnabled(GetDlgItem(WizardWindow, IDC_BACK)) != FALSE;
+    LastCall.nextEnabled = IsWindowEnabled(GetDlgItem(WizardWindow, IDC_NEXT)) != FALSE;
+    wchar_t title[256] = L"";
+    GetDlgItemTextW(WizardWindow, IDC_TITLE, title, 256);
+    LastCall.titleText = title;
+    return Result;
+}

@@ -1,0 +1,191 @@
+// The real wizard run modally, as the setup runs it: which ways out end it, and that
+// none does while the install worker runs.
+#include "wizard/PageTexts.h"
+#include "wizard/WizardFixture.h"
+
+#include "wizard/Wizard.h"
+
+namespace wizard_test
+{
+namespace
+{
+
+typedef void (*Action)(HWND dialog);
+
+// One action per tick of a thread timer: a tick comes only once the messages that the
+// previous action posted (and those they posted in turn) have all been handled.
+struct Script
+{
+    const Action* actions;
+    size_t count;
+    size_t next;
+    size_t idleTicks;
+};
+Script* Running = nullptr;
+const size_t Watchdog = 200; // ticks after the last action before the run is called stuck
+bool Stuck = false;
+
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (Running == nullptr || WizardWindow == NULL)
+        return;
+    if (Running->next < Running->count)
+    {
+        Running->actions[Running->next++](WizardWindow);
+        return;
+    }
+    if (++Running->idleTicks == Watchdog)
+    {
+        Stuck = true;
+        EndDialog(WizardWindow, 99);
+    }
+}
+
+template <size_t N> INT_PTR RunModal(const Action (&actions)[N])
+{
+    PrepareSetupState(ScratchSubfolder(L"modal"));
+    Script script = {actions, N, 0, 0};
+    Running = &script;
+    Stuck = false;
+    UINT_PTR timer = SetTimer(NULL, 0, 20, Tick);
+    INT_PTR result = DialogBoxParamW(GetModuleHandleW(NULL), MAKEINTRESOURCEW(IDD_WIZARD), NULL,
+                                     WizardDialogProc, 0);
+    KillTimer(NULL, timer);
+    Running = nullptr;
+    if (TitleFont != NULL)
+        DeleteObject(TitleFont);
+    TitleFont = NULL;
+    WizardWindow = NULL;
+    return result;
+}
+
+void ClickButton(HWND dialog, int id)
+{
+    SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+void Next(HWND d)
+{
+    ClickButton(d, IDC_NEXT);
+}
+void Agree(HWND d)
+{
+    ClickButton(d, IDC_AGREE);
+}
+void Cancel(HWND d)
+{
+    ClickButton(d, IDCANCEL);
+}
+void Escape(HWND d)
+{
+    HWND target = GetFocus() != NULL ? GetFocus() : d;
+    PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    PostMessageW(target, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+}
+void Close(HWND d)
+{
+    PostMessageW(d, WM_CLOSE, 0, 0);
+}
+void CloseBox(HWND d)
+{
+    PostMessageW(d, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+void AltF4(HWND d)
+{
+    PostMessageW(d, WM_SYSKEYDOWN, VK_F4, 0x203E0001);
+}
+// What the dialog manager sends for any of the above.
+void CancelCommand(HWND d)
+{
+    SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(d, IDCANCEL)));
+}
+void NextCommand(HWND d)
+{
+    SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDC_NEXT, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(d, IDC_NEXT)));
+}
+void Succeed(HWND d)
+{
+    SendMessageW(d, WM_INSTALL_SUCCEEDED, 0, 0);
+}
+void Fail(HWND d)
+{
+    SendMessageW(d, WM_INSTALL_FAILED, 0, 0);
+}
+
+// Seen just before the result arrives.
+bool StillShownWhileInstalling = false;
+void NoteInstalling(HWND d)
+{
+    StillShownWhileInstalling = IsWindowVisible(d) && CurrentPage == PageInstalling;
+}
+
+TEST(ModalRun, CancelOnTheFirstThreePagesEndsWithResultZero)
+{
+    const Action onWelcome[] = {Cancel};
+    const Action onLicence[] = {Next, Cancel};
+    const Action onConfirm[] = {Next, Agree, Next, Cancel};
+    const Action escOnWelcome[] = {Escape};
+    const Action closeOnLicence[] = {Next, Close};
+    EXPECT_EQ(0, RunModal(onWelcome));
+    EXPECT_EQ(PageWelcome, CurrentPage);
+    EXPECT_EQ(0, RunModal(onLicence));
+    EXPECT_EQ(PageLicense, CurrentPage);
+    EXPECT_EQ(0, RunModal(onConfirm));
+    EXPECT_EQ(PageConfirm, CurrentPage);
+    EXPECT_EQ(0, RunModal(escOnWelcome));
+    EXPECT_EQ(PageWelcome, CurrentPage);
+    EXPECT_EQ(0, RunModal(closeOnLicence));
+    EXPECT_EQ(PageLicense, CurrentPage);
+    EXPECT_FALSE(Stuck);
+    EXPECT_EQ(0, install_double::Calls);
+}
+
+TEST(ModalRun, NothingEndsTheWizardWhileInstalling)
+{
+    const Action script[] = {Next,           Agree,    Next,  Next,        Escape,
+                             Close,          CloseBox, AltF4, NextCommand, CancelCommand,
+                             NoteInstalling, Succeed,  Next};
+    StillShownWhileInstalling = false;
+    EXPECT_EQ(0, RunModal(script));
+    EXPECT_FALSE(Stuck);
+    EXPECT_TRUE(StillShownWhileInstalling);
+    // It ended by the Close button of the completion page, after the result.
+    EXPECT_EQ(PageComplete, CurrentPage);
+    EXPECT_EQ(1, install_double::Calls);
+}
+
+TEST(ModalRun, CloseOnTheLastPagesEndsWithResultZero)
+{
+    const Action complete[] = {Next, Agree, Next, Next, Succeed, Next};
+    const Action failed[] = {Next, Agree, Next, Next, Fail, Next};
+    const Action escOnFailed[] = {Next, Agree, Next, Next, Fail, Escape};
+    EXPECT_EQ(0, RunModal(complete));
+    EXPECT_EQ(PageComplete, CurrentPage);
+    EXPECT_EQ(0, RunModal(failed));
+    EXPECT_EQ(PageFailed, CurrentPage);
+    // The worker has reported: the way out by Esc is open again.
+    EXPECT_EQ(0, RunModal(escOnFailed));
+    EXPECT_EQ(PageFailed, CurrentPage);
+    EXPECT_FALSE(Stuck);
+}
+
+TEST(ModalRun, AWorkerThatCannotStartLeadsToTheFailurePage)
+{
+    // RunModal resets the double: its answer is set by a first action.
+    struct Local
+    {
+        static void RefuseStart(HWND)
+        {
+            install_double::Result = 0;
+        }
+    };
+    const Action withRefusal[] = {Local::RefuseStart, Next, Agree, Next, Next, Next};
+    EXPECT_EQ(0, RunModal(withRefusal));
+    EXPECT_FALSE(Stuck);
+    EXPECT_EQ(1, install_double::Calls);
+    EXPECT_EQ(PageFailed, CurrentPage);
+}
+
+} // namespace
+} // namespace wizard_test
