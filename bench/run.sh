@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Measures Corvane_Setup.exe beside an NSIS installer of the same payload, under
+# Wine in a warm prefix, and prints a table of medians and ratios.
+#   bash bench/run.sh [--runs N] [--scales "1 100"]
+# Everything it builds lands in build-bench/ (payloads, setups, NSIS installers,
+# the prefix); a later run reuses what is still current. It asserts nothing.
+set -euo pipefail
+
+runs=5 scales="1 100"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs=$2; shift 2 ;;
+    --scales) scales=$2; shift 2 ;;
+    -h|--help) sed -n '2,6p' "$0"; exit 0 ;;
+    *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+
+bench=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$bench/.." && pwd)
+out="$root/build-bench"
+results="$out/results"
+jobs=8
+mkdir -p "$out/tools" "$out/home"
+rm -rf "$results"
+mkdir -p "$results"
+
+say() { printf '[bench %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+# ---- tools that run under Wine --------------------------------------------------------------
+cc=i686-w64-mingw32-gcc
+say "building the driver and the decode floor"
+$cc -O2 -municode -Wall -o "$out/tools/benchdrv.exe" "$bench/driver/benchdrv.c" -lpsapi
+$cc -O2 -municode -Wall -I/usr/include/lzma -o "$out/tools/floor.exe" "$bench/driver/floor.c" \
+  /usr/include/lzma/LzmaDec.c
+
+# ---- payloads, setups and NSIS installers, one set per scale -------------------------------
+generator_stamp=$( (cat "$bench/gen_payload.py"; $cc --version | head -1) | sha1sum | cut -c1-12)
+echo "License." >"$out/empty-license.txt"
+makensis -V1 -DEMPTY -DLICENSE="$out/empty-license.txt" -DOUTFILE="$out/nsis-empty.exe" \
+  "$bench/nsis/corvane.nsi"
+
+for s in $scales; do
+  payload="$out/payload-s$s"
+  if [ "$(cat "$payload/.stamp" 2>/dev/null)" != "$generator_stamp" ]; then
+    say "generating the payload at scale $s"
+    rm -rf "$payload"
+    python3 "$bench/gen_payload.py" --scale "$s" --out "$payload" --jobs $jobs >&2
+    echo "$generator_stamp" >"$payload/.stamp"
+  fi
+
+  say "building Corvane_Setup.exe at scale $s"
+  build="$out/setup-s$s"
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCORVANE_PAYLOAD_DIR="$payload" -DCORVANE_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build" -j $jobs --target Corvane_Setup >/dev/null
+  setup="$build/Corvane_Setup.exe"
+
+  nsis_stamp=$( (cat "$payload/.stamp" "$bench/nsis/corvane.nsi"; makensis -VERSION) | sha1sum | cut -c1-12)
+  if [ "$(cat "$out/nsis-s$s.stamp" 2>/dev/null)" != "$nsis_stamp" ]; then
+    say "building the NSIS installer at scale $s"
+    makensis -V4 -DPAYLOAD="$payload" -DOUTFILE="$out/nsis-s$s.exe" "$bench/nsis/corvane.nsi" >"$out/nsis-s$s.log"
+    echo "$nsis_stamp" >"$out/nsis-s$s.stamp"
+  fi
+  nsis_log=$(cat "$out/nsis-s$s.log")
+
+  modules="$out/modules-s$s"
+  rm -rf "$modules"
+  python3 "$bench/pe_modules.py" list "$setup" >"$results/modules-s$s.txt"
+  python3 "$bench/pe_modules.py" dump "$setup" "$modules" 1033 >"$modules.list"
+  {
+    echo "setup_bytes $(stat -c %s "$setup")"
+    echo "modules_bytes $(awk '{ n += $3 } END { print n + 0 }' "$results/modules-s$s.txt")"
+    echo "module_count $(wc -l <"$results/modules-s$s.txt")"
+    echo "nsis_bytes $(stat -c %s "$out/nsis-s$s.exe")"
+    echo "nsis_empty_bytes $(stat -c %s "$out/nsis-empty.exe")"
+    echo "nsis_data_bytes $(sed -n 's/^Install data: *\([0-9]*\) \/.*/\1/p' <<<"$nsis_log")"
+    echo "payload_bytes $(find "$payload" -type f ! -name .stamp -printf '%s\n' | awk '{ n += $1 } END { print n }')"
+  } >"$results/sizes-s$s.txt"
+done
+
+# ---- a warm Wine prefix with its server kept alive -----------------------------------------
+prefix="$out/prefix"
+export WINEPREFIX="$prefix" WINEARCH=win64 HOME="$out/home" WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=d" LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$out/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  kill "$xvfb_pid" >/dev/null 2>&1 && wait "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 1 100); do [ -s "$out/display" ] && break; sleep 0.05; done
+[ -s "$out/display" ] || { say "Xvfb did not start"; exit 1; }
+export DISPLAY=":$(cat "$out/display")"
+
+if [ ! -f "$prefix/.bench-prefix" ]; then
+  say "creating the Wine prefix (once)"
+  rm -rf "$prefix"
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+  touch "$prefix/.bench-prefix"
+fi
+wineserver -p || true
+# Without a window manager (Xvfb), Wine waits up to 2 s for one to withdraw every
+# window it hides; unmanaged windows, as on Windows, close at once.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
+  say "could not make windows unmanaged: closing the wizard will cost Wine's 2 s wait"
+drv=$(winpath "$out/tools/benchdrv.exe")
+wine "$drv" clean >/dev/null 2>&1
+
+floor_args() {
+  local s=$1 f
+  rm -rf "$out/floor-out"
+  mkdir -p "$out/floor-out"
+  while read -r f; do
+    printf '%s %s ' "$(winpath "$f")" "$(winpath "$out/floor-out/$(basename "$f" .lzma)")"
+  done <"$out/modules-s$s.list"
+}
+
+# One measured run of each program: driver output goes to FILE.
+measure() {
+  local what=$1 s=$2 file=$3 mode=${4:-}
+  case "$what" in
+    setup) wine "$drv" $mode setup "$(winpath "$out/setup-s$s/Corvane_Setup.exe")" >"$file" || true ;;
+    nsis) wine "$drv" $mode exe "$(winpath "$out/nsis-s$s.exe")" /S >"$file" || true ;;
+    floor) wine "$drv" $mode exe "$(winpath "$out/tools/floor.exe")" $(floor_args "$s") >"$file" || true ;;
+  esac
+  if grep -q '^error' "$file"; then
+    say "$what at scale $s failed: $(grep '^error' "$file")"
+  fi
+}
+
+say "warm-up"
+for s in $scales; do
+  for what in setup nsis floor; do measure $what "$s" "$results/warmup-$what-s$s.txt"; done
+done
+for i in $(seq 1 "$runs"); do
+  say "run $i of $runs"
+  for s in $scales; do
+    for what in setup nsis floor; do measure $what "$s" "$results/$what-s$s-$i.txt"; done
+  done
+done
+say "memory pass (committed private memory, walked from outside; slow, not timed)"
+for s in $scales; do
+  for what in setup nsis; do measure $what "$s" "$results/commit-$what-s$s.txt" --commit; done
+done
+wine "$drv" clean >/dev/null 2>&1
+
+{
+  echo "runs $runs"
+  echo "cpu $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
+  echo "cores $(nproc)"
+  echo "memory_gib $(awk '/MemTotal/ { printf "%.0f", $2 / 1048576 }' /proc/meminfo)"
+  echo "kernel $(uname -r)"
+  echo "wine $(wine --version)"
+  echo "nsis $(makensis -VERSION)"
+  echo "compiler $($cc --version | head -1)"
+  echo "commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+  echo "date $(date -u '+%Y-%m-%d %H:%M UTC')"
+} >"$results/machine.txt"
+
+python3 "$bench/summarize.py" "$results" $scales | tee "$out/table.md"
