@@ -14,6 +14,10 @@ check "GUI subsystem" 'grep -Eq "^Subsystem[[:space:]]+00000002" <<<"$headers"'
 check "subsystem version 5.0" 'grep -Eq "^MajorSubsystemVersion[[:space:]]+5$" <<<"$headers" && grep -Eq "^MinorSubsystemVersion[[:space:]]+0$" <<<"$headers"'
 check "stripped (no symbol table)" '! "$objdump" -t "$exe" 2>/dev/null | grep -q "^\[ *[0-9]"'
 
+# The payload is mapped from the file, not copied: its section starts on a page.
+rsrc_offset=$("$objdump" -h "$exe" | awk '$2==".rsrc" {print $6}')
+check "resource section on a page boundary of the file" '[ -n "$rsrc_offset" ] && [ $((16#$rsrc_offset % 4096)) -eq 0 ]'
+
 allowed="kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll ole32.dll msvcrt.dll comctl32.dll comdlg32.dll shlwapi.dll"
 while read -r dll; do
   lower=$(tr 'A-Z' 'a-z' <<<"$dll")
