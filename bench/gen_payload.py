@@ -21,7 +21,11 @@ import zlib
 
 KIB = 1024
 
-# Decoded sizes at scale 1, in bytes; every size grows linearly with the scale.
+# Decoded sizes at scale 1, in bytes; every size but the licence's grows linearly
+# with the scale. A licence agreement is legal text of a few pages whatever the size
+# of the product (the wizard shows it, so a 100-fold licence would measure Wine's rich
+# edit control rather than the setup); FIXED_SIZE names it.
+FIXED_SIZE = {"en/License.rtf", "ja/License.rtf"}
 BASE_SIZES = {
     "Corvane.exe": 210 * KIB,
     "Uninst.exe": 48 * KIB,
@@ -296,7 +300,7 @@ def main():
         os.makedirs(os.path.join(args.out, sub), exist_ok=True)
     with tempfile.TemporaryDirectory() as work:
         for name, base in BASE_SIZES.items():
-            size = int(base * scale)
+            size = base if name in FIXED_SIZE else int(base * scale)
             path = os.path.join(args.out, name)
             r = rng_for(name, scale)
             japanese = name.startswith("ja/") or name == "0411.lng"
