@@ -6,8 +6,7 @@
 
 // Starts the install worker thread; the result arrives as WM_INSTALL_SUCCEEDED
 // or WM_INSTALL_FAILED at WizardWindow. Returns 0 when no thread could be
-// started: WM_INSTALL_FAILED has then been posted to WizardWindow instead, so
-// the wizard leaves its progress page either way and needs to do nothing more.
+// started: no result message will come then, and the caller shows the failure.
 int StartInstallWorker();
 
 // The thread procedure: installs, waits one second, sends the result message

@@ -127,13 +127,7 @@ int StartInstallWorker()
     unsigned threadId = 0; // received and discarded
     uintptr_t thread = _beginthreadex(NULL, 0, InstallWorker, NULL, 0, &threadId);
     if (thread == 0)
-    {
-        // Without a worker no result would ever come and the wizard would stay
-        // on its progress page with every button disabled. Posted, so the
-        // wizard handles it after the page change that called us.
-        PostMessageW(WizardWindow, WM_INSTALL_FAILED, 0, 0);
-        return 0;
-    }
+        return 0; // the wizard then shows its failure page: no result would ever come
     CloseHandle((HANDLE)thread); // detached: nobody waits for it
     return 1;
 }

@@ -110,7 +110,7 @@ uintptr_t __cdecl RefusedThreadStart(void*, unsigned, unsigned(__stdcall*)(void*
     return 0;
 }
 
-TEST_F(StartWorker, AThreadThatCannotStartReportsAFailure)
+TEST_F(StartWorker, AThreadThatCannotStartIsReportedToTheCaller)
 {
     Results = ResultLog();
     {
@@ -118,11 +118,11 @@ TEST_F(StartWorker, AThreadThatCannotStartReportsAFailure)
         ASSERT_TRUE(refuse.Installed());
         EXPECT_EQ(0, StartInstallWorker());
     }
-    // Posted, so the page that started the worker is shown before the result.
+    // The caller (the wizard) shows the failure page; no worker, so no message.
+    MSG message;
+    while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
     EXPECT_TRUE(Results.messages.empty());
-    ASSERT_TRUE(PumpUntilResult(5000));
-    ASSERT_EQ(1u, Results.messages.size());
-    EXPECT_EQ((UINT)WM_INSTALL_FAILED, Results.messages[0]);
     EXPECT_FALSE(Exists(MakerFolderPath()));
     ExpectNoRegistryData();
 }
