@@ -10,18 +10,6 @@ namespace e2e
 namespace
 {
 
-bool WriteFileBytes(const std::wstring& path, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, NULL);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
 std::string FileBytes(const std::wstring& path)
 {
     std::string bytes;
@@ -47,12 +35,12 @@ class FailedInstall : public ::testing::Test
     // Each case starts from a machine without the maker's folder.
     void SetUp() override
     {
-        RemoveTree(MakerFolder());
+        driver::RemoveTree(MakerFolder());
         ASSERT_FALSE(driver::FileExists(MakerFolder()));
     }
     void TearDown() override
     {
-        RemoveTree(MakerFolder());
+        driver::RemoveTree(MakerFolder());
     }
 };
 
@@ -60,7 +48,7 @@ TEST_F(FailedInstall, PlainFileNamedTolvaInProgramFiles)
 {
     // It passes the existence test, so the product folder would have to go inside a file.
     const std::string content = "a file, not a folder";
-    ASSERT_TRUE(WriteFileBytes(MakerFolder(), content));
+    ASSERT_TRUE(driver::WriteWholeFile(MakerFolder(), content));
 
     InstallAndExpectTheFailurePage();
 
@@ -79,7 +67,7 @@ TEST_F(FailedInstall, ProductExecutableHeldOpenByAnotherProgram)
     ASSERT_TRUE(CreateDirectoryW(InstallFolder().c_str(), NULL));
     const std::wstring product = InstallFolder() + L"\\Corvane.exe";
     const std::string content = "an older Corvane.exe, in use";
-    ASSERT_TRUE(WriteFileBytes(product, content));
+    ASSERT_TRUE(driver::WriteWholeFile(product, content));
     HANDLE held = CreateFileW(product.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);

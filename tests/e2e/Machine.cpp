@@ -70,22 +70,6 @@ bool MakeUserShellFolders()
                                       SHGFP_TYPE_CURRENT, path));
 }
 
-void RemoveTree(const std::wstring& path)
-{
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return;
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-    {
-        DeleteFileW(path.c_str());
-        return;
-    }
-    for (const std::wstring& name : driver::ListFolder(path))
-        RemoveTree(path + L"\\" + name);
-    RemoveDirectoryW(path.c_str());
-}
-
 bool RunsOn64BitWindows()
 {
     typedef BOOL(WINAPI * IsWow64ProcessFunction)(HANDLE, PBOOL);

@@ -27,7 +27,6 @@ std::wstring ShortcutTarget(const std::wstring& linkPath);
 // who created the prefix).
 bool MakeUserShellFolders();
 // Deletes a file, or a folder with everything in it.
-void RemoveTree(const std::wstring& path);
 
 // A 32-bit program on 64-bit Windows (WOW64).
 bool RunsOn64BitWindows();

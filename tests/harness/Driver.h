@@ -69,5 +69,9 @@ bool WaitUntil(bool (*predicate)(void*), void* arg, DWORD milliseconds);
 std::vector<std::wstring> ListFolder(const std::wstring& folder);
 bool FileExists(const std::wstring& path);
 bool ReadWholeFile(const std::wstring& path, std::string& bytes);
+// Creates or replaces the file with exactly `bytes`.
+bool WriteWholeFile(const std::wstring& path, const std::string& bytes);
+// Deletes a file, or a folder with everything in it; read-only entries too.
+void RemoveTree(const std::wstring& path);
 
 } // namespace driver

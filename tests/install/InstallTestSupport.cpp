@@ -66,48 +66,12 @@ std::string ReadFileBytes(const std::wstring& path)
     return bytes;
 }
 
-bool WriteFileBytes(const std::wstring& path, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    BOOL ok = WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, NULL);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
-void RemoveTree(const std::wstring& path)
-{
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return;
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-    {
-        DeleteFileW(path.c_str());
-        return;
-    }
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
-                RemoveTree(path + L"\\" + found.cFileName);
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(path.c_str());
-}
-
 std::wstring FreshScratchFolder(const wchar_t* name)
 {
     wchar_t temp[MAX_PATH] = L"";
     GetTempPathW(MAX_PATH, temp);
     std::wstring folder = std::wstring(temp) + name;
-    RemoveTree(folder);
+    driver::RemoveTree(folder);
     CreateDirectoryW(folder.c_str(), NULL);
     return folder;
 }
@@ -130,7 +94,7 @@ unsigned PrepareWorkFolder(int round, int skip)
         if (i == skip)
             continue;
         std::string content = PayloadContent(i, round);
-        WriteFileBytes(folder + L"\\" + PayloadFileNames[i], content);
+        driver::WriteWholeFile(folder + L"\\" + PayloadFileNames[i], content);
         total += (unsigned)content.size();
     }
     wcscpy_s(WorkFolder, PATH_CHARS, folder.c_str());
@@ -157,9 +121,9 @@ void DeleteRegistryTree(HKEY root, const wchar_t* path)
 
 void RemoveInstallation()
 {
-    RemoveTree(MakerFolderPath());
-    RemoveTree(LinkPath(CSIDL_PROGRAMS));
-    RemoveTree(LinkPath(CSIDL_DESKTOP));
+    driver::RemoveTree(MakerFolderPath());
+    driver::RemoveTree(LinkPath(CSIDL_PROGRAMS));
+    driver::RemoveTree(LinkPath(CSIDL_DESKTOP));
     DeleteRegistryTree(HKEY_CURRENT_USER, L"Software\\tolva");
     DeleteRegistryTree(HKEY_LOCAL_MACHINE, UninstallKeyPath);
 }

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <string>
+
+#include "harness/Driver.h"
 #include <vector>
 
 // The shell's folder for a CSIDL value, as the setup asks for it.
@@ -18,8 +20,6 @@ std::wstring LinkPath(int csidl);
 bool Exists(const std::wstring& path);
 bool IsFolder(const std::wstring& path);
 std::string ReadFileBytes(const std::wstring& path);
-bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
-void RemoveTree(const std::wstring& path);
 std::wstring FreshScratchFolder(const wchar_t* name);
 
 // Content of the fixture file for payload item `index`; `round` varies it.

@@ -23,8 +23,8 @@ class Shortcut : public ::testing::Test
         folder = FreshScratchFolder(L"cvnlinks");
         target = folder + L"\\Target App.exe";
         otherTarget = folder + L"\\Other Target.exe";
-        WriteFileBytes(target, "MZ");
-        WriteFileBytes(otherTarget, "MZ");
+        driver::WriteWholeFile(target, "MZ");
+        driver::WriteWholeFile(otherTarget, "MZ");
     }
     std::wstring folder, target, otherTarget;
 };

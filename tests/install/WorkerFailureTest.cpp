@@ -24,7 +24,7 @@ class InstallFailure : public WorkerTest
 
 TEST_F(InstallFailure, AFileNamedLikeTheMakerFolderStopsEverything)
 {
-    ASSERT_TRUE(WriteFileBytes(MakerFolderPath(), "a file, not a folder"));
+    ASSERT_TRUE(driver::WriteWholeFile(MakerFolderPath(), "a file, not a folder"));
     RunWorkerExpecting(WM_INSTALL_FAILED);
     EXPECT_FALSE(IsFolder(MakerFolderPath()));
     EXPECT_EQ("a file, not a folder", ReadFileBytes(MakerFolderPath()));
@@ -36,7 +36,7 @@ TEST_F(InstallFailure, AnInstalledProductHeldOpenStopsAtTheFirstItem)
 {
     ASSERT_TRUE(CreateDirectoryW(MakerFolderPath().c_str(), NULL));
     ASSERT_TRUE(CreateDirectoryW(InstallFolderPath().c_str(), NULL));
-    ASSERT_TRUE(WriteFileBytes(InstalledFile(L"Corvane.exe"), "running"));
+    ASSERT_TRUE(driver::WriteWholeFile(InstalledFile(L"Corvane.exe"), "running"));
     HANDLE running = CreateFileW(InstalledFile(L"Corvane.exe").c_str(), GENERIC_READ, 0, NULL,
                                  OPEN_EXISTING, 0, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, running);
@@ -199,7 +199,7 @@ TEST_F(InstallFailure, FailedLookupsAndPathsThatDoNotFitFailInsteadOfBeingCut)
             EXPECT_FALSE(Exists(MakerFolderPath()));
         ExpectShortcuts(item.programsLink, false);
         ExpectNoRegistryData();
-        RemoveTree(L"\\\\?\\" + scratch);
+        driver::RemoveTree(L"\\\\?\\" + scratch);
     }
 }
 

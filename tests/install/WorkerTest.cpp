@@ -156,7 +156,7 @@ TEST_F(InstallOver, RewritesEveryFileAReadOnlyOneTooAndKeepsOtherValues)
                                        FILE_ATTRIBUTE_READONLY));
     // Calibration: this user really cannot write over a read-only file.
     std::wstring probe = InstallFolderPath() + L"\\probe.txt";
-    ASSERT_TRUE(WriteFileBytes(probe, "old"));
+    ASSERT_TRUE(driver::WriteWholeFile(probe, "old"));
     SetFileAttributesW(probe.c_str(), FILE_ATTRIBUTE_READONLY);
     ASSERT_FALSE(
         CopyFileW((std::wstring(WorkFolder) + L"\\Readme.rtf").c_str(), probe.c_str(), FALSE))
@@ -179,7 +179,7 @@ TEST_F(InstallOver, RewritesEveryFileAReadOnlyOneTooAndKeepsOtherValues)
     RegCloseKey(key);
     // The shortcuts are written again at the same paths.
     DeleteFileW(LinkPath(CSIDL_DESKTOP).c_str());
-    WriteFileBytes(LinkPath(CSIDL_PROGRAMS), "not a shortcut");
+    driver::WriteWholeFile(LinkPath(CSIDL_PROGRAMS), "not a shortcut");
 
     unsigned secondBytes = PrepareWorkFolder(1);
     ASSERT_NE(secondBytes >> 10, installedBytes >> 10);

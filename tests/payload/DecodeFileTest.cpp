@@ -4,6 +4,7 @@
 
 #include "LzmaFixture.h"
 #include "TestFiles.h"
+#include "harness/Driver.h"
 #include "payload/Payload.h"
 #include "startup/Startup.h"
 
@@ -12,7 +13,6 @@ namespace
 
 using testfiles::Exists;
 using testfiles::ReadBytes;
-using testfiles::WriteBytes;
 
 const char OldDestination[] = "an older file at the destination";
 
@@ -88,7 +88,7 @@ TEST_F(DecodeFile, SamePathReplacesTheSourceOrLeavesItCompressed)
     for (const StreamCase& c : StreamCases())
     {
         std::wstring path = folder + L"\\item" + std::to_wstring(index++) + L".bin";
-        ASSERT_TRUE(WriteBytes(path, c.stream));
+        ASSERT_TRUE(driver::WriteWholeFile(path, c.stream));
         EXPECT_EQ(c.ok ? 1 : 0, DecodeFileInPlace(path.c_str(), path.c_str()) != 0) << c.name;
         EXPECT_TRUE(ReadBytes(path) == (c.ok ? c.decoded : c.stream)) << c.name;
         // Success or failure, no temporary file of the call is left.
@@ -102,7 +102,7 @@ TEST_F(DecodeFile, SamePathInAnotherAsciiCaseIsTheSamePath)
     std::string data = fixture::SampleData(70000, 4);
     std::wstring path = folder + L"\\Module.lzma";
     std::wstring otherCase = folder + L"\\mODULE.LZMA";
-    ASSERT_TRUE(WriteBytes(path, fixture::EncodeAlone(data)));
+    ASSERT_TRUE(driver::WriteWholeFile(path, fixture::EncodeAlone(data)));
     ASSERT_NE(0, DecodeFileInPlace(path.c_str(), otherCase.c_str()));
     // Decoded through the temporary file: had it been taken as another path, the
     // output could not have been opened beside the open source.
@@ -118,8 +118,8 @@ TEST_F(DecodeFile, DifferentPathsLeaveTheSourceAndReplaceTheDestination)
     {
         std::wstring source = folder + L"\\source" + std::to_wstring(index) + L".lzma";
         std::wstring destination = folder + L"\\destination" + std::to_wstring(index++) + L".bin";
-        ASSERT_TRUE(WriteBytes(source, c.stream));
-        ASSERT_TRUE(WriteBytes(destination, OldDestination));
+        ASSERT_TRUE(driver::WriteWholeFile(source, c.stream));
+        ASSERT_TRUE(driver::WriteWholeFile(destination, OldDestination));
         EXPECT_EQ(c.ok ? 1 : 0, DecodeFileInPlace(source.c_str(), destination.c_str()) != 0)
             << c.name;
         EXPECT_TRUE(ReadBytes(source) == c.stream) << c.name;
@@ -135,7 +135,7 @@ TEST_F(DecodeFile, FilesThatCannotBeOpenedChangeNothing)
 {
     std::string stream = fixture::EncodeAlone(fixture::SampleData(1000, 8));
     std::wstring source = folder + L"\\source.lzma";
-    ASSERT_TRUE(WriteBytes(source, stream));
+    ASSERT_TRUE(driver::WriteWholeFile(source, stream));
 
     // The source cannot be opened.
     std::wstring absent = folder + L"\\absent.lzma";
@@ -161,7 +161,7 @@ TEST_F(DecodeFile, AFailedCopyBackLeavesTheSourceAndDeletesTheTemporaryFile)
 {
     std::string stream = fixture::EncodeAlone(fixture::SampleData(5000, 6));
     std::wstring source = folder + L"\\held.lzma";
-    ASSERT_TRUE(WriteBytes(source, stream));
+    ASSERT_TRUE(driver::WriteWholeFile(source, stream));
     // A reader elsewhere that shares reading only: the decoder may read the source,
     // but the copy back cannot write it.
     HANDLE holder = CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
@@ -178,7 +178,7 @@ TEST_F(DecodeFile, ADictionaryThatCannotBeAllocatedFails)
     std::string stream = fixture::EncodeAlone(fixture::SampleData(1000, 3));
     fixture::SetDictionarySize(stream, 0xFFFFFFFFu);
     std::wstring path = folder + L"\\huge.lzma";
-    ASSERT_TRUE(WriteBytes(path, stream));
+    ASSERT_TRUE(driver::WriteWholeFile(path, stream));
     EXPECT_EQ(0, DecodeFileInPlace(path.c_str(), path.c_str()));
     EXPECT_TRUE(ReadBytes(path) == stream);
 }

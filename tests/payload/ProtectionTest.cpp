@@ -176,7 +176,7 @@ class Protection : public ::testing::Test
     {
         std::wstring path = testfiles::NewFolder(L"item") + L"\\item.lzma";
         std::string data = fixture::SampleData(3000, 1);
-        ASSERT_TRUE(testfiles::WriteBytes(path, fixture::EncodeAlone(data)));
+        ASSERT_TRUE(driver::WriteWholeFile(path, fixture::EncodeAlone(data)));
         ASSERT_NE(0, DecodeFileInPlace(path.c_str(), path.c_str()));
         EXPECT_TRUE(testfiles::ReadBytes(path) == data);
     }

@@ -8,15 +8,6 @@
 namespace testfiles
 {
 
-bool WriteBytes(const std::wstring& path, const std::string& bytes)
-{
-    FILE* file = _wfopen(path.c_str(), L"wb");
-    if (file == NULL)
-        return false;
-    bool ok = bytes.empty() || fwrite(bytes.data(), bytes.size(), 1, file) == 1;
-    return fclose(file) == 0 && ok;
-}
-
 std::string ReadBytes(const std::wstring& path)
 {
     std::string bytes;

@@ -9,7 +9,6 @@
 namespace testfiles
 {
 
-bool WriteBytes(const std::wstring& path, const std::string& bytes);
 // The whole file, or "<missing>" when it cannot be read.
 std::string ReadBytes(const std::wstring& path);
 bool Exists(const std::wstring& path);

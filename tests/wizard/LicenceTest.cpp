@@ -1,4 +1,5 @@
 // The licence view of the real wizard, filled from license.rtf in the WorkFolder.
+#include "harness/Driver.h"
 #include "wizard/WizardFixture.h"
 
 #include "wizard/Wizard.h"
@@ -50,7 +51,7 @@ class LicenceView : public ::testing::Test
         std::wstring work = ScratchSubfolder(std::wstring(folder, folder + strlen(folder)).c_str());
         if (file != nullptr)
         {
-            ASSERT_TRUE(WriteBytes(work + L"\\License.rtf", *file));
+            ASSERT_TRUE(driver::WriteWholeFile(work + L"\\License.rtf", *file));
         }
         PrepareSetupState(work);
         dialog = CreateWizard();
@@ -143,7 +144,7 @@ TEST_F(LicenceView, APathThatWouldNotFitCountsAsMissing)
                     GetLastError() == ERROR_ALREADY_EXISTS);
     }
     ASSERT_EQ(251u, folder.size());
-    ASSERT_TRUE(WriteBytes(folder + L"\\license", "{\\rtf1\\ansi Cut short.\\par}"));
+    ASSERT_TRUE(driver::WriteWholeFile(folder + L"\\license", "{\\rtf1\\ansi Cut short.\\par}"));
     PrepareSetupState(folder);
     dialog = CreateWizard();
     ASSERT_NE(nullptr, dialog);

@@ -42,7 +42,7 @@ int wmain(int argc, wchar_t** argv)
     GetTempPathW(MAX_PATH, temp);
     std::wstring work = std::wstring(temp) + L"corvane-shot";
     CreateDirectoryW(work.c_str(), NULL);
-    WriteBytes(work + L"\\License.rtf", licence);
+    driver::WriteWholeFile(work + L"\\License.rtf", licence);
 
     PrepareSetupState(work);
     HWND dialog = CreateWizard();

@@ -19,17 +19,6 @@ std::wstring ScratchSubfolder(const wchar_t* name)
     return folder;
 }
 
-bool WriteBytes(const std::wstring& path, const std::string& bytes)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, NULL);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
 void PrepareSetupState(const std::wstring& workFolder)
 {
     static HMODULE richEdit = LoadSystemLibrary(L"Riched20.dll");

@@ -16,7 +16,6 @@ namespace wizard_test
 bool JapaneseInterface();
 // A folder of its own under the test's scratch folder (created, Windows path).
 std::wstring ScratchSubfolder(const wchar_t* name);
-bool WriteBytes(const std::wstring& path, const std::string& bytes);
 
 // The state a setup run has when it opens the wizard: icon, brush, title,
 // CurrentPage at PageWelcome, Riched20.dll loaded, WorkFolder as given.
