@@ -314,3 +314,18 @@ std::wstring ShortcutTarget(const std::wstring& linkPath)
     CoUninitialize();
     return target;
 }
+
+bool MakeSettingsKeyUncreatable()
+{
+    HKEY parent = NULL;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\tolva", 0, NULL, REG_OPTION_VOLATILE,
+                        KEY_ALL_ACCESS, NULL, &parent, NULL) != ERROR_SUCCESS)
+        return false;
+    // The system refuses a lasting key under a volatile one.
+    HKEY probe = NULL;
+    LONG result = RegCreateKeyExW(parent, L"Probe", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &probe, NULL);
+    if (result == ERROR_SUCCESS)
+        RegCloseKey(probe);
+    RegCloseKey(parent);
+    return result != ERROR_SUCCESS;
+}

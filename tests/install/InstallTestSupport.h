@@ -64,6 +64,9 @@ DWORD RegistryNumber(const RegistryValue& value);
 bool RegistryKeyExists(HKEY root, const wchar_t* path, REGSAM view = 0);
 DWORD RegistryValueCount(HKEY root, const wchar_t* path);
 void DeleteRegistryTree(HKEY root, const wchar_t* path);
+// Makes HKCU\Software\tolva volatile, so that no lasting settings key can be created
+// under it; false when the system does not refuse one there.
+bool MakeSettingsKeyUncreatable();
 extern const wchar_t SettingsKeyPath[];
 
 // The target of a shortcut file, read through the shell link object ("" when unreadable).

@@ -149,15 +149,7 @@ TEST_F(SettingsKey, AClosedObjectNeverTouchesTheHandleItHolds)
 
 TEST_F(SettingsKey, OpenFailsUnderAVolatileParent)
 {
-    HKEY parent = NULL;
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\tolva", 0, NULL, REG_OPTION_VOLATILE,
-                              KEY_ALL_ACCESS, NULL, &parent, NULL));
-    // The system refuses a lasting key under a volatile one.
-    HKEY probe = NULL;
-    ASSERT_NE(ERROR_SUCCESS,
-              RegCreateKeyExW(parent, L"Probe", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &probe, NULL));
-    RegCloseKey(parent);
+    ASSERT_TRUE(MakeSettingsKeyUncreatable());
 
     RegistryCallLog log;
     ASSERT_TRUE(log.Installed());

@@ -201,15 +201,7 @@ class SettingsUnwritable : public WorkerTest
 
 TEST_F(SettingsUnwritable, InstallStillSucceeds)
 {
-    // A lasting key cannot be created under a volatile one.
-    HKEY parent = NULL;
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\tolva", 0, NULL, REG_OPTION_VOLATILE,
-                              KEY_ALL_ACCESS, NULL, &parent, NULL));
-    HKEY probe = NULL;
-    ASSERT_NE(ERROR_SUCCESS,
-              RegCreateKeyExW(parent, L"Corvane", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &probe, NULL));
-    RegCloseKey(parent);
+    ASSERT_TRUE(MakeSettingsKeyUncreatable());
 
     RunWorkerExpecting(WM_INSTALL_SUCCEEDED);
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, SettingsKeyPath));
