@@ -3,7 +3,7 @@
 
 #include <stdio.h>
 
-#include "payload/PayloadPrivate.h"
+#include "common/Common.h"
 #include "startup/Startup.h"
 
 // Every item's path must fit in its buffer: a path that would be cut is refused

@@ -10,7 +10,7 @@
 #include "TestFiles.h"
 #include "harness/Driver.h"
 #include "payload/Payload.h"
-#include "payload/PayloadPrivate.h"
+#include "common/Common.h"
 #include "startup/Startup.h"
 
 namespace
@@ -205,12 +205,12 @@ void ExpectProtected(const DescriptorView& view, bool folder)
 TEST_F(Protection, WineRunsThisProgramElevated)
 {
     // The premise of the tests below: Wine gives programs an elevated administrator token.
-    EXPECT_NE(0, SetupRunsElevated());
+    EXPECT_NE(0, ProcessRunsElevated());
 }
 
 TEST_F(Protection, TheWorkFolderIsCreatedProtected)
 {
-    ASSERT_NE(0, SetupRunsElevated());
+    ASSERT_NE(0, ProcessRunsElevated());
     ASSERT_EQ(1, ExtractPayload());
     const Creation* folder = FirstCreation(true);
     ASSERT_NE(nullptr, folder);
@@ -221,7 +221,7 @@ TEST_F(Protection, TheWorkFolderIsCreatedProtected)
 
 TEST_F(Protection, TheDecodersTemporaryFileIsCreatedProtected)
 {
-    ASSERT_NE(0, SetupRunsElevated());
+    ASSERT_NE(0, ProcessRunsElevated());
     DecodeOneFile();
     const Creation* file = FirstCreation(false);
     ASSERT_NE(nullptr, file);
@@ -247,7 +247,7 @@ TEST_F(Protection, WithoutElevationTheDefaultSecurityIsUsed)
     ASSERT_TRUE(haveLinked);
     ASSERT_TRUE(SetThreadToken(NULL, linked));
     CloseHandle(linked);
-    ASSERT_EQ(0, SetupRunsElevated());
+    ASSERT_EQ(0, ProcessRunsElevated());
 
     DecodeOneFile();
     ASSERT_EQ(1, ExtractPayload());

@@ -1,12 +1,10 @@
-// src/payload/Protection.cpp: the security of the work folder and the decoder's
-// temporary file when the setup runs elevated. Both lie in the user's TEMP, so a
-// non-elevated process of the same user could otherwise swap a file between
-// extraction and the elevated copy into Program Files.
-#include "payload/PayloadPrivate.h"
+// src/common/Protection.cpp: the security of what an elevated program creates in the
+// user's TEMP (the setup's work folder and decoder file, the uninstaller's copy of
+// itself): a non-elevated process of the same user could otherwise swap a file
+// there before the elevated program uses it.
+#include "common/Common.h"
 
 #include <sddl.h>
-
-#include "common/Common.h"
 
 // TOKEN_INFORMATION_CLASS TokenElevation and its answer, from Windows Vista on.
 #define TOKEN_ELEVATION_CLASS 20
@@ -26,7 +24,7 @@ static int TokenIsElevated()
     return known ? elevated != 0 : 1;
 }
 
-int SetupRunsElevated()
+int ProcessRunsElevated()
 {
     SID_IDENTIFIER_AUTHORITY authority = {SECURITY_NT_AUTHORITY};
     PSID administrators = NULL;
@@ -86,7 +84,7 @@ int AcquireProtection(int forFolder, SECURITY_ATTRIBUTES* storage, SECURITY_ATTR
 {
     storage->lpSecurityDescriptor = NULL;
     *use = NULL;
-    if (!SetupRunsElevated())
+    if (!ProcessRunsElevated())
         return 1;
     if (!BuildProtection(forFolder, storage))
         return 0;
