@@ -1,5 +1,5 @@
-// A person removes Corvane after making things of their own beside it, or while a
-// payload file is held open.
+// A person removes Corvane after making things of their own beside it, while a
+// payload file is held open, or where no copy can be made in TEMP.
 #include <shlobj.h>
 
 #include "e2e/Inputs.h"
@@ -248,6 +248,54 @@ TEST_F(UninstallPending, AtTheRestartTheMachineIsAsBefore)
 {
     ASSERT_TRUE(run->restart);
     EXPECT_EQ("", Differences(run->before, run->afterRestart));
+}
+
+// ---- No copy can be made: the installed uninstaller removes, its own file waits ----
+
+class UninstallWithoutTemp : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(InstallProduct());
+    }
+};
+
+// The uninstaller started here sees this TEMP; restored on the way out.
+struct UnusableTemp
+{
+    std::wstring tmp = driver::Environment(L"TMP"), temp = driver::Environment(L"TEMP");
+    UnusableTemp()
+    {
+        SetEnvironmentVariableW(L"TMP", L"C:\\no such folder");
+        SetEnvironmentVariableW(L"TEMP", L"C:\\no such folder");
+    }
+    ~UnusableTemp()
+    {
+        SetEnvironmentVariableW(L"TMP", tmp.empty() ? NULL : tmp.c_str());
+        SetEnvironmentVariableW(L"TEMP", temp.empty() ? NULL : temp.c_str());
+    }
+};
+
+TEST_F(UninstallWithoutTemp, TheUninstallerRemovesInPlaceAndItsOwnFileWaits)
+{
+    Answered removal;
+    {
+        UnusableTemp temp;
+        removal = RemoveAnsweringYes();
+    }
+    ASSERT_TRUE(removal.walk);
+    std::wstring self = InstallFolder() + L"\\Uninst.exe";
+    EXPECT_TRUE(BoxReads(removal.result, std::wstring(UninstallerTexts().pending) + L"\n" + self,
+                         "warning"));
+    EXPECT_EQ(0, removal.copyExit);
+    EXPECT_EQ(std::vector<std::wstring>{L"Uninst.exe"}, driver::ListFolder(InstallFolder()));
+    EXPECT_TRUE(NothingRegistered());
+    std::vector<std::wstring> pending = PendingRemovals();
+    ASSERT_FALSE(pending.empty());
+    EXPECT_TRUE(SamePathText(self, pending[0]));
+    ASSERT_TRUE(Restart());
+    EXPECT_TRUE(NothingInstalled());
 }
 
 } // namespace
