@@ -35,7 +35,8 @@ static int ComposeCopyCommand(wchar_t* out, const wchar_t* copyPath, const wchar
            CopyBounded(out, COMMAND_CHARS, L"\"") && AppendBounded(out, COMMAND_CHARS, copyPath) &&
            AppendBounded(out, COMMAND_CHARS, L"\" \"") &&
            AppendBounded(out, COMMAND_CHARS, UninstallKeyName) &&
-           AppendBounded(out, COMMAND_CHARS, L"\" \"") && AppendBounded(out, COMMAND_CHARS, title) &&
+           AppendBounded(out, COMMAND_CHARS, L"\" \"") &&
+           AppendBounded(out, COMMAND_CHARS, title) &&
            AppendBounded(out, COMMAND_CHARS, L"\" \"") &&
            AppendBounded(out, COMMAND_CHARS, ProductFolderName) &&
            AppendBounded(out, COMMAND_CHARS, L"\" " HANDOVER_PREFIX) &&
@@ -56,9 +57,9 @@ static int StartCopy(const wchar_t* copyPath, const wchar_t* temp, const wchar_t
     PROCESS_INFORMATION process;
     ZeroMemory(&process, sizeof(process));
     // Started in TEMP, so that neither work folder nor install folder is its current one.
-    int started = ComposeCopyCommand(command, copyPath, title, self) &&
-                  CreateProcessW(copyPath, command, NULL, NULL, TRUE, 0, NULL, temp, &startup,
-                                 &process);
+    int started =
+        ComposeCopyCommand(command, copyPath, title, self) &&
+        CreateProcessW(copyPath, command, NULL, NULL, TRUE, 0, NULL, temp, &startup, &process);
     CloseHandle(self);
     if (!started)
         return 0;

@@ -30,8 +30,7 @@ void RemovePayloadFiles(const wchar_t* installFolder, PendingFiles* pending)
 
 // Only empty folders go; with files waiting, the folders are scheduled after them,
 // as the system removes a folder at the restart only when it is empty by then.
-void RemoveProductFolders(const wchar_t* installFolder, const wchar_t* programFiles,
-                          int filesWait)
+void RemoveProductFolders(const wchar_t* installFolder, const wchar_t* programFiles, int filesWait)
 {
     wchar_t makerFolder[PATH_CHARS];
     if (!ComposeMakerFolder(makerFolder, programFiles))

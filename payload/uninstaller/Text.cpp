@@ -8,7 +8,8 @@
 static int LoadStringIn(LANGID language, UINT id, wchar_t* out, size_t count)
 {
     out[0] = L'\0';
-    HRSRC block = FindResourceExW(NULL, (LPCWSTR)RT_STRING, MAKEINTRESOURCEW(id / 16 + 1), language);
+    HRSRC block =
+        FindResourceExW(NULL, (LPCWSTR)RT_STRING, MAKEINTRESOURCEW(id / 16 + 1), language);
     HGLOBAL loaded = block != NULL ? LoadResource(NULL, block) : NULL;
     const WORD* entry = loaded != NULL ? (const WORD*)LockResource(loaded) : NULL;
     if (entry == NULL)
@@ -41,8 +42,7 @@ int ComposeProductTitleIn(LANGID language, wchar_t* out)
 {
     wchar_t name[NAME_CHARS];
     out[0] = L'\0';
-    return LoadStringIn(language, IDS_U_PRODUCT_NAME, name, NAME_CHARS) &&
-           TitleFromName(name, out);
+    return LoadStringIn(language, IDS_U_PRODUCT_NAME, name, NAME_CHARS) && TitleFromName(name, out);
 }
 
 int LoadMessageText(UINT id, const wchar_t* title, wchar_t* out)

@@ -28,10 +28,10 @@ enum UninstallPhase
 struct UninstallRequest
 {
     UninstallPhase phase;
-    wchar_t title[TITLE_CHARS];            // names the two shortcuts
-    wchar_t programFiles[PATH_CHARS];      // as the setup finds it
-    wchar_t installFolder[PATH_CHARS];     // <Program Files>\TOLVA\CorvaneVer.1.0.0
-    HANDLE installedProcess;               // CopyPhase: the process to wait for
+    wchar_t title[TITLE_CHARS];        // names the two shortcuts
+    wchar_t programFiles[PATH_CHARS];  // as the setup finds it
+    wchar_t installFolder[PATH_CHARS]; // <Program Files>\TOLVA\CorvaneVer.1.0.0
+    HANDLE installedProcess;           // CopyPhase: the process to wait for
 };
 
 // The hand-over field the installed phase adds for its copy: "/handover=" and the
@@ -67,8 +67,7 @@ int FormatPendingText(const wchar_t* pendingText, const PendingFiles* pending, w
 
 // Removal steps, each tolerant of what is already gone.
 void RemovePayloadFiles(const wchar_t* installFolder, PendingFiles* pending);
-void RemoveProductFolders(const wchar_t* installFolder, const wchar_t* programFiles,
-                          int filesWait);
+void RemoveProductFolders(const wchar_t* installFolder, const wchar_t* programFiles, int filesWait);
 void RemoveShortcuts(const wchar_t* title, const wchar_t* installFolder);
 void RemoveSettingsMarker();
 void RemoveUninstallEntry();

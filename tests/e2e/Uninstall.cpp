@@ -46,8 +46,7 @@ const expected::UninstallerTexts& UninstallerTexts()
 namespace
 {
 
-void AddTree(const std::wstring& folder, const std::wstring& prefix,
-             std::vector<std::wstring>& out)
+void AddTree(const std::wstring& folder, const std::wstring& prefix, std::vector<std::wstring>& out)
 {
     for (const std::wstring& name : driver::ListFolder(folder))
     {
@@ -146,8 +145,8 @@ std::string Differences(const MachineState& before, const MachineState& after)
     CompareFlag("HKCU\\Software\\tolva", before.makerSettingsKey, after.makerSettingsKey, out);
     CompareFlag("the uninstall key", before.uninstallKey, after.uninstallKey, out);
     CompareValues("the uninstall key", before.uninstallValues, after.uninstallValues, out);
-    CompareFlag("the uninstall key in the 64-bit view", before.uninstallKey64,
-                after.uninstallKey64, out);
+    CompareFlag("the uninstall key in the 64-bit view", before.uninstallKey64, after.uninstallKey64,
+                out);
     return out;
 }
 
@@ -155,8 +154,8 @@ std::vector<std::wstring> PendingRemovals()
 {
     std::vector<std::wstring> paths;
     HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
-                      0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                      KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return paths;
     std::vector<wchar_t> data(65536);
     DWORD size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
@@ -326,8 +325,7 @@ UninstallRun::~UninstallRun()
             box = UninstallerBox();
             box.window = window;
             box.processId = processId;
-            box.process =
-                OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId);
+            box.process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId);
             driver::Settle(window, StepCeiling);
             box.view = driver::ReadMessageBox(window);
             box.hasOwner = GetWindow(window, GW_OWNER) != NULL;
@@ -378,8 +376,8 @@ bool SamePathText(const std::wstring& a, const std::wstring& b)
                                     const char* icon)
 {
     if (box.view.caption != expected::UninstallerCaption)
-        return ::testing::AssertionFailure() << "caption \"" << driver::Narrow(box.view.caption)
-                                             << "\"";
+        return ::testing::AssertionFailure()
+               << "caption \"" << driver::Narrow(box.view.caption) << "\"";
     if (box.view.text != text)
         return ::testing::AssertionFailure() << "text \"" << driver::Narrow(box.view.text)
                                              << "\", expected \"" << driver::Narrow(text) << "\"";

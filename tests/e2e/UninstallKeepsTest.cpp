@@ -95,12 +95,11 @@ class UninstallKeeps : public ::testing::Test
             return;
         // A note in the product's folder, the desktop shortcut pointed elsewhere, a value
         // of the user's in the settings key, and a key of the same name in the other view.
-        bool planted =
-            driver::WriteWholeFile(InstallFolder() + L"\\notes.txt", "mine") &&
-            WriteShortcut(ShortcutPath(CSIDL_DESKTOP), ElsewhereTarget) &&
-            WriteNumber(HKEY_CURRENT_USER, SettingsKeyPath, L"Theme", 2) &&
-            (!RunsOn64BitWindows() ||
-             WriteNumber(HKEY_LOCAL_MACHINE, UninstallKeyPath, L"Other", 1, KEY_WOW64_64KEY));
+        bool planted = driver::WriteWholeFile(InstallFolder() + L"\\notes.txt", "mine") &&
+                       WriteShortcut(ShortcutPath(CSIDL_DESKTOP), ElsewhereTarget) &&
+                       WriteNumber(HKEY_CURRENT_USER, SettingsKeyPath, L"Theme", 2) &&
+                       (!RunsOn64BitWindows() || WriteNumber(HKEY_LOCAL_MACHINE, UninstallKeyPath,
+                                                             L"Other", 1, KEY_WOW64_64KEY));
         if (!planted)
         {
             run->walk = ::testing::AssertionFailure() << "the user's things cannot be made";

@@ -157,7 +157,8 @@ TEST_F(UninstallFull, TheSystemListShowsTheProductAndStartsItsEntry)
                   L"\\Uninst.exe\" \"TOLVA_CorvaneVer.1.0.0\" \"Corvane Ver.1.0.0\" "
                   L"\"CorvaneVer.1.0.0\"",
               run->command);
-    EXPECT_NE(std::string::npos, run->listedBefore.find("TOLVA_CorvaneVer.1.0.0|||Corvane Ver.1.0.0"))
+    EXPECT_NE(std::string::npos,
+              run->listedBefore.find("TOLVA_CorvaneVer.1.0.0|||Corvane Ver.1.0.0"))
         << run->listedBefore;
     ASSERT_TRUE(run->first.walk);
     EXPECT_TRUE(BoxReads(run->first.confirm, UninstallerTexts().confirm, "question"));
@@ -194,8 +195,7 @@ TEST_F(UninstallFull, TheMachineHoldsWhatItHeldBeforeButTheCopysEmptyFolder)
     std::wstring folder = run->first.copiesDuringResult[0].path;
     std::wstring name = folder.substr(TempPath().size());
     // The copy's file went when its process ended; its folder cannot go before.
-    EXPECT_EQ("\n  TEMP: new " + driver::Narrow(name) + "\\",
-              Differences(run->before, run->after));
+    EXPECT_EQ("\n  TEMP: new " + driver::Narrow(name) + "\\", Differences(run->before, run->after));
     EXPECT_TRUE(driver::ListFolder(folder).empty());
 }
 
@@ -216,7 +216,8 @@ TEST_F(UninstallFull, TheCopysFolderIsScheduledAndGoesAtTheRestart)
 TEST_F(UninstallFull, WineNoLongerListsTheProduct)
 {
     ASSERT_TRUE(run->first.walk);
-    EXPECT_EQ(std::string::npos, run->listedAfter.find("TOLVA_CorvaneVer.1.0.0")) << run->listedAfter;
+    EXPECT_EQ(std::string::npos, run->listedAfter.find("TOLVA_CorvaneVer.1.0.0"))
+        << run->listedAfter;
 }
 
 TEST_F(UninstallFull, ASecondRunAfterTheRemovalFindsNothingToRemoveAndSaysSo)

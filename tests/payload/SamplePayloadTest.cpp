@@ -36,8 +36,9 @@ TEST(SamplePayload, TheUninstallerRefusesToRunOutsideItsInstallFolder)
 {
     // The registered fields, but started from the build's payload folder: nothing of
     // an installation is touched, and the box says so.
-    driver::Process uninstaller = driver::Start(
-        Input(L"Uninst.exe"), L"\"TOLVA_CorvaneVer.1.0.0\" \"Corvane Ver.1.0.0\" \"CorvaneVer.1.0.0\"");
+    driver::Process uninstaller =
+        driver::Start(Input(L"Uninst.exe"),
+                      L"\"TOLVA_CorvaneVer.1.0.0\" \"Corvane Ver.1.0.0\" \"CorvaneVer.1.0.0\"");
     ASSERT_NE(nullptr, uninstaller.process);
     HWND box = driver::WaitForProcessWindow(uninstaller.id, L"#32770", 30000);
     ASSERT_NE(nullptr, box);

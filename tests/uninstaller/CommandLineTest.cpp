@@ -72,8 +72,8 @@ TEST(UninstallCommandLine, EachFieldIsCheckedBeforeAnythingIsTouched)
     ASSERT_NE(0, ComposeProductTitleIn(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), english));
     ASSERT_NE(0, ComposeProductTitleIn(MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT), japanese));
     const std::wstring longText(300, L'C');
-    const std::wstring copyFields = Quoted(CopyPath) + L" " + Quoted(Key) + L" " + Quoted(Title) +
-                                    L" " + Quoted(Folder) + L" ";
+    const std::wstring copyFields =
+        Quoted(CopyPath) + L" " + Quoted(Key) + L" " + Quoted(Title) + L" " + Quoted(Folder) + L" ";
     const Case cases[] = {
         {"registered form, English title", Registered(Key, english), InstalledPath, InstalledPhase},
         {"registered form, Japanese title", Registered(Key, japanese), InstalledPath,
@@ -117,8 +117,8 @@ TEST(UninstallCommandLine, EachFieldIsCheckedBeforeAnythingIsTouched)
         {"sits under another Program Files", Registered(),
          L"D:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Uninst.exe", 0},
         {"copy with its hand-over", copyFields + HandOver(handles.process), CopyPath, CopyPhase},
-        {"copy without hand-over", Quoted(CopyPath) + L" " + Quoted(Key) + L" " + Quoted(Title) +
-                                       L" " + Quoted(Folder),
+        {"copy without hand-over",
+         Quoted(CopyPath) + L" " + Quoted(Key) + L" " + Quoted(Title) + L" " + Quoted(Folder),
          CopyPath, 0},
         {"hand-over to the installed one", Registered() + L" " + HandOver(handles.process),
          InstalledPath, 0},

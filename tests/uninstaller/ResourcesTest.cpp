@@ -93,8 +93,8 @@ TEST_F(UninstallerResources, VersionBlockNamesTheUninstaller)
         const wchar_t* key;
         const wchar_t* value;
     } values[] = {
-        {L"CompanyName", L"TOLVA"},          {L"FileDescription", L"Corvane Uninstaller"},
-        {L"FileVersion", L"1.0.0.2"},        {L"InternalName", L"Uninst.exe"},
+        {L"CompanyName", L"TOLVA"},           {L"FileDescription", L"Corvane Uninstaller"},
+        {L"FileVersion", L"1.0.0.2"},         {L"InternalName", L"Uninst.exe"},
         {L"OriginalFilename", L"Uninst.exe"}, {L"ProductName", L"Corvane"},
         {L"ProductVersion", L"1.0.0.2"},
     };
@@ -103,7 +103,8 @@ TEST_F(UninstallerResources, VersionBlockNamesTheUninstaller)
         std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + v.key;
         void* value = NULL;
         UINT length = 0;
-        ASSERT_TRUE(VerQueryValueW(block.data(), query.c_str(), &value, &length)) << driver::Narrow(v.key);
+        ASSERT_TRUE(VerQueryValueW(block.data(), query.c_str(), &value, &length))
+            << driver::Narrow(v.key);
         EXPECT_STREQ(v.value, static_cast<const wchar_t*>(value)) << driver::Narrow(v.key);
     }
 }

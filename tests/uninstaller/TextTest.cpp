@@ -32,8 +32,8 @@ TEST(UninstallerText, EveryBoxTextReadsAsItsLanguageColumn)
         UINT id;
         const wchar_t* text;
     } entries[] = {
-        {IDS_U_CONFIRM, Wanted().confirm}, {IDS_U_DONE, Wanted().done},
-        {IDS_U_PENDING, Wanted().pending}, {IDS_U_RUNNING, Wanted().running},
+        {IDS_U_CONFIRM, Wanted().confirm},      {IDS_U_DONE, Wanted().done},
+        {IDS_U_PENDING, Wanted().pending},      {IDS_U_RUNNING, Wanted().running},
         {IDS_U_BADARGS, Wanted().badArguments},
     };
     for (const auto& entry : entries)
@@ -48,8 +48,10 @@ TEST(UninstallerText, PendingBoxListsOneWaitingFilePerLine)
 {
     PendingFiles pending;
     pending.count = 2;
-    CopyBounded(pending.paths[0], PATH_CHARS, L"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Corvane.exe");
-    CopyBounded(pending.paths[1], PATH_CHARS, L"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Readme.rtf");
+    CopyBounded(pending.paths[0], PATH_CHARS,
+                L"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Corvane.exe");
+    CopyBounded(pending.paths[1], PATH_CHARS,
+                L"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Readme.rtf");
     wchar_t text[MESSAGE_CHARS];
     ASSERT_NE(0, FormatPendingText(L"Heading:", &pending, text));
     EXPECT_STREQ(L"Heading:\nC:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Corvane.exe\n"
