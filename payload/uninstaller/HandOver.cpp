@@ -8,25 +8,6 @@
 #define COMMAND_CHARS 1024
 #define FIRST_PHASE_WAIT 30000
 
-// The unique name GetTempFileNameW reserves becomes the folder, created with the
-// protection of the setup's work folder; an existing folder is never reused.
-static int CreateCopyFolder(wchar_t* temp, wchar_t* folder)
-{
-    DWORD length = GetTempPathW(PATH_CHARS, temp);
-    if (length == 0 || length >= PATH_CHARS)
-        return 0;
-    if (GetTempFileNameW(temp, L"cvu", 0, folder) == 0)
-        return 0;
-    DeleteFileW(folder);
-    SECURITY_ATTRIBUTES storage;
-    SECURITY_ATTRIBUTES* protection = NULL;
-    if (!AcquireProtection(1, &storage, &protection))
-        return 0;
-    BOOL created = CreateDirectoryW(folder, protection);
-    ReleaseProtection(&storage);
-    return created != 0;
-}
-
 static int ComposeCopyCommand(wchar_t* out, const wchar_t* copyPath, const wchar_t* title,
                               HANDLE installedProcess)
 {
@@ -75,7 +56,8 @@ int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath)
     wchar_t temp[PATH_CHARS];
     wchar_t folder[PATH_CHARS];
     wchar_t copyPath[PATH_CHARS];
-    if (!CreateCopyFolder(temp, folder))
+    // Protected as the setup's work folder is, and never one that already exists.
+    if (!ReserveTempName(L"cvu", temp, folder) || !CreateProtectedFolder(folder))
         return 0;
     if (!JoinPath(copyPath, PATH_CHARS, folder, PayloadFileNames[6]) ||
         !CopyFileW(ownPath, copyPath, TRUE))

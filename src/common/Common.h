@@ -35,6 +35,12 @@ int ProcessRunsElevated();
 // process could not build its descriptor; the caller must then not go on.
 int AcquireProtection(int forFolder, SECURITY_ATTRIBUTES* storage, SECURITY_ATTRIBUTES** use);
 void ReleaseProtection(SECURITY_ATTRIBUTES* storage);
+// A work folder in TEMP: the unique name GetTempFileNameW reserves with `prefix`,
+// given up again so that a folder can take it (`temp` receives the TEMP folder;
+// both PATH_CHARS). Then the folder is created, protected when elevated: it must be
+// new, as one planted under that name meanwhile is never reused.
+int ReserveTempName(const wchar_t* prefix, wchar_t* temp, wchar_t* name);
+int CreateProtectedFolder(const wchar_t* path);
 
 // Installed file names of the seven payload items, in their fixed order,
 // closed by a null entry; the product executable first, the uninstaller last.

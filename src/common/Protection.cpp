@@ -98,3 +98,25 @@ void ReleaseProtection(SECURITY_ATTRIBUTES* storage)
         LocalFree(storage->lpSecurityDescriptor);
     storage->lpSecurityDescriptor = NULL;
 }
+
+int ReserveTempName(const wchar_t* prefix, wchar_t* temp, wchar_t* name)
+{
+    DWORD length = GetTempPathW(PATH_CHARS, temp);
+    if (length == 0 || length >= PATH_CHARS)
+        return 0;
+    if (GetTempFileNameW(temp, prefix, 0, name) == 0)
+        return 0;
+    DeleteFileW(name);
+    return 1;
+}
+
+int CreateProtectedFolder(const wchar_t* path)
+{
+    SECURITY_ATTRIBUTES storage;
+    SECURITY_ATTRIBUTES* protection = NULL;
+    if (!AcquireProtection(1, &storage, &protection))
+        return 0;
+    BOOL created = CreateDirectoryW(path, protection);
+    ReleaseProtection(&storage);
+    return created != 0;
+}

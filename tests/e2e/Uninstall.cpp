@@ -278,19 +278,10 @@ UninstallRun::~UninstallRun()
 
 ::testing::AssertionResult UninstallRun::Start(const std::wstring& commandLine)
 {
-    std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
-    buffer.push_back(L'\0');
-    STARTUPINFOW startup;
-    ZeroMemory(&startup, sizeof(startup));
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info;
-    // As the system does: the whole command line, no separate program name.
-    if (!CreateProcessW(NULL, buffer.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup, &info))
+    started = driver::StartCommandLine(commandLine);
+    if (started.process == NULL)
         return ::testing::AssertionFailure() << "cannot start " << driver::Narrow(commandLine)
                                              << " (error " << GetLastError() << ")";
-    CloseHandle(info.hThread);
-    started.process = info.hProcess;
-    started.id = info.dwProcessId;
     return ::testing::AssertionSuccess();
 }
 
