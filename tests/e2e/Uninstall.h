@@ -90,6 +90,31 @@ class UninstallRun
 // Whether two paths name the same file (letter case aside).
 bool SamePathText(const std::wstring& a, const std::wstring& b);
 
+// The user's TEMP folder, with its trailing backslash.
+std::wstring TempPath();
+ULONGLONG FileSize(const std::wstring& path);
+
+// The uninstaller's work folders in TEMP (cvu*.tmp), their files and sizes.
+struct CopyFolder
+{
+    std::wstring path;
+    std::vector<std::wstring> files;
+    std::vector<ULONGLONG> sizes;
+};
+std::vector<CopyFolder> CopyFolders();
+
+// One removal through its boxes, answered Yes, then OK.
+struct Removal
+{
+    ::testing::AssertionResult walk = ::testing::AssertionSuccess();
+    UninstallerBox confirm, result;
+    long installedExit = -1, copyExit = -1, startedExit = -1;
+    std::vector<std::string> windowsBetween; // other windows that appeared meanwhile
+    std::vector<CopyFolder> copiesDuringResult;
+};
+// Started from the system's list, or by `command` when that is not empty.
+void RemoveWithYes(Removal& removal, const std::wstring& command = L"");
+
 // The box shows `text` with the uninstaller's caption and `icon`.
 ::testing::AssertionResult BoxReads(const UninstallerBox& box, const std::wstring& text,
                                     const char* icon);

@@ -47,33 +47,6 @@ bool WriteNumber(HKEY root, const std::wstring& path, const wchar_t* name, DWORD
     return result == ERROR_SUCCESS;
 }
 
-// One removal answered Yes, then OK; the boxes and exit codes.
-struct Answered
-{
-    ::testing::AssertionResult walk = ::testing::AssertionSuccess();
-    UninstallerBox result;
-    long installedExit = -1, copyExit = -1;
-};
-
-Answered RemoveAnsweringYes()
-{
-    Answered answered;
-    UninstallRun run;
-    UninstallerBox confirm;
-    answered.walk = run.Start(RegisteredUninstallCommand());
-    if (answered.walk)
-        answered.walk = run.WaitForBox(confirm);
-    if (answered.walk)
-        answered.walk = run.Answer(confirm, IDYES);
-    if (answered.walk)
-        answered.walk = run.WaitForBox(answered.result);
-    if (answered.walk)
-        answered.walk = run.Answer(answered.result, IDOK);
-    answered.installedExit = run.ExitCodeOf(confirm);
-    answered.copyExit = run.ExitCodeOf(answered.result);
-    return answered;
-}
-
 // ---- What the user made stays ----
 
 const wchar_t ElsewhereTarget[] = L"C:\\windows\\notepad.exe";
@@ -81,7 +54,7 @@ const wchar_t ElsewhereTarget[] = L"C:\\windows\\notepad.exe";
 struct KeepsRun
 {
     ::testing::AssertionResult walk = ::testing::AssertionSuccess();
-    Answered removal;
+    Removal removal;
 };
 
 class UninstallKeeps : public ::testing::Test
@@ -105,7 +78,7 @@ class UninstallKeeps : public ::testing::Test
             run->walk = ::testing::AssertionFailure() << "the user's things cannot be made";
             return;
         }
-        run->removal = RemoveAnsweringYes();
+        RemoveWithYes(run->removal, RegisteredUninstallCommand());
     }
     static void TearDownTestSuite()
     {
@@ -166,7 +139,7 @@ struct PendingRun
 {
     ::testing::AssertionResult walk = ::testing::AssertionSuccess();
     MachineState before, afterRestart;
-    Answered removal;
+    Removal removal;
     std::vector<std::wstring> installFolderAfter, pending;
     ::testing::AssertionResult restart = ::testing::AssertionSuccess();
 };
@@ -189,7 +162,7 @@ class UninstallPending : public ::testing::Test
             run->walk = ::testing::AssertionFailure() << "cannot hold the readme open";
             return;
         }
-        run->removal = RemoveAnsweringYes();
+        RemoveWithYes(run->removal, RegisteredUninstallCommand());
         run->installFolderAfter = driver::ListFolder(InstallFolder());
         run->pending = PendingRemovals();
         CloseHandle(held);
@@ -278,10 +251,10 @@ struct UnusableTemp
 
 TEST_F(UninstallWithoutTemp, TheUninstallerRemovesInPlaceAndItsOwnFileWaits)
 {
-    Answered removal;
+    Removal removal;
     {
         UnusableTemp temp;
-        removal = RemoveAnsweringYes();
+        RemoveWithYes(removal, RegisteredUninstallCommand());
     }
     ASSERT_TRUE(removal.walk);
     std::wstring self = InstallFolder() + L"\\Uninst.exe";

@@ -22,78 +22,9 @@ int PendingIndex(const std::vector<std::wstring>& pending, const std::wstring& p
     return -1;
 }
 
-std::wstring TempPath()
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return temp;
-}
-
-// The uninstaller's work folders in TEMP (cvu*.tmp) and their files.
-struct CopyFolder
-{
-    std::wstring path;
-    std::vector<std::wstring> files;
-    std::vector<ULONGLONG> sizes;
-};
-
-ULONGLONG FileSize(const std::wstring& path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        return 0;
-    return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-std::vector<CopyFolder> CopyFolders()
-{
-    std::vector<CopyFolder> found;
-    for (const std::wstring& name : driver::ListFolder(TempPath()))
-    {
-        if (name.size() > 7 && _wcsnicmp(name.c_str(), L"cvu", 3) == 0 &&
-            _wcsicmp(name.c_str() + name.size() - 4, L".tmp") == 0)
-        {
-            CopyFolder folder = {TempPath() + name, driver::ListFolder(TempPath() + name), {}};
-            for (const std::wstring& file : folder.files)
-                folder.sizes.push_back(FileSize(folder.path + L"\\" + file));
-            found.push_back(folder);
-        }
-    }
-    return found;
-}
-
 std::wstring UninstallerInput()
 {
     return InputPath(InstalledFiles[6], ExpectedLanguage());
-}
-
-// One removal through boxes answered Yes, then OK.
-struct Removal
-{
-    ::testing::AssertionResult walk = ::testing::AssertionSuccess();
-    UninstallerBox confirm, result;
-    long installedExit = -1, copyExit = -1, startedExit = -1;
-    std::vector<std::string> windowsBetween;
-    std::vector<CopyFolder> copiesDuringResult;
-};
-
-void RemoveWithYes(Removal& removal, bool fromSystemList, const std::wstring& command)
-{
-    UninstallRun run;
-    removal.walk = fromSystemList ? run.StartFromSystemList() : run.Start(command);
-    if (removal.walk)
-        removal.walk = run.WaitForBox(removal.confirm);
-    if (removal.walk)
-        removal.walk = run.Answer(removal.confirm, IDYES);
-    if (removal.walk)
-        removal.walk = run.WaitForBox(removal.result);
-    removal.windowsBetween = run.otherWindows;
-    removal.copiesDuringResult = CopyFolders();
-    if (removal.walk)
-        removal.walk = run.Answer(removal.result, IDOK);
-    removal.installedExit = run.ExitCodeOf(removal.confirm);
-    removal.copyExit = run.ExitCodeOf(removal.result);
-    removal.startedExit = run.ExitCode();
 }
 
 // ---- From the system's list: everything goes ----
@@ -121,7 +52,7 @@ class UninstallFull : public ::testing::Test
             return;
         run->command = RegisteredUninstallCommand();
         run->listedBefore = ListedPrograms();
-        RemoveWithYes(run->first, true, L"");
+        RemoveWithYes(run->first);
         run->after = TakeSnapshot();
         run->pendingAfter = PendingRemovals();
         run->listedAfter = ListedPrograms();
@@ -133,7 +64,7 @@ class UninstallFull : public ::testing::Test
         CreateDirectoryW(MakerFolder().c_str(), NULL);
         CreateDirectoryW(InstallFolder().c_str(), NULL);
         CopyFileW(UninstallerInput().c_str(), (InstallFolder() + L"\\Uninst.exe").c_str(), FALSE);
-        RemoveWithYes(run->second, false, run->command);
+        RemoveWithYes(run->second, run->command);
         Restart();
         run->afterSecondRun = TakeSnapshot();
     }
