@@ -4,8 +4,9 @@
  * probe and jumps to the program's entry point, and the entry point's first bytes
  * become a jump to that stub. The probe puts those bytes back when it loads, so the
  * program then runs its own code, unchanged on disk and in memory. The loader has
- * mapped every import by then; kernel32 sits at the same address in every process
- * under Wine, so the driver's LoadLibraryW is the program's.
+ * mapped every import by then. The driver's LoadLibraryW is taken for the program's:
+ * Wine loads kernel32 at its preferred base in every process; if it did not, the run
+ * would fail (no figure), not count wrong.
  */
 #include <windows.h>
 #include <winternl.h>
