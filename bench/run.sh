@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Measures Corvane_Setup.exe beside an NSIS installer of the same payload, under
-# Wine in a warm prefix, and prints a table of medians and ratios.
-#   bash bench/run.sh [--runs N] [--scales "1 100"]
+# Measures Corvane_Setup.exe beside an NSIS installer of the same payload, run both
+# silently (/S) and through its pages, under Wine in a warm prefix, and prints a
+# table of medians and ratios.
+#   bash bench/run.sh [--runs N] [--commit-runs N] [--scales "1 100"]
 # Everything it builds lands in build-bench/ (payloads, setups, NSIS installers,
 # the prefix); a later run reuses what is still current. It asserts nothing.
 set -euo pipefail
 
-runs=5 scales="1 100"
+runs=5 commit_runs=3 scales="1 100"
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
+    --commit-runs) commit_runs=$2; shift 2 ;;
     --scales) scales=$2; shift 2 ;;
-    -h|--help) sed -n '2,6p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,7p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -31,7 +33,11 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }
 # ---- tools that run under Wine --------------------------------------------------------------
 cc=i686-w64-mingw32-gcc
 say "building the driver and the decode floor"
-$cc -O2 -municode -Wall -o "$out/tools/benchdrv.exe" "$bench/driver/benchdrv.c" -lpsapi
+$cc -O2 -municode -Wall -o "$out/tools/benchdrv.exe" "$bench/driver/benchdrv.c" \
+  "$bench/driver/memory.c" "$bench/driver/probe.c" -lpsapi -lntdll
+# The commit probe, loaded into the measured program in the memory pass: no C runtime.
+$cc -O2 -Wall -shared -nostdlib -fno-builtin -fno-tree-loop-distribute-patterns \
+  -o "$out/tools/commitpeak.dll" "$bench/driver/commitpeak.c" -lkernel32 -Wl,-e,_DllMain@12
 $cc -O2 -municode -Wall -I/usr/include/lzma -o "$out/tools/floor.exe" "$bench/driver/floor.c" \
   /usr/include/lzma/LzmaDec.c
 
@@ -126,6 +132,7 @@ measure() {
   case "$what" in
     setup) wine "$drv" $mode setup "$(winpath "$out/setup-s$s/Corvane_Setup.exe")" >"$file" || true ;;
     nsis) wine "$drv" $mode exe "$(winpath "$out/nsis-s$s.exe")" /S >"$file" || true ;;
+    nsiswiz) wine "$drv" $mode nsis "$(winpath "$out/nsis-s$s.exe")" >"$file" || true ;;
     floor) wine "$drv" $mode exe "$(winpath "$out/tools/floor.exe")" $(floor_args "$s") >"$file" || true ;;
   esac
   if grep -q '^error' "$file"; then
@@ -133,24 +140,30 @@ measure() {
   fi
 }
 
+# setup: its wizard; nsis: NSIS silent (/S); nsiswiz: NSIS through its pages; floor: decoding.
+programs="setup nsis nsiswiz floor"
 say "warm-up"
 for s in $scales; do
-  for what in setup nsis floor; do measure $what "$s" "$results/warmup-$what-s$s.txt"; done
+  for what in $programs; do measure $what "$s" "$results/warmup-$what-s$s.txt"; done
 done
 for i in $(seq 1 "$runs"); do
   say "run $i of $runs"
   for s in $scales; do
-    for what in setup nsis floor; do measure $what "$s" "$results/$what-s$s-$i.txt"; done
+    for what in $programs; do measure $what "$s" "$results/$what-s$s-$i.txt"; done
   done
 done
-say "memory pass (committed private memory, walked from outside; slow, not timed)"
-for s in $scales; do
-  for what in setup nsis; do measure $what "$s" "$results/commit-$what-s$s.txt" --commit; done
+# The commit probe counts inside the program after each of its commits; not timed.
+say "memory pass: $commit_runs runs each with the commit probe (committed private memory)"
+for i in $(seq 1 "$commit_runs"); do
+  for s in $scales; do
+    for what in setup nsis nsiswiz; do measure $what "$s" "$results/commit-$what-s$s-$i.txt" --commit; done
+  done
 done
 wine "$drv" clean >/dev/null 2>&1
 
 {
   echo "runs $runs"
+  echo "commit_runs $commit_runs"
   echo "cpu $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)"
   echo "cores $(nproc)"
   echo "memory_gib $(awk '/MemTotal/ { printf "%.0f", $2 / 1048576 }' /proc/meminfo)"
@@ -160,6 +173,7 @@ wine "$drv" clean >/dev/null 2>&1
   echo "compiler $($cc --version | head -1)"
   echo "commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
   echo "date $(date -u '+%Y-%m-%d %H:%M UTC')"
+  echo "elapsed_s $SECONDS"
 } >"$results/machine.txt"
 
 python3 "$bench/summarize.py" "$results" $scales | tee "$out/table.md"

@@ -5,6 +5,8 @@
 
 Times are medians over the counted runs; a ratio is the median of the ratios of
 runs made one after the other, so a drift of the machine's speed cancels out.
+Each row names the peer run it compares with: NSIS silent (/S), NSIS through its
+pages (wizard), the decode floor, or the built files.
 """
 import glob
 import os
@@ -12,7 +14,8 @@ import statistics
 import sys
 
 KIB, MIB = 1024.0, 1024.0 * 1024.0
-SETTLE_MS = 1000.0  # the install worker's fixed wait before it reports
+PROGRAMS = ("setup", "nsis", "nsiswiz", "floor")
+PEERS = {"nsis": "NSIS /S", "nsiswiz": "NSIS wizard"}
 
 
 def read_figures(path):
@@ -28,22 +31,22 @@ def read_figures(path):
     return figures
 
 
-def runs_of(results, what, scale):
+def runs_of(results, prefix):
     found = []
-    for path in sorted(glob.glob(os.path.join(results, "%s-s%s-*.txt" % (what, scale))),
+    for path in sorted(glob.glob(os.path.join(results, prefix + "-*.txt")),
                        key=lambda p: int(p.rsplit("-", 1)[1][:-4])):
         figures = read_figures(path)
         found.append(None if "error" in figures else figures)
     return found
 
 
-def median_of(runs, key, adjust=lambda v: v):
-    values = [adjust(r[key]) for r in runs if r is not None and key in r]
+def median_of(runs, key):
+    values = [r[key] for r in runs if r is not None and key in r]
     return statistics.median(values) if values else None
 
 
-def paired_ratio(a_runs, a_key, b_runs, b_key, a_adjust=lambda v: v):
-    values = [a_adjust(a[a_key]) / b[b_key] for a, b in zip(a_runs, b_runs)
+def paired_ratio(a_runs, a_key, b_runs, b_key):
+    values = [a[a_key] / b[b_key] for a, b in zip(a_runs, b_runs)
               if a is not None and b is not None and a_key in a and b_key in b and b[b_key] > 0]
     return statistics.median(values) if values else None
 
@@ -62,121 +65,114 @@ def ratio(v):
     return "—" if v is None else "%.3f" % v
 
 
+def counted(runs):
+    """The commit probe's peak: the median, and the spread when the runs differ."""
+    values = [r["peak_committed"] for r in runs if r is not None and "peak_committed" in r]
+    if not values:
+        return None, "—"
+    middle = statistics.median(values)
+    if min(values) == max(values):
+        return middle, size(middle)
+    return middle, "%s (%s–%s, %d runs)" % (size(middle), size(min(values)).split()[0],
+                                           size(max(values)), len(values))
+
+
 def main(argv):
     results, scales = argv[1], argv[2:]
     machine = read_figures(os.path.join(results, "machine.txt"))
-    header = "| figure | target |"
-    rule = "|---|---|"
+    header = "| figure | peer run | target |"
+    rule = "|---|---|---|"
     for s in scales:
         header += " scale %s: Corvane_Setup | peer | ratio |" % s
         rule += "---|---|---|"
     rows = []
 
-    def row(name, target, cells):
-        line = "| %s | %s |" % (name, target)
-        for setup_v, peer_v, ratio_v in cells:
-            line += " %s | %s | %s |" % (setup_v, peer_v, ratio_v)
+    def row(name, peer_run, target, cell):
+        line = "| %s | %s | %s |" % (name, peer_run, target)
+        for s in scales:
+            line += " %s | %s | %s |" % cell(s)
         rows.append(line)
 
-    per_scale = {}
-    for s in scales:
-        sizes = read_figures(os.path.join(results, "sizes-s%s.txt" % s))
-        commit = {w: (read_figures(os.path.join(results, "commit-%s-s%s.txt" % (w, s)))
-                      if os.path.exists(os.path.join(results, "commit-%s-s%s.txt" % (w, s))) else {})
-                  for w in ("setup", "nsis")}
-        per_scale[s] = (sizes, runs_of(results, "setup", s), runs_of(results, "nsis", s),
-                        runs_of(results, "floor", s), commit)
+    sizes = {s: read_figures(os.path.join(results, "sizes-s%s.txt" % s)) for s in scales}
+    runs = {(w, s): runs_of(results, "%s-s%s" % (w, s)) for w in PROGRAMS for s in scales}
+    probed = {(w, s): runs_of(results, "commit-%s-s%s" % (w, s)) for w in PROGRAMS[:3] for s in scales}
 
-    cells = []
-    for s in scales:
-        sizes = per_scale[s][0]
-        cells.append(("%.0f" % (sizes["payload_bytes"] / KIB) + " KiB", "same files", ""))
-    row("payload (decoded, 10 files)", "", cells)
+    row("payload (decoded, 10 files)", "files", "", lambda s: (
+        "%.0f KiB" % (sizes[s]["payload_bytes"] / KIB), "same files", ""))
 
-    cells = []
-    for s in scales:
-        sizes = per_scale[s][0]
-        stub = sizes["setup_bytes"] - sizes["modules_bytes"]
-        cells.append(("%s (%d B)" % (size(stub), stub), "%s (%d B, empty NSIS)" % (
-            size(sizes["nsis_empty_bytes"]), sizes["nsis_empty_bytes"]), ratio(stub / sizes["nsis_empty_bytes"])))
-    row("stub overhead", "≤ 96 KiB", cells)
+    def stub(s):
+        z = sizes[s]
+        overhead = z["setup_bytes"] - z["modules_bytes"]
+        return ("%s (%d B)" % (size(overhead), overhead),
+                "%s (%d B, empty NSIS)" % (size(z["nsis_empty_bytes"]), z["nsis_empty_bytes"]),
+                ratio(overhead / z["nsis_empty_bytes"]))
+    row("stub overhead", "built installer", "≤ 96 KiB", stub)
 
-    cells = []
-    for s in scales:
-        sizes = per_scale[s][0]
-        cells.append(("%s (%d modules)" % (size(sizes["modules_bytes"]), sizes["module_count"]),
-                      "%s (NSIS data)" % size(sizes["nsis_data_bytes"]),
-                      ratio(sizes["modules_bytes"] / sizes["nsis_data_bytes"])))
-    row("compressed payload", "≤ 1.01", cells)
+    row("compressed payload", "built installer", "≤ 1.01", lambda s: (
+        "%s (%d modules)" % (size(sizes[s]["modules_bytes"]), sizes[s]["module_count"]),
+        "%s (NSIS data)" % size(sizes[s]["nsis_data_bytes"]),
+        ratio(sizes[s]["modules_bytes"] / sizes[s]["nsis_data_bytes"])))
 
-    cells = []
-    for s in scales:
-        sizes = per_scale[s][0]
-        cells.append((size(sizes["setup_bytes"]), size(sizes["nsis_bytes"]),
-                      ratio(sizes["setup_bytes"] / sizes["nsis_bytes"])))
-    row("download size", "", cells)
+    row("download size", "built installer", "", lambda s: (
+        size(sizes[s]["setup_bytes"]), size(sizes[s]["nsis_bytes"]),
+        ratio(sizes[s]["setup_bytes"] / sizes[s]["nsis_bytes"])))
 
-    cells = []
-    for s in scales:
-        _, setup, nsis, floor, _ = per_scale[s]
-        cells.append((ms(median_of(setup, "start_to_wizard_ms")),
-                      ms(median_of(floor, "start_to_exit_ms")) + " (decode floor)",
-                      ratio(paired_ratio(setup, "start_to_wizard_ms", floor, "start_to_exit_ms"))))
-    row("start to wizard shown", "≤ 1.25 × floor at 100", cells)
+    row("start to wizard shown", "decode floor", "≤ 1.25 × floor at 100", lambda s: (
+        ms(median_of(runs["setup", s], "start_to_wizard_ms")),
+        ms(median_of(runs["floor", s], "start_to_exit_ms")) + " (decode floor)",
+        ratio(paired_ratio(runs["setup", s], "start_to_wizard_ms",
+                           runs["floor", s], "start_to_exit_ms"))))
 
-    cells = []
-    for s in scales:
-        _, setup, nsis, floor, _ = per_scale[s]
-        cells.append((ms(median_of(setup, "install_step_ms", lambda v: v - SETTLE_MS)), "", ""))
-    row("install step, less the 1 s settle", "≤ 500 ms at 100", cells)
+    def beside_wizard(key, show=ms):
+        return lambda s: (show(median_of(runs["setup", s], key)),
+                          show(median_of(runs["nsiswiz", s], key)) + " (NSIS wizard)",
+                          ratio(paired_ratio(runs["setup", s], key, runs["nsiswiz", s], key)))
 
-    cells = []
-    for s in scales:
-        _, setup, nsis, floor, _ = per_scale[s]
-        cells.append((ms(median_of(setup, "clicks_ms")), "", ""))
-    row("the driver's clicks, welcome to confirmation (not counted below)", "", cells)
+    row("start to first window shown", "wizard", "", beside_wizard("start_to_wizard_ms"))
+    row("install step: install click to Close, less the setup's 1 s settle", "wizard",
+        "≤ 500 ms at 100", beside_wizard("install_step_ms"))
+    row("the driver's clicks before the install click (not counted below)", "wizard", "",
+        lambda s: (ms(median_of(runs["setup", s], "clicks_ms")),
+                   ms(median_of(runs["nsiswiz", s], "clicks_ms")) + " (NSIS wizard)", ""))
 
-    cells = []
-    for s in scales:
-        _, setup, nsis, floor, _ = per_scale[s]
-        cells.append((ms(median_of(setup, "start_to_installed_ms")),
-                      ms(median_of(nsis, "start_to_exit_ms")) + " (NSIS /S)",
-                      ratio(paired_ratio(setup, "start_to_installed_ms", nsis, "start_to_exit_ms"))))
-    row("start to installed, less clicks and settle", "≤ 1.0 × NSIS at 100", cells)
+    row("start to installed, less clicks and the setup's settle", "/S", "≤ 1.0 × NSIS at 100",
+        lambda s: (ms(median_of(runs["setup", s], "start_to_installed_ms")),
+                   ms(median_of(runs["nsis", s], "start_to_exit_ms")) + " (NSIS /S)",
+                   ratio(paired_ratio(runs["setup", s], "start_to_installed_ms",
+                                      runs["nsis", s], "start_to_exit_ms"))))
+    row("start to installed, less clicks and the setup's settle", "wizard", "",
+        beside_wizard("start_to_installed_ms"))
 
-    cells = []
-    for s in scales:
-        _, setup, nsis, floor, _ = per_scale[s]
-        a, b = median_of(setup, "peak_private"), median_of(nsis, "peak_private")
-        cells.append((size(a), size(b), ratio(a / b) if a and b else "—"))
-    row("peak private bytes (touched, sampled)", "≤ 20 MiB", cells)
-
-    cells = []
-    for s in scales:
-        commit = per_scale[s][4]
-        a, b = commit["setup"].get("peak_committed"), commit["nsis"].get("peak_committed")
-        cells.append((size(a), size(b), ratio(a / b) if a and b else "—"))
-    row("peak committed private memory (walked)", "≤ 20 MiB", cells)
-
-    cells = []
-    for s in scales:
-        _, setup, nsis, floor, _ = per_scale[s]
-        a, b = median_of(setup, "peak_working_set"), median_of(nsis, "peak_working_set")
-        cells.append((size(a), size(b), ratio(a / b) if a and b else "—"))
-    row("peak working set", "", cells)
+    for key, name, target in (("peak_private", "peak private bytes (touched, sampled)", "≤ 20 MiB"),
+                              (None, "peak committed private memory (counted in the process)",
+                               "≤ 20 MiB"),
+                              ("peak_working_set", "peak working set", "")):
+        for peer in ("nsis", "nsiswiz"):
+            if key is None:
+                def cell(s, peer=peer):
+                    a, a_text = counted(probed["setup", s])
+                    b, b_text = counted(probed[peer, s])
+                    return a_text, b_text + " (%s)" % PEERS[peer], ratio(a / b) if a and b else "—"
+            else:
+                def cell(s, peer=peer, key=key):
+                    return (size(median_of(runs["setup", s], key)),
+                            size(median_of(runs[peer, s], key)) + " (%s)" % PEERS[peer],
+                            ratio(paired_ratio(runs["setup", s], key, runs[peer, s], key)))
+            row(name, PEERS[peer].split()[1], target, cell)
 
     failed = []
-    for s in scales:
-        _, setup, nsis, floor, _ = per_scale[s]
-        for what, runs in (("setup", setup), ("nsis", nsis), ("floor", floor)):
-            bad = sum(1 for r in runs if r is None)
-            if bad:
-                failed.append("%s at scale %s: %d of %d runs failed" % (what, s, bad, len(runs)))
-            codes = sorted({int(r["exit_code"]) for r in runs if r is not None and "exit_code" in r})
-            if codes and codes != [0]:
-                failed.append("%s at scale %s: exit codes %s" % (what, s, codes))
+    for (what, s), found in sorted(list(runs.items()) + [(("probed " + w, s), r)
+                                                          for (w, s), r in probed.items()]):
+        bad = sum(1 for r in found if r is None)
+        if bad:
+            failed.append("%s at scale %s: %d of %d runs failed" % (what, s, bad, len(found)))
+        codes = sorted({int(r["exit_code"]) for r in found if r is not None and "exit_code" in r})
+        if codes and codes != [0]:
+            failed.append("%s at scale %s: exit codes %s" % (what, s, codes))
 
-    print("Medians of %d runs, warm Wine prefix; %s." % (int(machine.get("runs", 0)), machine.get("date", "")))
+    print("Medians of %d runs (%d with the commit probe), warm Wine prefix; %s; "
+          "the whole run took %.1f min." % (int(machine.get("runs", 0)), int(machine.get("commit_runs", 0)),
+                                          machine.get("date", ""), machine.get("elapsed_s", 0) / 60.0))
     print()
     print(header)
     print(rule)

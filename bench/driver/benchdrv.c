@@ -1,15 +1,19 @@
 /* bench/driver/benchdrv.c: runs one program under measurement and prints its figures.
  *
- *   benchdrv setup  PROGRAM            start the setup, click through the wizard
+ *   benchdrv setup  PROGRAM            start the setup, click through its wizard
+ *   benchdrv nsis   PROGRAM            start the NSIS installer, click through its pages
  *   benchdrv exe    PROGRAM [ARGS...]  start a program and wait for it to end
  *   benchdrv clean                     remove what an installation left
- *   --commit before the mode also walks the committed private memory at each sample
+ *   --commit before the mode also counts the committed private memory inside the
+ *            program, by the commit probe (commitpeak.dll beside the driver; probe.c)
  *
  * Each run first removes the previous installation (not timed), so every run
  * installs into an empty folder. Figures are printed as "key value" lines.
  * Memory is sampled from outside while the process runs: the peak working set
  * comes from the system's own peak counter; private bytes are the largest
  * sample of the current private usage (Wine reports no peak for it).
+ * Both wizards are driven alike: the window is found by its class and title, every
+ * button by its control ID, and a click is a BM_CLICK that returns once handled.
  */
 #include <windows.h>
 #include <psapi.h>
@@ -17,66 +21,23 @@
 #include <stdio.h>
 #include <wchar.h>
 
+#include "memory.h"
+#include "probe.h"
+
 #define IDC_NEXT 1004
 #define IDC_AGREE 1007
+/* NSIS's own dialog: Next, Install and Close are IDOK of the outer window; the page is
+   a child dialog holding the licence's radio buttons and the folder's edit box. */
+#define NSIS_NEXT IDOK
+#define NSIS_LICENSE_AGREE 1034
+#define NSIS_FOLDER 1019
 #define WIZARD_CLASS L"#32770"
-#define WIZARD_CAPTION L"Corvane Ver.1.0.0"
+#define WIZARD_TITLE L"Corvane Ver.1.0.0" /* NSIS appends ": <page>" to it */
+#define PRODUCT_FOLDER L"\\TOLVA\\CorvaneVer.1.0.0"
 #define LINK_NAME L"Corvane Ver.1.0.0.lnk"
 #define TIMEOUT_MS 300000
-
-static LARGE_INTEGER frequency;
-static SIZE_T peakPrivate, peakWorkingSet, peakCommitted;
-static DWORD samples;
-static BOOL walkCommit; /* --commit: also sum the committed private regions (slow) */
-static double lastWalk;
-/* Under Wine a walk interrupts the process once per region: spaced out, it slows the
-   program down instead of stalling it. */
-#define WALK_INTERVAL_MS 20.0
-
-static double NowMs(void)
-{
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return (double)t.QuadPart * 1000.0 / (double)frequency.QuadPart;
-}
-
-static void Sample(HANDLE process)
-{
-    PROCESS_MEMORY_COUNTERS_EX counters;
-    ZeroMemory(&counters, sizeof counters);
-    counters.cb = sizeof counters;
-    if (!GetProcessMemoryInfo(process, (PROCESS_MEMORY_COUNTERS*)&counters, sizeof counters))
-        return;
-    samples++;
-    if (counters.PrivateUsage > peakPrivate)
-        peakPrivate = counters.PrivateUsage;
-    if (counters.PagefileUsage > peakPrivate)
-        peakPrivate = counters.PagefileUsage;
-    if (counters.PeakPagefileUsage > peakPrivate)
-        peakPrivate = counters.PeakPagefileUsage;
-    if (counters.PeakWorkingSetSize > peakWorkingSet)
-        peakWorkingSet = counters.PeakWorkingSetSize;
-    if (counters.WorkingSetSize > peakWorkingSet)
-        peakWorkingSet = counters.WorkingSetSize;
-    if (walkCommit && NowMs() - lastWalk >= WALK_INTERVAL_MS)
-    {
-        /* What Windows counts as private bytes: committed private memory, touched or not. */
-        MEMORY_BASIC_INFORMATION region;
-        const char* address = 0;
-        SIZE_T committed = 0;
-        while (VirtualQueryEx(process, address, &region, sizeof region) == sizeof region)
-        {
-            if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
-                committed += region.RegionSize;
-            address = (const char*)region.BaseAddress + region.RegionSize;
-            if ((ULONG_PTR)address < (ULONG_PTR)region.BaseAddress)
-                break;
-        }
-        if (committed > peakCommitted)
-            peakCommitted = committed;
-        lastWalk = NowMs();
-    }
-}
+/* The setup's install worker waits this long before it reports; no cost of its own. */
+#define SETUP_SETTLE_MS 1000.0
 
 static HANDLE child; /* the process under measurement, ended on a failure */
 
@@ -118,16 +79,24 @@ static void DeleteLink(int csidl)
     DeleteFileW(path);
 }
 
+/* Where both programs install: the setup always, NSIS by the default it offers. */
+static BOOL ProductFolder(wchar_t* folder)
+{
+    if (SHGetFolderPathW(NULL, CSIDL_PROGRAM_FILES, NULL, SHGFP_TYPE_CURRENT, folder) != S_OK)
+        return FALSE;
+    wcsncat(folder, PRODUCT_FOLDER, MAX_PATH - 1 - wcslen(folder));
+    return TRUE;
+}
+
 static void Clean(void)
 {
-    wchar_t maker[MAX_PATH], product[MAX_PATH];
-    if (SHGetFolderPathW(NULL, CSIDL_PROGRAM_FILES, NULL, SHGFP_TYPE_CURRENT, maker) == S_OK)
+    wchar_t product[MAX_PATH];
+    if (ProductFolder(product))
     {
-        wcscat(maker, L"\\TOLVA");
-        swprintf(product, MAX_PATH, L"%ls\\CorvaneVer.1.0.0", maker);
         DeleteFolderFiles(product);
         RemoveDirectoryW(product);
-        RemoveDirectoryW(maker);
+        *wcsrchr(product, L'\\') = 0;
+        RemoveDirectoryW(product); /* the maker's folder */
     }
     DeleteLink(CSIDL_PROGRAMS);
     DeleteLink(CSIDL_DESKTOP);
@@ -138,6 +107,17 @@ static void Clean(void)
     RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\tolva");
 }
 
+static wchar_t probe[MAX_PATH]; /* --commit: the commit probe's path */
+
+static void FindProbe(void)
+{
+    wchar_t* name;
+    if (!GetModuleFileNameW(NULL, probe, MAX_PATH) || !(name = wcsrchr(probe, L'\\')) ||
+        name + 16 >= probe + MAX_PATH)
+        Fail("no commit probe");
+    wcscpy(name + 1, L"commitpeak.dll");
+}
+
 static PROCESS_INFORMATION Start(const wchar_t* commandLine)
 {
     STARTUPINFOW startup;
@@ -146,10 +126,18 @@ static PROCESS_INFORMATION Start(const wchar_t* commandLine)
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
     wcsncpy(line, commandLine, 4095);
-    if (!CreateProcessW(NULL, line, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &info))
+    if (probe[0] ? !StartProbed(line, probe, &info)
+                 : !CreateProcessW(NULL, line, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &info))
         Fail("CreateProcess");
     child = info.hProcess;
     return info;
+}
+
+static void PrintFigures(void)
+{
+    PrintMemory();
+    if (probe[0])
+        PrintProbe();
 }
 
 /* Waits for `done(arg)` while sampling the process; fails after the time-out. */
@@ -179,15 +167,28 @@ struct WizardQuery
     HWND found;
 };
 
+/* The setup's caption is the title; NSIS's is the title, a colon and the page's name. */
+static BOOL IsWizardCaption(const wchar_t* caption)
+{
+    size_t length = wcslen(WIZARD_TITLE);
+    return wcsncmp(caption, WIZARD_TITLE, length) == 0 &&
+           (caption[length] == 0 || caption[length] == L':');
+}
+
 static BOOL WizardShown(void* arg)
 {
     struct WizardQuery* query = (struct WizardQuery*)arg;
     HWND window = NULL;
-    while ((window = FindWindowExW(NULL, window, WIZARD_CLASS, WIZARD_CAPTION)) != NULL)
+    wchar_t caption[128];
+    while ((window = FindWindowExW(NULL, window, WIZARD_CLASS, NULL)) != NULL)
     {
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
-        if (owner == query->processId && IsWindowVisible(window))
+        if (owner != query->processId || !IsWindowVisible(window))
+            continue;
+        caption[0] = 0;
+        GetWindowTextW(window, caption, 128);
+        if (IsWizardCaption(caption))
         {
             query->found = window;
             return TRUE;
@@ -196,15 +197,27 @@ static BOOL WizardShown(void* arg)
     return FALSE;
 }
 
-static BOOL NextReadsClose(void* arg)
+struct Button
 {
-    wchar_t text[64];
+    HWND dialog;
+    int id;
+};
+
+static BOOL ReadText(HWND control, wchar_t* text, int size)
+{
     DWORD_PTR copied = 0;
     text[0] = 0;
-    if (!SendMessageTimeoutW(GetDlgItem((HWND)arg, IDC_NEXT), WM_GETTEXT, 64, (LPARAM)text,
-                             SMTO_NORMAL, 2000, &copied))
-        return FALSE;
-    return wcscmp(text, L"&Close") == 0;
+    return control &&
+           SendMessageTimeoutW(control, WM_GETTEXT, size, (LPARAM)text, SMTO_NORMAL, 2000, &copied);
+}
+
+/* Installed: the button that went on reads "&Close" and can be clicked. */
+static BOOL ButtonReadsClose(void* arg)
+{
+    struct Button* button = (struct Button*)arg;
+    HWND control = GetDlgItem(button->dialog, button->id);
+    wchar_t text[64];
+    return ReadText(control, text, 64) && wcscmp(text, L"&Close") == 0 && IsWindowEnabled(control);
 }
 
 static BOOL WindowGone(void* arg)
@@ -227,20 +240,48 @@ static void ClickAndWait(HWND dialog, int id)
         Fail("click");
 }
 
-static void PrintMemory(void)
+/* NSIS shows each page as a dialog inside its window. */
+static HWND NsisPage(HWND wizard)
 {
-    printf("peak_private %lu\npeak_working_set %lu\nsamples %lu\n", (unsigned long)peakPrivate,
-           (unsigned long)peakWorkingSet, samples);
-    if (walkCommit)
-        printf("peak_committed %lu\n", (unsigned long)peakCommitted);
+    HWND page = FindWindowExW(wizard, NULL, WIZARD_CLASS, NULL);
+    if (!page)
+        Fail("no NSIS page");
+    return page;
 }
 
-static int RunSetup(const wchar_t* program)
+/* The setup: welcome, licence agreed, confirmation. */
+static int SetupToConfirmation(HWND wizard)
+{
+    ClickAndWait(wizard, IDC_NEXT);  /* welcome -> licence */
+    ClickAndWait(wizard, IDC_AGREE); /* enables Next */
+    ClickAndWait(wizard, IDC_NEXT);  /* licence -> confirmation */
+    return IDC_NEXT;                 /* starts the install, then reads "&Close" */
+}
+
+/* NSIS: licence agreed, then the folder page, left at the setup's folder. */
+static int NsisToFolderPage(HWND wizard)
+{
+    wchar_t expected[MAX_PATH], shown[MAX_PATH];
+    ClickAndWait(NsisPage(wizard), NSIS_LICENSE_AGREE); /* enables Next */
+    ClickAndWait(wizard, NSIS_NEXT);                    /* licence -> folder */
+    if (!ProductFolder(expected) ||
+        !ReadText(GetDlgItem(NsisPage(wizard), NSIS_FOLDER), shown, MAX_PATH) ||
+        _wcsicmp(expected, shown) != 0)
+        Fail("NSIS offers another folder");
+    return NSIS_NEXT; /* "&Install", then "&Close" */
+}
+
+/* Runs a wizard as a person would: `toLastPage` clicks up to the page whose button
+   (returned) starts the install; that button reads "&Close" once installed. The
+   clicks before it are the person's time, `settleMs` a fixed wait of the program's,
+   and both are left out of start_to_installed. */
+static int RunWizard(const wchar_t* program, int (*toLastPage)(HWND), double settleMs)
 {
     wchar_t line[MAX_PATH + 4];
     struct WizardQuery query;
+    struct Button last;
     PROCESS_INFORMATION info;
-    double t0, shown, lastNext, done, closeClick, closed, ended;
+    double t0, shown, lastClick, done, closeClick, closed, ended;
     DWORD exitCode = 0;
 
     swprintf(line, MAX_PATH + 4, L"\"%ls\"", program);
@@ -251,32 +292,31 @@ static int RunSetup(const wchar_t* program)
     WaitWhileSampling(info.hProcess, WizardShown, &query, "wizard not shown");
     shown = NowMs();
 
-    ClickAndWait(query.found, IDC_NEXT);  /* welcome -> licence */
-    ClickAndWait(query.found, IDC_AGREE); /* enables Next */
-    ClickAndWait(query.found, IDC_NEXT);  /* licence -> confirmation */
+    last.dialog = query.found;
+    last.id = toLastPage(query.found);
     Sample(info.hProcess);
-    lastNext = NowMs();
-    ClickAndWait(query.found, IDC_NEXT); /* confirmation -> installing */
-    WaitWhileSampling(info.hProcess, NextReadsClose, query.found, "install did not finish");
+    lastClick = NowMs();
+    ClickAndWait(last.dialog, last.id); /* starts installing */
+    WaitWhileSampling(info.hProcess, ButtonReadsClose, &last, "install did not finish");
     done = NowMs();
 
     closeClick = NowMs();
-    ClickAndWait(query.found, IDC_NEXT); /* Close: the wizard ends */
+    ClickAndWait(last.dialog, last.id); /* Close: the wizard ends */
     WaitWhileSampling(info.hProcess, WindowGone, query.found, "wizard did not close");
     closed = NowMs();
-    WaitWhileSampling(info.hProcess, ProcessEnded, info.hProcess, "setup did not end");
+    WaitWhileSampling(info.hProcess, ProcessEnded, info.hProcess, "program did not end");
     ended = NowMs();
     GetExitCodeProcess(info.hProcess, &exitCode);
 
     printf("start_to_wizard_ms %.2f\n", shown - t0);
-    printf("clicks_ms %.2f\n", lastNext - shown);
-    printf("install_step_ms %.2f\n", done - lastNext);
+    printf("clicks_ms %.2f\n", lastClick - shown);
+    printf("install_step_ms %.2f\n", done - lastClick - settleMs);
+    printf("settle_ms %.0f\n", settleMs);
     printf("close_to_exit_ms %.2f\n", ended - closeClick);
     printf("wizard_gone_to_exit_ms %.2f\n", ended - closed);
-    /* The user's clicks and the worker's one-second settle are not the setup's cost. */
-    printf("start_to_installed_ms %.2f\n", (ended - t0) - (lastNext - shown) - 1000.0);
+    printf("start_to_installed_ms %.2f\n", (ended - t0) - (lastClick - shown) - settleMs);
     printf("exit_code %lu\n", exitCode);
-    PrintMemory();
+    PrintFigures();
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     return 0;
@@ -303,7 +343,7 @@ static int RunExe(int argc, wchar_t** argv)
     GetExitCodeProcess(info.hProcess, &exitCode);
     printf("start_to_exit_ms %.2f\n", ended - t0);
     printf("exit_code %lu\n", exitCode);
-    PrintMemory();
+    PrintFigures();
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     return 0;
@@ -311,10 +351,10 @@ static int RunExe(int argc, wchar_t** argv)
 
 int wmain(int argc, wchar_t** argv)
 {
-    QueryPerformanceFrequency(&frequency);
+    StartClock();
     if (argc >= 2 && wcscmp(argv[1], L"--commit") == 0)
     {
-        walkCommit = TRUE;
+        FindProbe();
         argc--;
         argv++;
     }
@@ -326,13 +366,19 @@ int wmain(int argc, wchar_t** argv)
     if (argc == 3 && wcscmp(argv[1], L"setup") == 0)
     {
         Clean();
-        return RunSetup(argv[2]);
+        return RunWizard(argv[2], SetupToConfirmation, SETUP_SETTLE_MS);
+    }
+    if (argc == 3 && wcscmp(argv[1], L"nsis") == 0)
+    {
+        Clean();
+        return RunWizard(argv[2], NsisToFolderPage, 0.0);
     }
     if (argc >= 3 && wcscmp(argv[1], L"exe") == 0)
     {
         Clean();
         return RunExe(argc - 2, argv + 2);
     }
-    fprintf(stderr, "usage: benchdrv setup PROGRAM | exe PROGRAM [ARGS...] | clean\n");
+    fprintf(stderr,
+            "usage: benchdrv setup PROGRAM | nsis PROGRAM | exe PROGRAM [ARGS...] | clean\n");
     return 2;
 }

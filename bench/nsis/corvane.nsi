@@ -1,8 +1,10 @@
 ; bench/nsis/corvane.nsi: the same installation built with NSIS, as a benchmark peer.
 ;   makensis -DPAYLOAD=DIR -DOUTFILE=FILE corvane.nsi          the full installer
 ;   makensis -DEMPTY -DLICENSE=FILE -DOUTFILE=FILE corvane.nsi  same pages, no files
-; Run silently with /S. It installs what the setup installs, where the setup does:
-; the seven files, two shortcuts, the settings marker and the uninstall entry.
+; Run silently with /S, or through its pages: licence (agreed with a radio button),
+; the folder (offered as the setup's own) and the install page, which reads Close
+; at the end. It installs what the setup installs, where the setup does: the seven
+; files, two shortcuts, the settings marker and the uninstall entry.
 Unicode true
 SetCompressor lzma
 ; The setup's modules use a 16 MiB dictionary; NSIS gets the same.
@@ -33,6 +35,7 @@ LicenseData $(LicenseText)
 LicenseForceSelection radiobuttons
 
 Page license
+Page directory
 Page instfiles
 
 Section "Corvane"
