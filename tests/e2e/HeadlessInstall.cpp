@@ -60,6 +60,16 @@ bool ShowsTitleOf(SetupRun& run, int page)
     return ::testing::AssertionSuccess();
 }
 
+// The pages before the installation, each left with Next (the licence after Agree).
+struct Stop
+{
+    int page;
+    const wchar_t* name;
+    bool agree;
+};
+const Stop StopsBeforeInstalling[] = {
+    {Welcome, L"welcome", false}, {License, L"licence", true}, {Confirm, L"confirm", false}};
+
 // Next, Agree, Next, Next, Close, photographing every page on the way.
 ::testing::AssertionResult Walk(SetupRun& run, const std::wstring& shots)
 {
@@ -71,28 +81,20 @@ bool ShowsTitleOf(SetupRun& run, int page)
     // The user's interface language decides the wizard's: read it off the first page.
     if (driver::ControlText(run.wizard, IDC_TITLE) == PageTitle(Welcome, Japanese))
         run.language = Japanese;
-    if (step)
-        step = WaitForPage(run, Welcome);
-    if (step)
-        step = Photograph(run, shots, Welcome, L"welcome");
-    if (step)
-        step = Next(run);
-    if (step)
-        step = WaitForPage(run, License);
-    if (step)
-        step = Agree(run);
-    if (step)
-        step = Photograph(run, shots, License, L"licence");
-    if (step)
-        step = Next(run);
-    if (step)
-        step = WaitForPage(run, Confirm);
-    if (step)
-        step = Photograph(run, shots, Confirm, L"confirm");
-    if (step)
-        step = Next(run);
+    for (const Stop& stop : StopsBeforeInstalling)
+    {
+        step = WaitForPage(run, stop.page);
+        if (step && stop.agree)
+            step = Agree(run);
+        if (step)
+            step = Photograph(run, shots, stop.page, stop.name);
+        if (step)
+            step = Next(run);
+        if (!step)
+            return step;
+    }
     // The installation may be over before its page can be photographed.
-    if (step && ShowsTitleOf(run, Installing))
+    if (ShowsTitleOf(run, Installing))
         step = Photograph(run, shots, Installing, L"installing");
     if (step)
         step = WaitForPage(run, Complete, InstallCeiling);

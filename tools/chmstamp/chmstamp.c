@@ -7,22 +7,15 @@
  *
  *   chmstamp FILE TIME   TIME in seconds since 1970
  */
-#include <errno.h>
-#include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
+
+#include "common/toolio.h"
 
 typedef struct
 {
     unsigned char* data;
     size_t size;
 } Bytes;
-
-static uint32_t Read32(const unsigned char* p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
 
 static uint64_t Read64(const unsigned char* p)
 {
@@ -98,40 +91,21 @@ static size_t FindFile(const Bytes* chm, const char* name, size_t* length)
     return 0;
 }
 
-static int ParseTime(const char* text, uint32_t* time)
-{
-    char* end = NULL;
-    errno = 0;
-    unsigned long long value = strtoull(text, &end, 10);
-    if (text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value > 0xFFFFFFFFull)
-        return 0;
-    *time = (uint32_t)value;
-    return 1;
-}
-
 int main(int argc, char** argv)
 {
     uint32_t time = 0;
-    if (argc != 3 || !ParseTime(argv[2], &time))
+    if (argc != 3 || !ParseSeconds(argv[2], &time))
     {
         fprintf(stderr, "usage: chmstamp FILE SECONDS-SINCE-1970\n");
         return 2;
     }
     const char* path = argv[1];
-    FILE* file = fopen(path, "rb");
-    if (file == NULL)
-        return Fail(path, "cannot open");
-    fseek(file, 0, SEEK_END);
-    long length = ftell(file);
-    fseek(file, 0, SEEK_SET);
-    Bytes chm = {NULL, length > 0 ? (size_t)length : 0};
-    if (chm.size < 0x60 || (chm.data = malloc(chm.size)) == NULL ||
-        fread(chm.data, 1, chm.size, file) != chm.size)
-    {
-        fclose(file);
+    Bytes chm;
+    chm.data = ReadWholeFile(path, &chm.size, 0);
+    if (chm.data == NULL)
         return Fail(path, "cannot read");
-    }
-    fclose(file);
+    if (chm.size < 0x60)
+        return Fail(path, "not a version 3 CHM file");
     if (memcmp(chm.data, "ITSF", 4) != 0 || Read32(chm.data + 4) != 3)
         return Fail(path, "not a version 3 CHM file");
 
@@ -165,11 +139,7 @@ int main(int argc, char** argv)
     if (!found)
         return Fail(path, "no compile time in #SYSTEM");
 
-    file = fopen(path, "r+b");
-    if (file == NULL)
-        return Fail(path, "cannot write");
-    size_t written = fwrite(chm.data, 1, chm.size, file);
-    if (fclose(file) != 0 || written != chm.size)
+    if (!WriteWholeFile(path, chm.data, chm.size))
         return Fail(path, "cannot write");
     free(chm.data);
     return 0;

@@ -10,29 +10,9 @@
  *   pestamp IMAGE TIME   sets the time stamp to TIME (seconds since 1970), then the checksum
  *   pestamp IMAGE        sets the checksum only (a signed image keeps its time stamp)
  */
-#include <errno.h>
-#include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
-static uint16_t Read16(const unsigned char* p)
-{
-    return (uint16_t)(p[0] | p[1] << 8);
-}
-
-static uint32_t Read32(const unsigned char* p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-static void Write32(unsigned char* p, uint32_t value)
-{
-    p[0] = (unsigned char)value;
-    p[1] = (unsigned char)(value >> 8);
-    p[2] = (unsigned char)(value >> 16);
-    p[3] = (unsigned char)(value >> 24);
-}
+#include "common/toolio.h"
 
 static int Fail(const char* path, const char* why)
 {
@@ -57,46 +37,21 @@ static uint32_t Checksum(const unsigned char* image, size_t size, size_t field)
     return (uint32_t)(sum + size);
 }
 
-/* A time given as decimal seconds that fits the 32-bit field. */
-static int ParseTime(const char* text, uint32_t* time)
-{
-    char* end = NULL;
-    errno = 0;
-    unsigned long long value = strtoull(text, &end, 10);
-    if (text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || value > 0xFFFFFFFFull)
-        return 0;
-    *time = (uint32_t)value;
-    return 1;
-}
-
 int main(int argc, char** argv)
 {
     uint32_t time = 0;
-    if (argc < 2 || argc > 3 || (argc == 3 && !ParseTime(argv[2], &time)))
+    if (argc < 2 || argc > 3 || (argc == 3 && !ParseSeconds(argv[2], &time)))
     {
         fprintf(stderr, "usage: pestamp IMAGE [SECONDS-SINCE-1970]\n");
         return 2;
     }
     const char* path = argv[1];
-    FILE* file = fopen(path, "rb");
-    if (file == NULL)
-        return Fail(path, "cannot open");
-    fseek(file, 0, SEEK_END);
-    long length = ftell(file);
-    fseek(file, 0, SEEK_SET);
-    if (length < 0x40 || length > 0x7FFFFFFF)
-    {
-        fclose(file);
-        return Fail(path, "not a PE image");
-    }
-    size_t size = (size_t)length;
-    unsigned char* image = malloc(size);
-    if (image == NULL || fread(image, 1, size, file) != size)
-    {
-        fclose(file);
+    size_t size = 0;
+    unsigned char* image = ReadWholeFile(path, &size, 0);
+    if (image == NULL)
         return Fail(path, "cannot read");
-    }
-    fclose(file);
+    if (size < 0x40)
+        return Fail(path, "not a PE image");
 
     /* Signature, COFF header (20 bytes), then the optional header: its checksum
      * is at offset 64 in PE32 and PE32+ alike. */
@@ -108,11 +63,7 @@ int main(int argc, char** argv)
         Write32(image + pe + 8, time);
     Write32(image + field, Checksum(image, size, field));
 
-    file = fopen(path, "r+b");
-    if (file == NULL)
-        return Fail(path, "cannot write");
-    size_t written = fwrite(image, 1, size, file);
-    if (fclose(file) != 0 || written != size)
+    if (!WriteWholeFile(path, image, size))
         return Fail(path, "cannot write");
     free(image);
     return 0;
