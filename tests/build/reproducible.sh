@@ -10,6 +10,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/release-lib.sh"
 unset SOURCE_DATE_EPOCH
 
+# The time stamp the builds must write: the last commit's time.
+expected=$(git -C "$sources" log -1 --format=%ct 2>/dev/null) || expected=0
 rm -rf "$work"
 mkdir -p "$work"
 first="$work/first"
@@ -20,7 +22,6 @@ sleep 1 # the second build starts in a later second than the first one ended
 build_setup "$second" "$work/second.log" || exit 1
 echo "both builds took $(($(date +%s) - started)) s"
 
-expected=$(git -C "$sources" log -1 --format=%ct 2>/dev/null) || expected=0
 fail=0
 for program in "${programs[@]}"; do
   if cmp -s "$first/$program" "$second/$program"; then
