@@ -23,7 +23,9 @@ foreach(lang en ja)
     COMMAND ${CMAKE_COMMAND} -E rm -rf "${help_build}"
     COMMAND ${CMAKE_COMMAND} -E copy_directory "${CMAKE_CURRENT_SOURCE_DIR}/help/${lang}" "${help_build}"
     COMMAND ${CMAKE_COMMAND} -E chdir "${help_build}" "${CORVANE_CHMCMD}" Corvane.hhp
-    DEPENDS ${help_sources}
+    # The compiler writes the time of day it ran; the release time stands instead.
+    COMMAND "${CORVANE_CHMSTAMP}" "${help_build}/Corvane.chm" ${CORVANE_SOURCE_DATE_EPOCH}
+    DEPENDS ${help_sources} "${CORVANE_RELEASE_SETTINGS}" "${CORVANE_CHMSTAMP}" host_tools
     COMMENT "Compiling the ${lang} help file"
     VERBATIM)
   stage_file("${help_build}/Corvane.chm" "${lang}/Corvane.chm")

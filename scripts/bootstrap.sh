@@ -13,6 +13,7 @@ packages=(
   python3
   fp-utils
   nsis
+  osslsigncode openssl
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Bootstraps the machine, builds Corvane_Setup.exe and starts it under Wine in a
 # prefix of its own (build/run-prefix), where it installs for real. Without a
-# display it runs under Xvfb and saves a screenshot of the wizard instead.
+# display the project's driver installs through the wizard under Xvfb, saving a
+# screenshot of each page into build/screenshots, and prints what was installed.
 source "$(dirname "$0")/common.sh"
 bootstrap
 build
@@ -18,14 +19,4 @@ if [ -n "${DISPLAY:-}" ]; then
   exec wine "$setup"
 fi
 
-shots="$root/build/screenshots"
-mkdir -p "$shots"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$shots/.display" >/dev/null 2>&1 &
-xvfb=$!
-trap 'wineserver -k >/dev/null 2>&1; kill $xvfb 2>/dev/null' EXIT
-for _ in $(seq 1 100); do [ -s "$shots/.display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$shots/.display")"
-wine "$setup" &
-sleep 8
-import -window root "$shots/run.png"
-echo "No display: the setup ran under Xvfb; its window is in $shots/run.png"
+exec bash "$root/scripts/install-headless.sh" "$root/build" "$prefix" "$root/build/screenshots"

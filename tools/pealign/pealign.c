@@ -7,30 +7,11 @@
  *
  *   pealign IMAGE        rewrites IMAGE in place
  */
-#include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
+#include "common/toolio.h"
+
 #define PAGE 4096u
-
-static uint32_t Read32(const unsigned char* p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-static uint16_t Read16(const unsigned char* p)
-{
-    return (uint16_t)(p[0] | p[1] << 8);
-}
-
-static void Write32(unsigned char* p, uint32_t value)
-{
-    p[0] = (unsigned char)value;
-    p[1] = (unsigned char)(value >> 8);
-    p[2] = (unsigned char)(value >> 16);
-    p[3] = (unsigned char)(value >> 24);
-}
 
 static int Fail(const char* path, const char* why)
 {
@@ -46,25 +27,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const char* path = argv[1];
-    FILE* file = fopen(path, "rb");
-    if (file == NULL)
-        return Fail(path, "cannot open");
-    fseek(file, 0, SEEK_END);
-    long length = ftell(file);
-    fseek(file, 0, SEEK_SET);
-    if (length < 0x40)
-    {
-        fclose(file);
-        return Fail(path, "too short");
-    }
-    size_t size = (size_t)length;
-    unsigned char* image = malloc(size + PAGE);
-    if (image == NULL || fread(image, 1, size, file) != size)
-    {
-        fclose(file);
+    size_t size = 0;
+    unsigned char* image = ReadWholeFile(path, &size, PAGE);
+    if (image == NULL)
         return Fail(path, "cannot read");
-    }
-    fclose(file);
+    if (size < 0x40)
+        return Fail(path, "too short");
 
     uint32_t pe = Read32(image + 0x3C);
     if (pe > size - 24 || memcmp(image + pe, "PE\0\0", 4) != 0)
@@ -102,11 +70,7 @@ int main(int argc, char** argv)
     memmove(image + offset + pad, image + offset, size - offset);
     memset(image + offset, 0, pad);
 
-    file = fopen(path, "wb");
-    if (file == NULL)
-        return Fail(path, "cannot write");
-    size_t written = fwrite(image, 1, size + pad, file);
-    if (fclose(file) != 0 || written != size + pad)
+    if (!WriteWholeFile(path, image, size + pad))
         return Fail(path, "cannot write");
     free(image);
     return 0;

@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Checks of built programs, computed here independently of the build's own tools.
+
+  release_check.py checksum [--time SECONDS] FILE...
+      the header checksum is the one the loader computes (ImageHlp's
+      CheckSumMappedFile), and the COFF time stamp is SECONDS when given
+  release_check.py paths FILE... -- PATH...
+      no PATH occurs in any FILE, as bytes or as UTF-16LE text (any case)
+  release_check.py flip-payload-byte IN OUT
+      OUT is IN with one byte in the middle of its resource section changed
+"""
+import struct
+import sys
+
+
+def pe_layout(image):
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    if image[pe:pe + 4] != b"PE\0\0":
+        raise ValueError("not a PE image")
+    sections = struct.unpack_from("<H", image, pe + 6)[0]
+    optional = struct.unpack_from("<H", image, pe + 20)[0]
+    table = pe + 24 + optional
+    headers = {}
+    for i in range(sections):
+        entry = image[table + 40 * i:table + 40 * (i + 1)]
+        name = entry[:8].rstrip(b"\0").decode("ascii", "replace")
+        size, offset = struct.unpack_from("<II", entry, 16)
+        headers[name] = (offset, size)
+    return pe, pe + 24 + 64, headers
+
+
+def loader_checksum(image, field):
+    data = image[:field] + b"\0\0\0\0" + image[field + 4:]
+    if len(data) % 2:
+        data += b"\0"
+    total = 0
+    for (word,) in struct.iter_unpack("<H", data):
+        total += word
+        total = (total & 0xFFFF) + (total >> 16)
+    total = (total & 0xFFFF) + (total >> 16)
+    return (total + len(image)) & 0xFFFFFFFF
+
+
+def check_checksum(args):
+    time = None
+    if args[:1] == ["--time"]:
+        time = int(args[1])
+        args = args[2:]
+    failed = False
+    for path in args:
+        image = open(path, "rb").read()
+        pe, field, _ = pe_layout(image)
+        stored = struct.unpack_from("<I", image, field)[0]
+        computed = loader_checksum(image, field)
+        stamp = struct.unpack_from("<I", image, pe + 8)[0]
+        print(f"{path}: checksum stored 0x{stored:08X}, computed 0x{computed:08X}; "
+              f"time stamp {stamp}")
+        if stored != computed:
+            print(f"FAIL: {path}: wrong header checksum")
+            failed = True
+        if time is not None and stamp != time:
+            print(f"FAIL: {path}: time stamp {stamp}, expected {time}")
+            failed = True
+        # The computation sees a change anywhere in the file.
+        changed = bytearray(image)
+        changed[len(image) // 2] ^= 0x01
+        if loader_checksum(bytes(changed), field) == computed:
+            print(f"FAIL: {path}: the checksum misses a changed byte")
+            failed = True
+    return 1 if failed else 0
+
+
+def check_paths(args):
+    split = args.index("--")
+    files, paths = args[:split], [p for p in args[split + 1:] if p]
+    failed = False
+    for path in files:
+        data = open(path, "rb").read().lower()
+        for needle in paths:
+            for form in (needle.lower().encode(), needle.lower().encode("utf-16-le")):
+                if form in data:
+                    print(f"FAIL: {path} holds the path {needle}")
+                    failed = True
+    print(f"looked for {len(paths)} paths in {len(files)} files")
+    return 1 if failed else 0
+
+
+def flip_payload_byte(args):
+    source, target = args
+    image = bytearray(open(source, "rb").read())
+    _, _, headers = pe_layout(bytes(image))
+    offset, size = headers[".rsrc"]
+    image[offset + size // 2] ^= 0xFF
+    open(target, "wb").write(image)
+    return 0
+
+
+def main():
+    commands = {"checksum": check_checksum, "paths": check_paths,
+                "flip-payload-byte": flip_payload_byte}
+    if len(sys.argv) < 3 or sys.argv[1] not in commands:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return commands[sys.argv[1]](sys.argv[2:])
+
+
+if __name__ == "__main__":
+    sys.exit(main())

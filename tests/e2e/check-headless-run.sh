@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# What scripts/run.sh does without a display (scripts/install-headless.sh), on a
+# fresh copy of the prefix template: it installs, prints the seven files with
+# their sizes, the two shortcuts and the two registry records, and leaves a
+# screenshot of every page it passed.
+#   check-headless-run.sh SOURCE-FOLDER BUILD-FOLDER PREFIX-TEMPLATE PAYLOAD-INPUT-FOLDER
+set -uo pipefail
+sources=$1 build=$2 template=$3 inputs=$4
+work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-headless.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cp -a "$template" "$work/prefix"
+mkdir -p "$work/home"
+shots="$work/shots"
+output=$(env -u DISPLAY HOME="$work/home" LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 \
+  bash "$sources/scripts/install-headless.sh" "$build" "$work/prefix" "$shots" 2>&1)
+status=$?
+echo "$output"
+echo "---"
+
+fail=0
+check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
+has() { grep -qxF -- "$1" <<<"$output"; }
+check "the script succeeds" '[ $status -eq 0 ]'
+check "it says that it installs without a display" 'grep -q "^No display: installing through the wizard" <<<"$output"'
+
+folder='C:\Program Files (x86)\TOLVA\CorvaneVer.1.0.0'
+check "it names the install folder" 'has "Installed into $folder:"'
+for file in Corvane.exe Default.lng 0411.lng en/Readme.rtf en/License.rtf en/Corvane.chm Uninst.exe; do
+  line=$(printf '  %-16s %10s bytes' "$(basename "$file")" "$(stat -c %s "$inputs/$file")")
+  check "it lists $(basename "$file") with the size of its input" 'has "$line"'
+done
+check "it lists seven files" '[ "$(grep -c " bytes$" <<<"$output")" -eq 7 ]'
+
+target="$folder\\Corvane.exe"
+check "the Start-menu shortcut and its target" \
+  'grep -qF -- "\\Start Menu\\Programs\\Corvane Ver.1.0.0.lnk -> $target" <<<"$output"'
+check "the desktop shortcut and its target" 'grep -qF -- "\\Desktop\\Corvane Ver.1.0.0.lnk -> $target" <<<"$output"'
+
+check "the settings record" 'has "  HKEY_CURRENT_USER\\Software\\tolva\\Corvane" && grep -qE "^ +Install +REG_DWORD +0x1$" <<<"$output"'
+check "the uninstall record" \
+  'has "  HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TOLVA_CorvaneVer.1.0.0" &&
+   grep -qE "^ +DisplayName +REG_SZ +Corvane Ver.1.0.0$" <<<"$output" &&
+   grep -qF "UninstallString    REG_SZ    \"$folder\\Uninst.exe\"" <<<"$output"'
+
+check "it says where the screenshots are" 'has "Screenshots of the pages passed, in $shots:"'
+for page in 1-welcome 2-licence 3-confirm 5-complete; do
+  png="$shots/$page.png"
+  check "$page.png is listed and is a picture of the wizard" \
+    'has "  $page.png" && [ "$(identify -format "%m %k" "$png" 2>/dev/null | cut -d" " -f1)" = PNG ] &&
+     [ "$(identify -format "%k" "$png")" -gt 50 ]'
+done
+exit $fail
