@@ -22,3 +22,40 @@ HMODULE LoadSystemLibrary(const wchar_t* name);
 
 // Whether the system's version is at least major.minor (GetVersionExW).
 int IsWindowsVersionAtLeast(DWORD major, DWORD minor);
+// Takes the current folder and other planted places out of the DLL search path;
+// the first thing each program does.
+void HardenDllSearchPath();
+
+// Whether this process runs with administrator rights in force: a member of
+// Administrators whose token is elevated (where the system knows elevation).
+int ProcessRunsElevated();
+// When elevated, fills `storage` with a descriptor that lets only Administrators
+// and SYSTEM write (the user may read and execute) and sets *use to it; when not
+// elevated, *use is null (the default security). Returns 0 when an elevated
+// process could not build its descriptor; the caller must then not go on.
+int AcquireProtection(int forFolder, SECURITY_ATTRIBUTES* storage, SECURITY_ATTRIBUTES** use);
+void ReleaseProtection(SECURITY_ATTRIBUTES* storage);
+// A work folder in TEMP: the unique name GetTempFileNameW reserves with `prefix`,
+// given up again so that a folder can take it (`temp` receives the TEMP folder;
+// both PATH_CHARS). Then the folder is created, protected when elevated: it must be
+// new, as one planted under that name meanwhile is never reused.
+int ReserveTempName(const wchar_t* prefix, wchar_t* temp, wchar_t* name);
+int CreateProtectedFolder(const wchar_t* path);
+
+// Installed file names of the seven payload items, in their fixed order,
+// closed by a null entry; the product executable first, the uninstaller last.
+extern const wchar_t* const PayloadFileNames[];
+
+// Nonzero when the product application holds its mutex "Corvane_Mutex".
+int ProductIsRunning();
+// A shell folder (CSIDL_*) as it is now; 0, with `out` emptied, when the system
+// has none. `out` holds PATH_CHARS characters.
+int GetShellFolder(int folder, wchar_t* out);
+// <programFiles>\TOLVA and <programFiles>\TOLVA\CorvaneVer.1.0.0; 0 when it would not fit.
+int ComposeMakerFolder(wchar_t* out, const wchar_t* programFiles);
+int ComposeInstallFolder(wchar_t* out, const wchar_t* programFiles);
+
+// The shell link object and its interfaces, defined once so no GUID library is needed.
+extern const GUID ShellLinkClass;
+extern const GUID ShellLinkInterface;
+extern const GUID PersistFileInterface;

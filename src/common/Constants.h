@@ -54,6 +54,10 @@ static const wchar_t ProductFolderName[] = PRODUCT_ID PRODUCT_VERSION_TAG;
 static const wchar_t UninstallKeyName[] = MAKER_NAME L"_" PRODUCT_ID PRODUCT_VERSION_TAG;
 static const wchar_t PublisherUrl[] = L"https://www.tolva.example/";
 static const wchar_t ProductMutexName[] = L"Corvane_Mutex";
+// The uninstall entry, relative to HKEY_LOCAL_MACHINE.
+static const wchar_t UninstallKeyPath[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" MAKER_NAME L"_" PRODUCT_ID
+        PRODUCT_VERSION_TAG;
 
 // Every path lives in a buffer of this many characters, the terminating null included.
 #define PATH_CHARS 260

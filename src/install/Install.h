@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <stddef.h>
 
+#include "common/Common.h" // UninstallKeyPath
+
 // Starts the install worker thread; the result arrives as WM_INSTALL_SUCCEEDED
 // or WM_INSTALL_FAILED at WizardWindow. Returns 0 when no thread could be
 // started: no result message will come then, and the caller shows the failure.
@@ -41,9 +43,6 @@ class ProductSettingsKey
 
 #define SETTINGS_SUBKEY_CHARS 200
 #define UNINSTALL_COMMAND_CHARS 1024
-
-// The uninstall key, relative to HKEY_LOCAL_MACHINE.
-extern const wchar_t UninstallKeyPath[];
 
 // "uninstaller" "TOLVA_CorvaneVer.1.0.0" "SetupTitle" "CorvaneVer.1.0.0" into
 // `output` (UNINSTALL_COMMAND_CHARS characters); 0 when it would not fit.

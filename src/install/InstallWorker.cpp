@@ -11,18 +11,6 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-// A lookup that fails leaves the buffer undefined: it must never be used then.
-static int GetShellFolder(int folder, wchar_t* out)
-{
-    out[0] = L'\0';
-    if (SHGetFolderPathW(NULL, folder, NULL, SHGFP_TYPE_CURRENT, out) != S_OK)
-    {
-        out[0] = L'\0';
-        return 0;
-    }
-    return out[0] != L'\0';
-}
-
 // Any entry of that name counts as there, a file as well as a folder.
 static int EnsureFolder(const wchar_t* path)
 {
@@ -91,14 +79,11 @@ static int Install()
 
     // A path that would not fit fails the install: a shorter path would be
     // another folder or file.
-    if (!GetShellFolder(CSIDL_PROGRAM_FILES, installFolder) ||
-        !AppendBounded(installFolder, PATH_CHARS, L"\\") ||
-        !AppendBounded(installFolder, PATH_CHARS, MakerName) || !EnsureFolder(installFolder))
+    wchar_t programFiles[PATH_CHARS];
+    if (!GetShellFolder(CSIDL_PROGRAM_FILES, programFiles) ||
+        !ComposeMakerFolder(installFolder, programFiles) || !EnsureFolder(installFolder))
         return 0;
-    if (!AppendBounded(installFolder, PATH_CHARS, L"\\") ||
-        !AppendBounded(installFolder, PATH_CHARS, ProductId) ||
-        !AppendBounded(installFolder, PATH_CHARS, ProductVersionTag) ||
-        !EnsureFolder(installFolder))
+    if (!ComposeInstallFolder(installFolder, programFiles) || !EnsureFolder(installFolder))
         return 0;
     destination[0] = L'\0';
     if (!CopyPayload(installFolder, destination, &installedBytes))

@@ -1,16 +1,10 @@
 // src/install/ShortcutWriter.cpp: one shell shortcut through the shell link object.
 #include "install/Install.h"
 
+#include "common/Common.h"
+
 #include <objbase.h>
 #include <shlobj.h>
-
-// Defined here so the setup needs no GUID library.
-static const GUID ShellLinkClass = {
-    0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-static const GUID ShellLinkInterface = {
-    0x000214F9, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-static const GUID PersistFileInterface = {
-    0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 int CreateShortcut(const wchar_t* linkPath, const wchar_t* targetPath)
 {

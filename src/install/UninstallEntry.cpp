@@ -7,10 +7,6 @@
 
 #include <wchar.h>
 
-const wchar_t UninstallKeyPath[] =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" MAKER_NAME L"_" PRODUCT_ID
-        PRODUCT_VERSION_TAG;
-
 int FormatUninstallCommandLine(wchar_t* output, const wchar_t* uninstallerPath)
 {
     // Every field is quoted, so blanks in the path or the title split nothing;

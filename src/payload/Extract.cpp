@@ -3,7 +3,7 @@
 
 #include <stdio.h>
 
-#include "payload/PayloadPrivate.h"
+#include "common/Common.h"
 #include "startup/Startup.h"
 
 // Every item's path must fit in its buffer: a path that would be cut is refused
@@ -22,24 +22,12 @@ static int ItemPathsFit(const wchar_t* folder)
 static int CreateWorkFolder()
 {
     wchar_t temp[PATH_CHARS];
-    DWORD length = GetTempPathW(PATH_CHARS, temp);
-    if (length == 0 || length >= PATH_CHARS)
-        return 0;
     wchar_t name[PATH_CHARS];
-    if (GetTempFileNameW(temp, L"cvn", 0, name) == 0)
+    if (!ReserveTempName(L"cvn", temp, name) || !ItemPathsFit(name))
         return 0;
-    DeleteFileW(name);
-    if (!ItemPathsFit(name))
-        return 0;
-
-    SECURITY_ATTRIBUTES storage;
-    SECURITY_ATTRIBUTES* protection = NULL;
-    if (!AcquireProtection(1, &storage, &protection))
-        return 0;
-    BOOL created = CreateDirectoryW(name, protection);
-    ReleaseProtection(&storage);
+    int created = CreateProtectedFolder(name);
     CopyBounded(WorkFolder, PATH_CHARS, name);
-    return created ? 1 : 0;
+    return created;
 }
 
 int ExtractPayload()

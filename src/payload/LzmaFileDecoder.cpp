@@ -4,7 +4,7 @@
 #include <wchar.h>
 
 #include "payload/LzmaStream.h"
-#include "payload/PayloadPrivate.h"
+#include "common/Common.h"
 #include "startup/Startup.h"
 
 namespace

@@ -3,10 +3,9 @@
 
 #include <windows.h>
 
-// Installed file names of the seven payload items, in their fixed order,
-// closed by a null entry; the product executable first, the uninstaller last.
-extern const wchar_t* const PayloadFileNames[];
-// Resource names of the same items, position for position.
+#include "common/Common.h" // PayloadFileNames
+
+// Resource names of the payload items, position for position with PayloadFileNames.
 extern const wchar_t* const PayloadResourceNames[];
 
 // Creates WorkFolder and extracts and decodes every item into it; 1 on success.

@@ -4,19 +4,6 @@
 #include "payload/Payload.h"
 #include "wizard/Wizard.h"
 
-// Returns nonzero when the product application holds its mutex; the setup owns
-// the mutex only between these two calls.
-static int ProductIsRunning()
-{
-    HANDLE mutex = CreateMutexW(NULL, TRUE, ProductMutexName);
-    DWORD error = GetLastError();
-    if (error == ERROR_ALREADY_EXISTS)
-        return 1; // the handle goes with the process
-    if (mutex != NULL && mutex != INVALID_HANDLE_VALUE)
-        CloseHandle(mutex);
-    return 0;
-}
-
 int RunSetup(HINSTANCE instance)
 {
     SetupIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_SETUP));

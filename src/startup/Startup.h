@@ -46,5 +46,3 @@ void ComposeSetupTitle();
 
 // The whole run, as WinMain performs it; always returns 0.
 int RunSetup(HINSTANCE instance);
-// Takes the current folder and other planted places out of the DLL search path.
-void HardenDllSearchPath();

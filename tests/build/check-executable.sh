@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# The setup is a PE32 GUI program for i386, subsystem version 5.0, that imports
-# only DLLs every Windows has in its system folder.
+# The setup (and the uninstaller) is a PE32 GUI program for i386, subsystem version
+# 5.0, that imports only DLLs every Windows has in its system folder.
+#   check-executable.sh EXE [OBJDUMP] [--no-page-align]
+# --no-page-align: a program without a mapped payload (the uninstaller).
 set -uo pipefail
 exe=$1
 objdump=${2:-i686-w64-mingw32-objdump}
+page_align=1
+[ "${3:-}" = "--no-page-align" ] && page_align=0
 fail=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; else echo "ok: $1"; fi; }
 
@@ -15,8 +19,10 @@ check "subsystem version 5.0" 'grep -Eq "^MajorSubsystemVersion[[:space:]]+5$" <
 check "stripped (no symbol table)" '! "$objdump" -t "$exe" 2>/dev/null | grep -q "^\[ *[0-9]"'
 
 # The payload is mapped from the file, not copied: its section starts on a page.
-rsrc_offset=$("$objdump" -h "$exe" | awk '$2==".rsrc" {print $6}')
-check "resource section on a page boundary of the file" '[ -n "$rsrc_offset" ] && [ $((16#$rsrc_offset % 4096)) -eq 0 ]'
+if [ "$page_align" = 1 ]; then
+  rsrc_offset=$("$objdump" -h "$exe" | awk '$2==".rsrc" {print $6}')
+  check "resource section on a page boundary of the file" '[ -n "$rsrc_offset" ] && [ $((16#$rsrc_offset % 4096)) -eq 0 ]'
+fi
 
 allowed="kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll ole32.dll msvcrt.dll comctl32.dll comdlg32.dll shlwapi.dll"
 while read -r dll; do

@@ -49,13 +49,11 @@ std::wstring ScratchFolder()
     return WindowsPathFromUnix(Narrow(unixPath));
 }
 
-Process Start(const std::wstring& program, const std::wstring& arguments,
-              const std::wstring& folder)
+namespace
+{
+Process Launch(const wchar_t* program, const std::wstring& commandLine, const wchar_t* folder)
 {
     Process result;
-    std::wstring commandLine = L"\"" + program + L"\"";
-    if (!arguments.empty())
-        commandLine += L" " + arguments;
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
     STARTUPINFOW startup;
@@ -63,14 +61,28 @@ Process Start(const std::wstring& program, const std::wstring& arguments,
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info;
     ZeroMemory(&info, sizeof(info));
-    if (CreateProcessW(program.c_str(), buffer.data(), NULL, NULL, FALSE, 0, NULL,
-                       folder.empty() ? NULL : folder.c_str(), &startup, &info))
+    if (CreateProcessW(program, buffer.data(), NULL, NULL, FALSE, 0, NULL, folder, &startup, &info))
     {
         CloseHandle(info.hThread);
         result.process = info.hProcess;
         result.id = info.dwProcessId;
     }
     return result;
+}
+} // namespace
+
+Process Start(const std::wstring& program, const std::wstring& arguments,
+              const std::wstring& folder)
+{
+    std::wstring commandLine = L"\"" + program + L"\"";
+    if (!arguments.empty())
+        commandLine += L" " + arguments;
+    return Launch(program.c_str(), commandLine, folder.empty() ? NULL : folder.c_str());
+}
+
+Process StartCommandLine(const std::wstring& commandLine)
+{
+    return Launch(NULL, commandLine, NULL);
 }
 
 long WaitForExit(Process& process, DWORD milliseconds)

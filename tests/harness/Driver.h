@@ -29,6 +29,8 @@ struct Process
 // Starts `program` with `arguments` (already quoted as needed).
 Process Start(const std::wstring& program, const std::wstring& arguments = L"",
               const std::wstring& folder = L"");
+// Starts a whole command line as the system runs one (no separate program name).
+Process StartCommandLine(const std::wstring& commandLine);
 // Waits for the process to end; returns its exit code, or -1 on time-out (the
 // process is then terminated).
 long WaitForExit(Process& process, DWORD milliseconds);

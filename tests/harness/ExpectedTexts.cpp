@@ -44,6 +44,26 @@ extern const ButtonCaptions EnglishCaptions = {L"< &Back", L"&Next >", L"Cancel"
 extern const ButtonCaptions JapaneseCaptions = {L"< 戻る(&B)", L"次へ(&N) >", L"キャンセル",
                                                 L"同意しない(&D)", L"同意する(&A)"};
 
+extern const UninstallerTexts EnglishUninstallerTexts = {
+    L"Do you want to remove Corvane Ver.1.0.0 from your computer?",
+    L"Corvane Ver.1.0.0 was removed from your computer.",
+    L"Corvane Ver.1.0.0 was removed from your computer. These items will be removed when "
+    L"Windows restarts:",
+    L"Corvane is running. Close it and try again.",
+    L"This uninstaller was started with a command line that does not belong to this "
+    L"installation. Nothing was removed.",
+};
+extern const UninstallerTexts JapaneseUninstallerTexts = {
+    L"Corvane Ver.1.0.0 をコンピューターから削除しますか？",
+    L"Corvane Ver.1.0.0 はコンピューターから削除されました。",
+    L"Corvane Ver.1.0.0 はコンピューターから削除されました。次の項目は Windows "
+    L"の再起動時に削除されます:",
+    L"Corvane が実行中です。終了してから、もう一度お試しください。",
+    L"このアンインストーラーは、このインストールのものではないコマンドラインで起動されました。"
+    L"何も削除されていません。",
+};
+extern const wchar_t UninstallerCaption[] = L"Corvane Ver.1.0.0";
+
 const wchar_t* Text(int id, bool japanese)
 {
     for (const Entry* entry = Entries; entry->id != 0; ++entry)

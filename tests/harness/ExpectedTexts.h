@@ -29,4 +29,18 @@ struct ButtonCaptions
 extern const ButtonCaptions EnglishCaptions;
 extern const ButtonCaptions JapaneseCaptions;
 
+// The uninstaller's boxes as the user reads them (the title filled in).
+struct UninstallerTexts
+{
+    const wchar_t* confirm;
+    const wchar_t* done;
+    const wchar_t* pending; // followed by a line feed and the waiting files
+    const wchar_t* running;
+    const wchar_t* badArguments;
+};
+extern const UninstallerTexts EnglishUninstallerTexts;
+extern const UninstallerTexts JapaneseUninstallerTexts;
+// The caption of every uninstaller box, in both languages.
+extern const wchar_t UninstallerCaption[];
+
 } // namespace expected

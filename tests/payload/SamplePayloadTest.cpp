@@ -6,6 +6,7 @@
 
 #include "TestFiles.h"
 #include "harness/Driver.h"
+#include "harness/ExpectedTexts.h"
 
 namespace
 {
@@ -31,17 +32,21 @@ TEST(SamplePayload, TheProductHoldsItsMutexWhileItsWindowIsOpen)
     EXPECT_EQ(nullptr, OpenMutexW(SYNCHRONIZE, FALSE, L"Corvane_Mutex"));
 }
 
-TEST(SamplePayload, TheUninstallerShowsItsArguments)
+TEST(SamplePayload, TheUninstallerRefusesToRunOutsideItsInstallFolder)
 {
+    // The registered fields, but started from the build's payload folder: nothing of
+    // an installation is touched, and the box says so.
     driver::Process uninstaller =
-        driver::Start(Input(L"Uninst.exe"), L"\"C:\\Program Files\\CorvaneVer.1.0.0\" second");
+        driver::Start(Input(L"Uninst.exe"),
+                      L"\"TOLVA_CorvaneVer.1.0.0\" \"Corvane Ver.1.0.0\" \"CorvaneVer.1.0.0\"");
     ASSERT_NE(nullptr, uninstaller.process);
     HWND box = driver::WaitForProcessWindow(uninstaller.id, L"#32770", 30000);
     ASSERT_NE(nullptr, box);
-    EXPECT_EQ(std::wstring(L"[C:\\Program Files\\CorvaneVer.1.0.0]\r\n[second]\r\n"),
-              driver::ReadMessageBox(box).text);
+    driver::MessageBoxView view = driver::ReadMessageBox(box);
+    EXPECT_EQ(std::wstring(expected::UninstallerCaption), view.caption);
+    EXPECT_EQ(std::wstring(expected::EnglishUninstallerTexts.badArguments), view.text);
     driver::Click(box, IDOK);
-    EXPECT_EQ(0, driver::WaitForExit(uninstaller, 30000));
+    EXPECT_EQ(2, driver::WaitForExit(uninstaller, 30000));
     driver::Close(uninstaller);
 }
 

@@ -50,4 +50,19 @@ TEST(PlantedDll, SetupLoadsOnlyFromTheSystemFolder)
     EXPECT_FALSE(driver::FileExists(folder + L"\\planted-uxtheme.dll.txt"));
 }
 
+TEST(PlantedDll, UninstallerLoadsOnlyFromTheSystemFolder)
+{
+    // Its box with visual styles is up: the libraries it needs have been loaded by then.
+    std::wstring folder = PlantFolder(L"uninstaller", FromEnvironment(L"CORVANE_UNINSTALLER_EXE"));
+    driver::Process uninstaller = driver::Start(folder + L"\\program.exe", L"", folder);
+    ASSERT_NE(nullptr, uninstaller.process);
+    HWND box = driver::WaitForProcessWindow(uninstaller.id, L"#32770", 30000);
+    ASSERT_NE(nullptr, box);
+    driver::Click(box, IDOK);
+    EXPECT_EQ(2, driver::WaitForExit(uninstaller, 30000));
+    driver::Close(uninstaller);
+    EXPECT_FALSE(driver::FileExists(folder + L"\\planted-riched20.dll.txt"));
+    EXPECT_FALSE(driver::FileExists(folder + L"\\planted-uxtheme.dll.txt"));
+}
+
 } // namespace

@@ -1,6 +1,7 @@
-// src/startup/DllSearch.cpp: a setup runs from download folders, where anyone can
-// drop a DLL beside it, so the search path is cut down before anything is loaded.
-#include "startup/Startup.h"
+// src/common/DllSearch.cpp: a setup runs from download folders and the uninstaller
+// from TEMP, where a DLL can be dropped beside them, so the search path is cut down
+// before anything is loaded.
+#include "common/Common.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800

@@ -1,12 +1,10 @@
-// src/payload/Protection.cpp: the security of the work folder and the decoder's
-// temporary file when the setup runs elevated. Both lie in the user's TEMP, so a
-// non-elevated process of the same user could otherwise swap a file between
-// extraction and the elevated copy into Program Files.
-#include "payload/PayloadPrivate.h"
+// src/common/Protection.cpp: the security of what an elevated program creates in the
+// user's TEMP (the setup's work folder and decoder file, the uninstaller's copy of
+// itself): a non-elevated process of the same user could otherwise swap a file
+// there before the elevated program uses it.
+#include "common/Common.h"
 
 #include <sddl.h>
-
-#include "common/Common.h"
 
 // TOKEN_INFORMATION_CLASS TokenElevation and its answer, from Windows Vista on.
 #define TOKEN_ELEVATION_CLASS 20
@@ -26,7 +24,7 @@ static int TokenIsElevated()
     return known ? elevated != 0 : 1;
 }
 
-int SetupRunsElevated()
+int ProcessRunsElevated()
 {
     SID_IDENTIFIER_AUTHORITY authority = {SECURITY_NT_AUTHORITY};
     PSID administrators = NULL;
@@ -86,7 +84,7 @@ int AcquireProtection(int forFolder, SECURITY_ATTRIBUTES* storage, SECURITY_ATTR
 {
     storage->lpSecurityDescriptor = NULL;
     *use = NULL;
-    if (!SetupRunsElevated())
+    if (!ProcessRunsElevated())
         return 1;
     if (!BuildProtection(forFolder, storage))
         return 0;
@@ -99,4 +97,26 @@ void ReleaseProtection(SECURITY_ATTRIBUTES* storage)
     if (storage->lpSecurityDescriptor != NULL)
         LocalFree(storage->lpSecurityDescriptor);
     storage->lpSecurityDescriptor = NULL;
+}
+
+int ReserveTempName(const wchar_t* prefix, wchar_t* temp, wchar_t* name)
+{
+    DWORD length = GetTempPathW(PATH_CHARS, temp);
+    if (length == 0 || length >= PATH_CHARS)
+        return 0;
+    if (GetTempFileNameW(temp, prefix, 0, name) == 0)
+        return 0;
+    DeleteFileW(name);
+    return 1;
+}
+
+int CreateProtectedFolder(const wchar_t* path)
+{
+    SECURITY_ATTRIBUTES storage;
+    SECURITY_ATTRIBUTES* protection = NULL;
+    if (!AcquireProtection(1, &storage, &protection))
+        return 0;
+    BOOL created = CreateDirectoryW(path, protection);
+    ReleaseProtection(&storage);
+    return created != 0;
 }

@@ -1,0 +1,99 @@
+// payload/uninstaller/CommandLine.cpp: the check of the uninstall command line. Every
+// field must be the one the setup registered; the install folder comes from the
+// program's own location and the product's names, never from an argument.
+#include "uninstaller/Uninstaller.h"
+
+#include <shellapi.h>
+#include <wchar.h>
+
+// A title is never a path: it must be the product title in one of its languages.
+static int IsProductTitle(const wchar_t* title)
+{
+    const LANGID languages[] = {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                                MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)};
+    for (size_t i = 0; i < sizeof languages / sizeof languages[0]; ++i)
+    {
+        wchar_t known[TITLE_CHARS];
+        if (ComposeProductTitleIn(languages[i], known) && wcscmp(known, title) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+// The folder part of a full path, without the last backslash.
+static int ParentFolder(const wchar_t* path, wchar_t* out)
+{
+    if (!CopyBounded(out, PATH_CHARS, path))
+        return 0;
+    wchar_t* last = wcsrchr(out, L'\\');
+    if (last == NULL || last == out)
+        return 0;
+    *last = L'\0';
+    return 1;
+}
+
+// "/handover=" and a decimal handle that names a process of which this one holds
+// a handle (inherited from the installed phase).
+static int ParseHandOver(const wchar_t* field, HANDLE* process)
+{
+    size_t prefix = wcslen(HANDOVER_PREFIX);
+    if (wcsncmp(field, HANDOVER_PREFIX, prefix) != 0)
+        return 0;
+    const wchar_t* digits = field + prefix;
+    unsigned long value = 0;
+    int count = 0;
+    for (; *digits != L'\0'; ++digits, ++count)
+    {
+        if (*digits < L'0' || *digits > L'9' || count >= 9)
+            return 0;
+        value = value * 10 + (unsigned long)(*digits - L'0');
+    }
+    if (count == 0 || value == 0)
+        return 0;
+    HANDLE handle = (HANDLE)(ULONG_PTR)value;
+    DWORD exitCode = 0;
+    if (!GetExitCodeProcess(handle, &exitCode))
+        return 0;
+    *process = handle;
+    return 1;
+}
+
+static int CheckFields(wchar_t** fields, int count, const wchar_t* ownPath,
+                       const wchar_t* programFiles, UninstallRequest* request)
+{
+    if (count != 4 && count != 5)
+        return 0;
+    if (wcscmp(fields[1], UninstallKeyName) != 0 || wcscmp(fields[3], ProductFolderName) != 0)
+        return 0;
+    if (!IsProductTitle(fields[2]) || !CopyBounded(request->title, TITLE_CHARS, fields[2]))
+        return 0;
+    if (!CopyBounded(request->programFiles, PATH_CHARS, programFiles) ||
+        !ComposeInstallFolder(request->installFolder, programFiles))
+        return 0;
+    wchar_t ownFolder[PATH_CHARS];
+    if (!ParentFolder(ownPath, ownFolder))
+        return 0;
+    int inInstallFolder = _wcsicmp(ownFolder, request->installFolder) == 0;
+    if (count == 4)
+    {
+        request->phase = InstalledPhase;
+        return inInstallFolder;
+    }
+    request->phase = CopyPhase;
+    return !inInstallFolder && ParseHandOver(fields[4], &request->installedProcess);
+}
+
+int CheckCommandLine(const wchar_t* commandLine, const wchar_t* ownPath,
+                     const wchar_t* programFiles, UninstallRequest* request)
+{
+    ZeroMemory(request, sizeof(*request));
+    int count = 0;
+    wchar_t** fields = CommandLineToArgvW(commandLine, &count);
+    if (fields == NULL)
+        return 0;
+    int valid = CheckFields(fields, count, ownPath, programFiles, request);
+    LocalFree(fields);
+    if (!valid)
+        ZeroMemory(request, sizeof(*request));
+    return valid;
+}

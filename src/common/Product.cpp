@@ -1,0 +1,55 @@
+// src/common/Product.cpp: the product's files, folders and running test, as the
+// setup installs them and the uninstaller removes them.
+#include "common/Common.h"
+
+#include <shlobj.h>
+
+// The product executable comes first (shortcut target, uninstall icon) and the
+// uninstaller last (the uninstall command names it).
+const wchar_t* const PayloadFileNames[] = {
+    L"Corvane.exe", L"Readme.rtf",  L"License.rtf", L"Default.lng",
+    L"0411.lng",    L"Corvane.chm", L"Uninst.exe",  NULL,
+};
+
+const GUID ShellLinkClass = {
+    0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const GUID ShellLinkInterface = {
+    0x000214F9, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const GUID PersistFileInterface = {
+    0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// The caller owns the mutex only between these two calls.
+int ProductIsRunning()
+{
+    HANDLE mutex = CreateMutexW(NULL, TRUE, ProductMutexName);
+    DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS)
+        return 1; // the handle goes with the process
+    if (mutex != NULL && mutex != INVALID_HANDLE_VALUE)
+        CloseHandle(mutex);
+    return 0;
+}
+
+// A lookup that fails leaves the buffer undefined: it must never be used then.
+int GetShellFolder(int folder, wchar_t* out)
+{
+    out[0] = L'\0';
+    if (SHGetFolderPathW(NULL, folder, NULL, SHGFP_TYPE_CURRENT, out) != S_OK)
+    {
+        out[0] = L'\0';
+        return 0;
+    }
+    return out[0] != L'\0';
+}
+
+int ComposeMakerFolder(wchar_t* out, const wchar_t* programFiles)
+{
+    return JoinPath(out, PATH_CHARS, programFiles, MakerName);
+}
+
+int ComposeInstallFolder(wchar_t* out, const wchar_t* programFiles)
+{
+    wchar_t maker[PATH_CHARS];
+    return ComposeMakerFolder(maker, programFiles) &&
+           JoinPath(out, PATH_CHARS, maker, ProductFolderName);
+}

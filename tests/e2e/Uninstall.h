@@ -1,0 +1,122 @@
+// tests/e2e/Uninstall.h: a person removes Corvane: starts the uninstall entry as the
+// system does, reads the uninstaller's boxes and answers them, and compares the
+// machine with what it held before.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/Machine.h"
+#include "e2e/Texts.h"
+#include "harness/Driver.h"
+#include "harness/ExpectedTexts.h"
+
+namespace e2e
+{
+
+// A finished installation by the real setup: Next, Agree, Next, Next, Close.
+::testing::AssertionResult InstallProduct();
+// The uninstall entry's UninstallString as the setup registered it.
+std::wstring RegisteredUninstallCommand();
+// The uninstaller's texts in the language of this run.
+const expected::UninstallerTexts& UninstallerTexts();
+
+// What a person can see of the machine: the folders' trees, the two records, the
+// system's pending removals.
+struct MachineState
+{
+    std::vector<std::wstring> programFiles, programs, desktop, temp; // relative, folders end in "\"
+    bool settingsKey = false, makerSettingsKey = false;
+    RegistryValues settingsValues, uninstallValues;
+    bool uninstallKey = false, uninstallKey64 = false;
+};
+MachineState TakeSnapshot();
+// What differs, one line each; empty when nothing does.
+std::string Differences(const MachineState& before, const MachineState& after);
+// Paths the system removes at the next restart (PendingFileRenameOperations), in order.
+std::vector<std::wstring> PendingRemovals();
+// Wine's restart work (wineboot -r), which carries out the pending removals.
+::testing::AssertionResult Restart();
+// The output of Wine's `uninstaller --list`.
+std::string ListedPrograms();
+
+// A box of one of the uninstaller's processes, whichever it is.
+struct UninstallerBox
+{
+    HWND window = NULL;
+    DWORD processId = 0;
+    HANDLE process = NULL; // of the process that shows it, opened when it was found
+    driver::MessageBoxView view;
+    std::string icon; // "question", "information", ...
+    bool hasOwner = false;
+};
+
+// One removal: the process started here (the installed uninstaller or Wine's
+// uninstaller program) and the boxes seen so far.
+class UninstallRun
+{
+  public:
+    UninstallRun();
+    ~UninstallRun();
+    UninstallRun(const UninstallRun&) = delete;
+    UninstallRun& operator=(const UninstallRun&) = delete;
+
+    // The command line as given (a registered UninstallString, or one made up).
+    ::testing::AssertionResult Start(const std::wstring& commandLine);
+    // `uninstaller --remove TOLVA_CorvaneVer.1.0.0`, as the system's list starts it.
+    ::testing::AssertionResult StartFromSystemList();
+    // The next box with the uninstaller's caption that was not seen before. Every
+    // other new visible window meanwhile is noted in `otherWindows`.
+    ::testing::AssertionResult WaitForBox(UninstallerBox& box);
+    // Clicks the box's button (IDYES, IDNO, IDOK) and waits until the box is gone.
+    ::testing::AssertionResult Answer(UninstallerBox& box, int button);
+    // Exit code of the process that showed the box; -1 when it does not end in time.
+    long ExitCodeOf(UninstallerBox& box);
+    // Exit code of the process started here.
+    long ExitCode();
+
+    driver::Process started;
+    std::vector<std::string> otherWindows;
+    std::vector<UninstallerBox> boxes;
+
+  private:
+    std::vector<HWND> known;
+};
+
+// Whether two paths name the same file (letter case aside).
+bool SamePathText(const std::wstring& a, const std::wstring& b);
+
+// The user's TEMP folder, with its trailing backslash.
+std::wstring TempPath();
+ULONGLONG FileSize(const std::wstring& path);
+
+// The uninstaller's work folders in TEMP (cvu*.tmp), their files and sizes.
+struct CopyFolder
+{
+    std::wstring path;
+    std::vector<std::wstring> files;
+    std::vector<ULONGLONG> sizes;
+};
+std::vector<CopyFolder> CopyFolders();
+
+// One removal through its boxes, answered Yes, then OK.
+struct Removal
+{
+    ::testing::AssertionResult walk = ::testing::AssertionSuccess();
+    UninstallerBox confirm, result;
+    long installedExit = -1, copyExit = -1, startedExit = -1;
+    std::vector<std::string> windowsBetween; // other windows that appeared meanwhile
+    std::vector<CopyFolder> copiesDuringResult;
+};
+// Started from the system's list, or by `command` when that is not empty.
+void RemoveWithYes(Removal& removal, const std::wstring& command = L"");
+
+// The box shows `text` with the uninstaller's caption and `icon`.
+::testing::AssertionResult BoxReads(const UninstallerBox& box, const std::wstring& text,
+                                    const char* icon);
+
+} // namespace e2e

@@ -1,0 +1,274 @@
+// A person removes Corvane after making things of their own beside it, while a
+// payload file is held open, or where no copy can be made in TEMP.
+#include <shlobj.h>
+
+#include "e2e/Inputs.h"
+#include "e2e/Outcome.h"
+#include "e2e/Scenario.h"
+#include "e2e/Uninstall.h"
+
+namespace e2e
+{
+namespace
+{
+
+bool WriteShortcut(const std::wstring& linkPath, const std::wstring& target)
+{
+    bool saved = false;
+    HRESULT init = CoInitialize(NULL);
+    IShellLinkW* link = NULL;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link))))
+    {
+        IPersistFile* file = NULL;
+        link->SetPath(target.c_str());
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))))
+        {
+            saved = SUCCEEDED(file->Save(linkPath.c_str(), TRUE));
+            file->Release();
+        }
+        link->Release();
+    }
+    if (SUCCEEDED(init))
+        CoUninitialize();
+    return saved;
+}
+
+bool WriteNumber(HKEY root, const std::wstring& path, const wchar_t* name, DWORD number,
+                 REGSAM view = 0)
+{
+    HKEY key;
+    if (RegCreateKeyExW(root, path.c_str(), 0, NULL, 0, KEY_SET_VALUE | view, NULL, &key, NULL) !=
+        ERROR_SUCCESS)
+        return false;
+    LONG result = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                                 sizeof(number));
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+}
+
+// ---- What the user made stays ----
+
+const wchar_t ElsewhereTarget[] = L"C:\\windows\\notepad.exe";
+
+struct KeepsRun
+{
+    ::testing::AssertionResult walk = ::testing::AssertionSuccess();
+    Removal removal;
+};
+
+class UninstallKeeps : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        run = new KeepsRun;
+        run->walk = InstallProduct();
+        if (!run->walk)
+            return;
+        // A note in the product's folder, the desktop shortcut pointed elsewhere, a value
+        // of the user's in the settings key, and a key of the same name in the other view.
+        bool planted = driver::WriteWholeFile(InstallFolder() + L"\\notes.txt", "mine") &&
+                       WriteShortcut(ShortcutPath(CSIDL_DESKTOP), ElsewhereTarget) &&
+                       WriteNumber(HKEY_CURRENT_USER, SettingsKeyPath, L"Theme", 2) &&
+                       (!RunsOn64BitWindows() || WriteNumber(HKEY_LOCAL_MACHINE, UninstallKeyPath,
+                                                             L"Other", 1, KEY_WOW64_64KEY));
+        if (!planted)
+        {
+            run->walk = ::testing::AssertionFailure() << "the user's things cannot be made";
+            return;
+        }
+        RemoveWithYes(run->removal, RegisteredUninstallCommand());
+    }
+    static void TearDownTestSuite()
+    {
+        delete run;
+        run = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(run->walk);
+        ASSERT_TRUE(run->removal.walk);
+    }
+    static KeepsRun* run;
+};
+
+KeepsRun* UninstallKeeps::run = nullptr;
+
+TEST_F(UninstallKeeps, TheRemovalIsReportedComplete)
+{
+    EXPECT_TRUE(BoxReads(run->removal.result, UninstallerTexts().done, "information"));
+    EXPECT_EQ(0, run->removal.installedExit);
+    EXPECT_EQ(0, run->removal.copyExit);
+}
+
+TEST_F(UninstallKeeps, TheUsersFileKeepsItsFolders)
+{
+    EXPECT_EQ(std::vector<std::wstring>{L"notes.txt"}, driver::ListFolder(InstallFolder()));
+    EXPECT_EQ(std::vector<std::wstring>{L"CorvaneVer.1.0.0"}, driver::ListFolder(MakerFolder()));
+}
+
+TEST_F(UninstallKeeps, AShortcutOfTheSameNamePointingElsewhereStays)
+{
+    EXPECT_TRUE(SamePathText(ElsewhereTarget, ShortcutTarget(ShortcutPath(CSIDL_DESKTOP))));
+    EXPECT_FALSE(driver::FileExists(ShortcutPath(CSIDL_PROGRAMS)));
+}
+
+TEST_F(UninstallKeeps, TheSettingsKeyKeepsTheUsersValueOnly)
+{
+    RegistryValues values;
+    ASSERT_TRUE(ReadKey(HKEY_CURRENT_USER, SettingsKeyPath, values));
+    ASSERT_EQ(1u, values.size());
+    EXPECT_EQ(1u, values.count(L"Theme"));
+}
+
+TEST_F(UninstallKeeps, TheEntryGoesFromItsOwnRegistryViewOnly)
+{
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+    if (RunsOn64BitWindows())
+    {
+        RegistryValues values;
+        EXPECT_TRUE(ReadKey(HKEY_LOCAL_MACHINE, UninstallKeyPath, values, KEY_WOW64_64KEY));
+        EXPECT_EQ(1u, values.count(L"Other"));
+    }
+}
+
+// ---- A payload file held open waits for the restart ----
+
+struct PendingRun
+{
+    ::testing::AssertionResult walk = ::testing::AssertionSuccess();
+    MachineState before, afterRestart;
+    Removal removal;
+    std::vector<std::wstring> installFolderAfter, pending;
+    ::testing::AssertionResult restart = ::testing::AssertionSuccess();
+};
+
+class UninstallPending : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        run = new PendingRun;
+        run->before = TakeSnapshot();
+        run->walk = InstallProduct();
+        if (!run->walk)
+            return;
+        // Open as a viewer holds it: reading, and no one may delete it meanwhile.
+        HANDLE held = CreateFileW(HeldFile().c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (held == INVALID_HANDLE_VALUE)
+        {
+            run->walk = ::testing::AssertionFailure() << "cannot hold the readme open";
+            return;
+        }
+        RemoveWithYes(run->removal, RegisteredUninstallCommand());
+        run->installFolderAfter = driver::ListFolder(InstallFolder());
+        run->pending = PendingRemovals();
+        CloseHandle(held);
+        run->restart = Restart();
+        run->afterRestart = TakeSnapshot();
+    }
+    static void TearDownTestSuite()
+    {
+        delete run;
+        run = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(run->walk);
+        ASSERT_TRUE(run->removal.walk);
+    }
+    static std::wstring HeldFile()
+    {
+        return InstallFolder() + L"\\Readme.rtf";
+    }
+    static PendingRun* run;
+};
+
+PendingRun* UninstallPending::run = nullptr;
+
+TEST_F(UninstallPending, TheBoxListsTheWaitingFile)
+{
+    EXPECT_TRUE(BoxReads(run->removal.result,
+                         std::wstring(UninstallerTexts().pending) + L"\n" + HeldFile(), "warning"));
+    EXPECT_EQ(0, run->removal.copyExit);
+}
+
+TEST_F(UninstallPending, EverythingElseIsGoneAtOnce)
+{
+    EXPECT_EQ(std::vector<std::wstring>{L"Readme.rtf"}, run->installFolderAfter);
+    EXPECT_TRUE(NothingRegistered());
+}
+
+TEST_F(UninstallPending, TheFileIsScheduledBeforeItsFolders)
+{
+    std::vector<std::wstring> order = {HeldFile(), InstallFolder(), MakerFolder()};
+    int last = -1;
+    for (const std::wstring& path : order)
+    {
+        int index = -1;
+        for (size_t i = 0; i < run->pending.size(); ++i)
+            if (SamePathText(path, run->pending[i]))
+                index = static_cast<int>(i);
+        EXPECT_GT(index, last) << driver::Narrow(path) << " is not scheduled after the one before";
+        last = index;
+    }
+}
+
+TEST_F(UninstallPending, AtTheRestartTheMachineIsAsBefore)
+{
+    ASSERT_TRUE(run->restart);
+    EXPECT_EQ("", Differences(run->before, run->afterRestart));
+}
+
+// ---- No copy can be made: the installed uninstaller removes, its own file waits ----
+
+class UninstallWithoutTemp : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(InstallProduct());
+    }
+};
+
+// The uninstaller started here sees this TEMP; restored on the way out.
+struct UnusableTemp
+{
+    std::wstring tmp = driver::Environment(L"TMP"), temp = driver::Environment(L"TEMP");
+    UnusableTemp()
+    {
+        SetEnvironmentVariableW(L"TMP", L"C:\\no such folder");
+        SetEnvironmentVariableW(L"TEMP", L"C:\\no such folder");
+    }
+    ~UnusableTemp()
+    {
+        SetEnvironmentVariableW(L"TMP", tmp.empty() ? NULL : tmp.c_str());
+        SetEnvironmentVariableW(L"TEMP", temp.empty() ? NULL : temp.c_str());
+    }
+};
+
+TEST_F(UninstallWithoutTemp, TheUninstallerRemovesInPlaceAndItsOwnFileWaits)
+{
+    Removal removal;
+    {
+        UnusableTemp temp;
+        RemoveWithYes(removal, RegisteredUninstallCommand());
+    }
+    ASSERT_TRUE(removal.walk);
+    std::wstring self = InstallFolder() + L"\\Uninst.exe";
+    EXPECT_TRUE(BoxReads(removal.result, std::wstring(UninstallerTexts().pending) + L"\n" + self,
+                         "warning"));
+    EXPECT_EQ(0, removal.copyExit);
+    EXPECT_EQ(std::vector<std::wstring>{L"Uninst.exe"}, driver::ListFolder(InstallFolder()));
+    EXPECT_TRUE(NothingRegistered());
+    std::vector<std::wstring> pending = PendingRemovals();
+    ASSERT_FALSE(pending.empty());
+    EXPECT_TRUE(SamePathText(self, pending[0]));
+    ASSERT_TRUE(Restart());
+    EXPECT_TRUE(NothingInstalled());
+}
+
+} // namespace
+} // namespace e2e

@@ -1,0 +1,254 @@
+// A person removes Corvane after installing it with the real setup: from the system's
+// list of programs, by answering No, while the product runs, with files and a shortcut
+// of their own, with a payload file held open, and once more after everything is gone.
+#include <shlobj.h>
+
+#include "e2e/Inputs.h"
+#include "e2e/Outcome.h"
+#include "e2e/Scenario.h"
+#include "e2e/Uninstall.h"
+
+namespace e2e
+{
+namespace
+{
+
+// Position of `path` in the pending removals; -1 when it is not there.
+int PendingIndex(const std::vector<std::wstring>& pending, const std::wstring& path)
+{
+    for (size_t i = 0; i < pending.size(); ++i)
+        if (SamePathText(pending[i], path))
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::wstring UninstallerInput()
+{
+    return InputPath(InstalledFiles[6], ExpectedLanguage());
+}
+
+// ---- From the system's list: everything goes ----
+
+struct FullRun
+{
+    ::testing::AssertionResult walk = ::testing::AssertionSuccess();
+    MachineState before, after, afterRestart, afterSecondRun;
+    std::wstring command;
+    std::string listedBefore, listedAfter;
+    Removal first, second;
+    std::vector<std::wstring> pendingAfter, pendingAfterRestart;
+    ::testing::AssertionResult restart = ::testing::AssertionSuccess();
+};
+
+class UninstallFull : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        run = new FullRun;
+        run->before = TakeSnapshot();
+        run->walk = InstallProduct();
+        if (!run->walk)
+            return;
+        run->command = RegisteredUninstallCommand();
+        run->listedBefore = ListedPrograms();
+        RemoveWithYes(run->first);
+        run->after = TakeSnapshot();
+        run->pendingAfter = PendingRemovals();
+        run->listedAfter = ListedPrograms();
+        run->restart = Restart();
+        run->afterRestart = TakeSnapshot();
+        run->pendingAfterRestart = PendingRemovals();
+
+        // The uninstaller brought back alone, and started again the same way.
+        CreateDirectoryW(MakerFolder().c_str(), NULL);
+        CreateDirectoryW(InstallFolder().c_str(), NULL);
+        CopyFileW(UninstallerInput().c_str(), (InstallFolder() + L"\\Uninst.exe").c_str(), FALSE);
+        RemoveWithYes(run->second, run->command);
+        Restart();
+        run->afterSecondRun = TakeSnapshot();
+    }
+    static void TearDownTestSuite()
+    {
+        delete run;
+        run = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(run->walk) << "the installation did not finish";
+    }
+    static FullRun* run;
+};
+
+FullRun* UninstallFull::run = nullptr;
+
+TEST_F(UninstallFull, TheSystemListShowsTheProductAndStartsItsEntry)
+{
+    EXPECT_EQ(L"\"" + InstallFolder() +
+                  L"\\Uninst.exe\" \"TOLVA_CorvaneVer.1.0.0\" \"Corvane Ver.1.0.0\" "
+                  L"\"CorvaneVer.1.0.0\"",
+              run->command);
+    EXPECT_NE(std::string::npos,
+              run->listedBefore.find("TOLVA_CorvaneVer.1.0.0|||Corvane Ver.1.0.0"))
+        << run->listedBefore;
+    ASSERT_TRUE(run->first.walk);
+    EXPECT_TRUE(BoxReads(run->first.confirm, UninstallerTexts().confirm, "question"));
+}
+
+TEST_F(UninstallFull, TheInstalledUninstallerHandsOverToACopyInTempWithoutAWindowBetween)
+{
+    ASSERT_TRUE(run->first.walk);
+    EXPECT_EQ(0, run->first.installedExit);
+    EXPECT_NE(run->first.confirm.processId, run->first.result.processId);
+    std::string windows;
+    for (const std::string& window : run->first.windowsBetween)
+        windows += "\n  " + window;
+    EXPECT_TRUE(run->first.windowsBetween.empty()) << "windows between the boxes:" << windows;
+    // While it works, the copy sits alone in a fresh folder of its own.
+    ASSERT_EQ(1u, run->first.copiesDuringResult.size());
+    EXPECT_EQ(std::vector<std::wstring>{L"Uninst.exe"}, run->first.copiesDuringResult[0].files);
+    // Its file is held for deletion by then, so it is compared by its size.
+    EXPECT_EQ(run->first.copiesDuringResult[0].sizes[0], FileSize(UninstallerInput()));
+}
+
+TEST_F(UninstallFull, TheCopyReportsTheRemovalAndEndsWithZero)
+{
+    ASSERT_TRUE(run->first.walk);
+    EXPECT_TRUE(BoxReads(run->first.result, UninstallerTexts().done, "information"));
+    EXPECT_EQ(0, run->first.copyExit);
+    EXPECT_NE(-1, run->first.startedExit) << "Wine's uninstaller did not end";
+}
+
+TEST_F(UninstallFull, TheMachineHoldsWhatItHeldBeforeButTheCopysEmptyFolder)
+{
+    ASSERT_TRUE(run->first.walk);
+    ASSERT_EQ(1u, run->first.copiesDuringResult.size());
+    std::wstring folder = run->first.copiesDuringResult[0].path;
+    std::wstring name = folder.substr(TempPath().size());
+    // The copy's file went when its process ended; its folder cannot go before.
+    EXPECT_EQ("\n  TEMP: new " + driver::Narrow(name) + "\\", Differences(run->before, run->after));
+    EXPECT_TRUE(driver::ListFolder(folder).empty());
+}
+
+TEST_F(UninstallFull, TheCopysFolderIsScheduledAndGoesAtTheRestart)
+{
+    ASSERT_TRUE(run->first.walk);
+    ASSERT_EQ(1u, run->first.copiesDuringResult.size());
+    std::wstring folder = run->first.copiesDuringResult[0].path;
+    int file = PendingIndex(run->pendingAfter, folder + L"\\Uninst.exe");
+    int self = PendingIndex(run->pendingAfter, folder);
+    EXPECT_NE(-1, file);
+    EXPECT_GT(self, file) << "the folder must be scheduled after its file";
+    ASSERT_TRUE(run->restart);
+    EXPECT_EQ("", Differences(run->before, run->afterRestart));
+    EXPECT_TRUE(run->pendingAfterRestart.empty());
+}
+
+TEST_F(UninstallFull, WineNoLongerListsTheProduct)
+{
+    ASSERT_TRUE(run->first.walk);
+    EXPECT_EQ(std::string::npos, run->listedAfter.find("TOLVA_CorvaneVer.1.0.0"))
+        << run->listedAfter;
+}
+
+TEST_F(UninstallFull, ASecondRunAfterTheRemovalFindsNothingToRemoveAndSaysSo)
+{
+    ASSERT_TRUE(run->second.walk);
+    EXPECT_TRUE(BoxReads(run->second.confirm, UninstallerTexts().confirm, "question"));
+    EXPECT_TRUE(BoxReads(run->second.result, UninstallerTexts().done, "information"));
+    EXPECT_EQ(0, run->second.installedExit);
+    EXPECT_EQ(0, run->second.copyExit);
+    EXPECT_EQ("", Differences(run->before, run->afterSecondRun));
+}
+
+// ---- Refusals: nothing is removed ----
+
+class UninstallRefusals : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        walk = new ::testing::AssertionResult(InstallProduct());
+        installed = new MachineState(TakeSnapshot());
+    }
+    static void TearDownTestSuite()
+    {
+        delete walk;
+        delete installed;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(*walk) << "the installation did not finish";
+    }
+    static ::testing::AssertionResult* walk;
+    static MachineState* installed;
+};
+
+::testing::AssertionResult* UninstallRefusals::walk = nullptr;
+MachineState* UninstallRefusals::installed = nullptr;
+
+TEST_F(UninstallRefusals, NoLeavesEverythingInstalled)
+{
+    UninstallRun run;
+    ASSERT_TRUE(run.Start(RegisteredUninstallCommand()));
+    UninstallerBox confirm;
+    ASSERT_TRUE(run.WaitForBox(confirm));
+    EXPECT_TRUE(BoxReads(confirm, UninstallerTexts().confirm, "question"));
+    ASSERT_TRUE(run.Answer(confirm, IDNO));
+    EXPECT_EQ(1, run.ExitCode());
+    EXPECT_EQ("", Differences(*installed, TakeSnapshot()));
+    EXPECT_TRUE(InstalledFilesMatchInputs(ExpectedLanguage()));
+}
+
+bool ProductMutexExists(void*)
+{
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"Corvane_Mutex");
+    if (mutex != NULL)
+        CloseHandle(mutex);
+    return mutex != NULL;
+}
+
+TEST_F(UninstallRefusals, WhileTheProductRunsNothingIsRemoved)
+{
+    driver::Process product = driver::Start(InstallFolder() + L"\\Corvane.exe");
+    ASSERT_NE(nullptr, product.process);
+    EXPECT_TRUE(driver::WaitUntil(ProductMutexExists, NULL, StartCeiling));
+    {
+        UninstallRun run;
+        ASSERT_TRUE(run.Start(RegisteredUninstallCommand()));
+        UninstallerBox box;
+        EXPECT_TRUE(run.WaitForBox(box));
+        EXPECT_TRUE(BoxReads(box, UninstallerTexts().running, "error"));
+        EXPECT_TRUE(run.Answer(box, IDOK));
+        EXPECT_EQ(3, run.ExitCode());
+    }
+    TerminateProcess(product.process, 0);
+    WaitForSingleObject(product.process, ExitCeiling);
+    driver::Close(product);
+    EXPECT_EQ("", Differences(*installed, TakeSnapshot()));
+}
+
+TEST_F(UninstallRefusals, ACommandLineOfAnotherInstallationRemovesNothing)
+{
+    const std::wstring program = L"\"" + InstallFolder() + L"\\Uninst.exe\" ";
+    const std::wstring commandLines[] = {
+        program + L"\"TOLVA_CorvaneVer.2.0.0\" \"Corvane Ver.1.0.0\" \"CorvaneVer.1.0.0\"",
+        program + L"\"TOLVA_CorvaneVer.1.0.0\" \"C:\\users\" \"CorvaneVer.1.0.0\"",
+        program + L"\"TOLVA_CorvaneVer.1.0.0\" \"Corvane Ver.1.0.0\" \"..\"",
+    };
+    for (const std::wstring& commandLine : commandLines)
+    {
+        SCOPED_TRACE(driver::Narrow(commandLine));
+        UninstallRun run;
+        ASSERT_TRUE(run.Start(commandLine));
+        UninstallerBox box;
+        ASSERT_TRUE(run.WaitForBox(box));
+        EXPECT_TRUE(BoxReads(box, UninstallerTexts().badArguments, "error"));
+        EXPECT_TRUE(run.Answer(box, IDOK));
+        EXPECT_EQ(2, run.ExitCode());
+        EXPECT_EQ("", Differences(*installed, TakeSnapshot()));
+    }
+}
+
+} // namespace
+} // namespace e2e

@@ -1,0 +1,112 @@
+// The resources of the real Uninst.exe, read back as data: the setup's icon, the
+// manifest's administrator request and visual styles, the version block.
+#include "wizard/ResourceReader.h"
+
+#include "harness/Driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+std::wstring FromEnvironment(const wchar_t* name)
+{
+    return driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(name)));
+}
+
+const WORD English = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+const WORD Japanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
+
+class UninstallerResources : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        uninstaller = LoadLibraryExW(FromEnvironment(L"CORVANE_UNINSTALLER_EXE").c_str(), NULL,
+                                     LOAD_LIBRARY_AS_DATAFILE);
+        setup = LoadLibraryExW(FromEnvironment(L"CORVANE_SETUP_EXE").c_str(), NULL,
+                               LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(nullptr, uninstaller);
+        ASSERT_NE(nullptr, setup);
+    }
+    void TearDown() override
+    {
+        if (uninstaller != NULL)
+            FreeLibrary(uninstaller);
+        if (setup != NULL)
+            FreeLibrary(setup);
+    }
+    HMODULE uninstaller = NULL;
+    HMODULE setup = NULL;
+};
+
+TEST_F(UninstallerResources, CarriesTheSetupsIconImageForImage)
+{
+    std::vector<uint8_t> group =
+        resources::Load(uninstaller, RT_GROUP_ICON, MAKEINTRESOURCEW(102), Japanese);
+    ASSERT_GE(group.size(), 6u);
+    EXPECT_EQ(resources::Load(setup, RT_GROUP_ICON, MAKEINTRESOURCEW(102), Japanese), group);
+    WORD count = *reinterpret_cast<const WORD*>(&group[4]);
+    ASSERT_EQ(group.size(), 6u + 14u * count);
+    for (WORD i = 0; i < count; ++i)
+    {
+        WORD id = *reinterpret_cast<const WORD*>(&group[6 + 14 * i + 12]);
+        std::vector<uint8_t> image =
+            resources::Load(uninstaller, RT_ICON, MAKEINTRESOURCEW(id), Japanese);
+        EXPECT_FALSE(image.empty()) << "icon " << id;
+        EXPECT_EQ(resources::Load(setup, RT_ICON, MAKEINTRESOURCEW(id), Japanese), image)
+            << "icon " << id;
+    }
+}
+
+TEST_F(UninstallerResources, ManifestAsksForAdministratorAndCommonControls6)
+{
+    std::vector<uint8_t> bytes =
+        resources::Load(uninstaller, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1), English);
+    std::string manifest(bytes.begin(), bytes.end());
+    EXPECT_NE(std::string::npos,
+              manifest.find("<requestedExecutionLevel level=\"requireAdministrator\" "
+                            "uiAccess=\"false\"/>"));
+    EXPECT_NE(std::string::npos,
+              manifest.find("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""));
+}
+
+TEST_F(UninstallerResources, StringTableHoldsBothLanguages)
+{
+    // Entries 201 to 206 sit in block 13.
+    EXPECT_EQ((std::vector<WORD>{English, Japanese}),
+              resources::Languages(uninstaller, RT_STRING, MAKEINTRESOURCEW(13)));
+}
+
+TEST_F(UninstallerResources, VersionBlockNamesTheUninstaller)
+{
+    std::wstring path = FromEnvironment(L"CORVANE_UNINSTALLER_EXE");
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+    ASSERT_GT(size, 0u);
+    std::vector<uint8_t> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
+    const struct
+    {
+        const wchar_t* key;
+        const wchar_t* value;
+    } values[] = {
+        {L"CompanyName", L"TOLVA"},           {L"FileDescription", L"Corvane Uninstaller"},
+        {L"FileVersion", L"1.0.0.2"},         {L"InternalName", L"Uninst.exe"},
+        {L"OriginalFilename", L"Uninst.exe"}, {L"ProductName", L"Corvane"},
+        {L"ProductVersion", L"1.0.0.2"},
+    };
+    for (const auto& v : values)
+    {
+        std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + v.key;
+        void* value = NULL;
+        UINT length = 0;
+        ASSERT_TRUE(VerQueryValueW(block.data(), query.c_str(), &value, &length))
+            << driver::Narrow(v.key);
+        EXPECT_STREQ(v.value, static_cast<const wchar_t*>(value)) << driver::Narrow(v.key);
+    }
+}
+
+} // namespace

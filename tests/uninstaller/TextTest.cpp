@@ -1,0 +1,75 @@
+// The uninstaller's texts through its own loaders, in the interface language of the
+// run (LANG picks it under Wine), and the pending box's list.
+#include "uninstaller/Uninstaller.h"
+
+#include "harness/ExpectedTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+bool JapaneseInterface()
+{
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
+const expected::UninstallerTexts& Wanted()
+{
+    return JapaneseInterface() ? expected::JapaneseUninstallerTexts
+                               : expected::EnglishUninstallerTexts;
+}
+
+TEST(UninstallerText, EveryBoxTextReadsAsItsLanguageColumn)
+{
+    wchar_t title[TITLE_CHARS];
+    ASSERT_NE(0, ComposeProductTitle(title));
+    EXPECT_STREQ(expected::UninstallerCaption, title);
+    const struct
+    {
+        UINT id;
+        const wchar_t* text;
+    } entries[] = {
+        {IDS_U_CONFIRM, Wanted().confirm},      {IDS_U_DONE, Wanted().done},
+        {IDS_U_PENDING, Wanted().pending},      {IDS_U_RUNNING, Wanted().running},
+        {IDS_U_BADARGS, Wanted().badArguments},
+    };
+    for (const auto& entry : entries)
+    {
+        wchar_t text[MESSAGE_CHARS];
+        ASSERT_NE(0, LoadMessageText(entry.id, title, text)) << entry.id;
+        EXPECT_STREQ(entry.text, text) << entry.id;
+    }
+}
+
+TEST(UninstallerText, PendingBoxListsOneWaitingFilePerLine)
+{
+    PendingFiles pending;
+    pending.count = 2;
+    CopyBounded(pending.paths[0], PATH_CHARS,
+                L"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Corvane.exe");
+    CopyBounded(pending.paths[1], PATH_CHARS,
+                L"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Readme.rtf");
+    wchar_t text[MESSAGE_CHARS];
+    ASSERT_NE(0, FormatPendingText(L"Heading:", &pending, text));
+    EXPECT_STREQ(L"Heading:\nC:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Corvane.exe\n"
+                 L"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Readme.rtf",
+                 text);
+
+    // All seven at their longest fit beside the longest heading.
+    pending.count = 7;
+    std::wstring longest(PATH_CHARS - 1, L'p');
+    for (int i = 0; i < 7; ++i)
+        CopyBounded(pending.paths[i], PATH_CHARS, longest.c_str());
+    ASSERT_NE(0, FormatPendingText(Wanted().pending, &pending, text));
+    EXPECT_EQ(wcslen(Wanted().pending) + 7 * PATH_CHARS, wcslen(text));
+
+    // A text that would not fit is refused whole, never cut.
+    std::wstring heading(MESSAGE_CHARS - 7 * PATH_CHARS, L'h');
+    EXPECT_EQ(0, FormatPendingText(heading.c_str(), &pending, text));
+    EXPECT_EQ(L'\0', text[0]);
+}
+
+} // namespace
