@@ -20,13 +20,11 @@ static int ShowText(UINT id, const wchar_t* title, UINT style)
 {
     wchar_t text[MESSAGE_CHARS];
     LoadMessageText(id, title, text);
-    return ShowUninstallerBox(text, style);
+    return ShowUninstallerBox(text, title, style);
 }
 
-static int RemoveAndReport(const UninstallRequest* request)
+static int RemoveAndReport(const UninstallRequest* request, const wchar_t* title)
 {
-    wchar_t title[TITLE_CHARS];
-    ComposeProductTitle(title);
     PendingFiles pending;
     RemoveProduct(request, &pending);
     if (pending.count == 0)
@@ -38,7 +36,7 @@ static int RemoveAndReport(const UninstallRequest* request)
     wchar_t text[MESSAGE_CHARS];
     LoadMessageText(IDS_U_PENDING, title, heading);
     FormatPendingText(heading, &pending, text);
-    ShowUninstallerBox(text, MB_OK | MB_ICONWARNING);
+    ShowUninstallerBox(text, title, MB_OK | MB_ICONWARNING);
     return EXIT_REMOVED;
 }
 
@@ -59,7 +57,7 @@ static int RunUninstaller()
     {
         WaitForInstalledPhase(&request);
         ScheduleOwnRemoval(ownPath);
-        return RemoveAndReport(&request);
+        return RemoveAndReport(&request, title);
     }
     if (ProductIsRunning())
     {
@@ -71,7 +69,7 @@ static int RunUninstaller()
     if (HandOverToCopy(&request, ownPath))
         return EXIT_REMOVED;
     // No copy could be started: removed from here, this file waits for the restart.
-    return RemoveAndReport(&request);
+    return RemoveAndReport(&request, title);
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)

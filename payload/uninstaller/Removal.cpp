@@ -6,8 +6,6 @@
 #include <shlobj.h>
 #include <wchar.h>
 
-#define SUBKEY_CHARS 200
-
 // A file that is held open goes at the next restart instead.
 void RemovePayloadFiles(const wchar_t* installFolder, PendingFiles* pending)
 {
@@ -73,9 +71,7 @@ static void RemoveShortcutIn(int folder, const wchar_t* title, const wchar_t* pr
 {
     wchar_t linkPath[PATH_CHARS];
     wchar_t target[PATH_CHARS];
-    if (GetShellFolder(folder, linkPath) && AppendBounded(linkPath, PATH_CHARS, L"\\") &&
-        AppendBounded(linkPath, PATH_CHARS, title) &&
-        AppendBounded(linkPath, PATH_CHARS, L".lnk") && ReadShortcutTarget(linkPath, target) &&
+    if (ComposeShortcutPath(linkPath, folder, title) && ReadShortcutTarget(linkPath, target) &&
         _wcsicmp(target, productExePath) == 0)
         DeleteFileW(linkPath);
 }
@@ -105,10 +101,9 @@ static void DeleteKeyIfEmpty(HKEY root, const wchar_t* path)
 
 void RemoveSettingsMarker()
 {
-    wchar_t makerKey[SUBKEY_CHARS];
-    wchar_t productKey[SUBKEY_CHARS];
-    if (!JoinPath(makerKey, SUBKEY_CHARS, L"Software", MakerShortName) ||
-        !JoinPath(productKey, SUBKEY_CHARS, makerKey, ProductId))
+    wchar_t makerKey[SETTINGS_SUBKEY_CHARS];
+    wchar_t productKey[SETTINGS_SUBKEY_CHARS];
+    if (!ComposeSettingsKey(productKey, makerKey))
         return;
     HKEY key = NULL;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, productKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS)

@@ -54,10 +54,8 @@ int LoadMessageText(UINT id, const wchar_t* title, wchar_t* out)
     return FormatBounded(out, MESSAGE_CHARS, format, title);
 }
 
-int ShowUninstallerBox(const wchar_t* text, UINT style)
+int ShowUninstallerBox(const wchar_t* text, const wchar_t* title, UINT style)
 {
-    wchar_t title[TITLE_CHARS];
-    ComposeProductTitle(title);
     return MessageBoxW(NULL, text, title, style);
 }
 

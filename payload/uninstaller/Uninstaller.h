@@ -54,7 +54,7 @@ int ComposeProductTitleIn(LANGID language, wchar_t* out);
 // An entry into `out` (MESSAGE_CHARS) with its "%s" replaced by the title.
 int LoadMessageText(UINT id, const wchar_t* title, wchar_t* out);
 // Shows a box of the uninstaller: no owner, the title as caption.
-int ShowUninstallerBox(const wchar_t* text, UINT style);
+int ShowUninstallerBox(const wchar_t* text, const wchar_t* title, UINT style);
 
 // The files that wait for the restart, in payload-table order.
 struct PendingFiles

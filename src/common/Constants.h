@@ -61,5 +61,7 @@ static const wchar_t UninstallKeyPath[] =
 
 // Every path lives in a buffer of this many characters, the terminating null included.
 #define PATH_CHARS 260
+// The settings key's path, as the setup composes it.
+#define SETTINGS_SUBKEY_CHARS 200
 
 #endif

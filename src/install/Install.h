@@ -41,7 +41,6 @@ class ProductSettingsKey
     ProductSettingsKey& operator=(const ProductSettingsKey&);
 };
 
-#define SETTINGS_SUBKEY_CHARS 200
 #define UNINSTALL_COMMAND_CHARS 1024
 
 // "uninstaller" "TOLVA_CorvaneVer.1.0.0" "SetupTitle" "CorvaneVer.1.0.0" into

@@ -52,9 +52,8 @@ static int CopyPayload(const wchar_t* installFolder, wchar_t* destination, DWORD
 // SetupTitle + ".lnk" directly in a shell folder; the link buffer is reused.
 static int WriteShortcutIn(int folder, wchar_t* linkPath, const wchar_t* productExePath)
 {
-    return GetShellFolder(folder, linkPath) && AppendBounded(linkPath, PATH_CHARS, L"\\") &&
-           AppendBounded(linkPath, PATH_CHARS, SetupTitle) &&
-           AppendBounded(linkPath, PATH_CHARS, L".lnk") && CreateShortcut(linkPath, productExePath);
+    return ComposeShortcutPath(linkPath, folder, SetupTitle) &&
+           CreateShortcut(linkPath, productExePath);
 }
 
 // Whether the marker could be written never matters to the installation.

@@ -14,9 +14,7 @@ int ProductSettingsKey::Open()
 {
     Close();
     wchar_t subkey[SETTINGS_SUBKEY_CHARS];
-    if (!JoinPath(subkey, SETTINGS_SUBKEY_CHARS, L"Software", MakerShortName) ||
-        !AppendBounded(subkey, SETTINGS_SUBKEY_CHARS, L"\\") ||
-        !AppendBounded(subkey, SETTINGS_SUBKEY_CHARS, ProductId))
+    if (!ComposeSettingsKey(subkey, NULL))
         return 0;
     DWORD disposition = 0; // received, not consulted
     HKEY key = NULL;

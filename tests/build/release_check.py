@@ -8,8 +8,12 @@
       no PATH occurs in any FILE, as bytes or as UTF-16LE text (any case)
   release_check.py flip-payload-byte IN OUT
       OUT is IN with one byte in the middle of its resource section changed
+  release_check.py pestamp-rejects PESTAMP FOLDER
+      PESTAMP refuses, and leaves untouched, files whose PE headers are cut short
 """
+import os
 import struct
+import subprocess
 import sys
 
 
@@ -95,9 +99,45 @@ def flip_payload_byte(args):
     return 0
 
 
+def truncated_image(pe, size, optional_header=0xE0):
+    image = bytearray(size)
+    image[0:2] = b"MZ"
+    struct.pack_into("<I", image, 0x3C, pe)
+    if pe + 24 <= size:
+        image[pe:pe + 4] = b"PE\0\0"
+        struct.pack_into("<H", image, pe + 20, optional_header)
+    return bytes(image)
+
+
+def check_pestamp_rejects(args):
+    pestamp, folder = args
+    os.makedirs(folder, exist_ok=True)
+    cases = {
+        "headers past the end": truncated_image(0x1000, 0x40),
+        "optional header cut short": truncated_image(0x40, 0x40 + 24 + 2),
+        "checksum field past the end": truncated_image(0x40, 0x40 + 24 + 60),
+        "no PE signature": b"MZ" + bytes(0x3A) + struct.pack("<I", 0x40) + bytes(0x100),
+    }
+    failed = False
+    for name, image in cases.items():
+        path = os.path.join(folder, name.replace(" ", "-") + ".exe")
+        with open(path, "wb") as file:
+            file.write(image)
+        result = subprocess.run([pestamp, path], capture_output=True, text=True)
+        after = open(path, "rb").read()
+        print(f"{name}: exit {result.returncode}, {result.stderr.strip()}")
+        if result.returncode != 1 or after != image:
+            print(f"FAIL: {name}: expected a refusal and an unchanged file")
+            failed = True
+    return 1 if failed else 0
+
+
 def main():
-    commands = {"checksum": check_checksum, "paths": check_paths,
-                "flip-payload-byte": flip_payload_byte}
+    commands = {
+    "checksum" : check_checksum,
+                 "paths" : check_paths,
+                           "flip-payload-byte" : flip_payload_byte,
+                                                 "pestamp-rejects" : check_pestamp_rejects}
     if len(sys.argv) < 3 or sys.argv[1] not in commands:
         print(__doc__, file=sys.stderr)
         return 2

@@ -56,7 +56,8 @@ int main(int argc, char** argv)
     /* Signature, COFF header (20 bytes), then the optional header: its checksum
      * is at offset 64 in PE32 and PE32+ alike. */
     uint32_t pe = Read32(image + 0x3C);
-    if (pe > size - 24 - 68 || memcmp(image + pe, "PE\0\0", 4) != 0 || Read16(image + pe + 20) < 68)
+    if (pe > size || size - pe < 24 + 68 || memcmp(image + pe, "PE\0\0", 4) != 0 ||
+        Read16(image + pe + 20) < 68)
         return Fail(path, "not a PE image");
     size_t field = (size_t)pe + 24 + 64;
     if (argc == 3)
