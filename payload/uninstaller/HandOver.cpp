@@ -1,12 +1,13 @@
 // payload/uninstaller/HandOver.cpp: a running program cannot delete its own file, so
-// the installed uninstaller copies itself into a fresh work folder in TEMP, starts the
-// copy and ends; the copy waits for it, removes the product and then itself.
+// the installed uninstaller copies itself into a fresh folder of its own, starts the
+// copy and waits; the copy removes the product, ends the installed process with the
+// result (so whoever started it learns it), deletes its file and then goes itself.
 #include "uninstaller/Uninstaller.h"
 
 #include <wchar.h>
 
 #define COMMAND_CHARS 1024
-#define FIRST_PHASE_WAIT 30000
+#define INSTALLED_PHASE_WAIT 30000
 
 static int ComposeCopyCommand(wchar_t* out, const wchar_t* copyPath, const wchar_t* title,
                               HANDLE installedProcess)
@@ -24,12 +25,15 @@ static int ComposeCopyCommand(wchar_t* out, const wchar_t* copyPath, const wchar
            AppendBounded(out, COMMAND_CHARS, handle);
 }
 
-static int StartCopy(const wchar_t* copyPath, const wchar_t* temp, const wchar_t* title)
+// Nonzero when the copy ran; `exitCode` then holds how it ended.
+static int RunCopy(const wchar_t* copyPath, const wchar_t* temp, const wchar_t* title,
+                   DWORD* exitCode)
 {
-    // The copy's handle of this process, inherited, tells it when this file is free.
+    // The copy's handle of this process, inherited: it ends this process with the
+    // result once everything but this file is removed.
     HANDLE self = NULL;
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
-                         SYNCHRONIZE | PROCESS_QUERY_INFORMATION, TRUE, 0))
+                         SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, TRUE, 0))
         return 0;
     wchar_t command[COMMAND_CHARS];
     STARTUPINFOW startup;
@@ -37,7 +41,8 @@ static int StartCopy(const wchar_t* copyPath, const wchar_t* temp, const wchar_t
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process;
     ZeroMemory(&process, sizeof(process));
-    // Started in TEMP, so that neither work folder nor install folder is its current one.
+    // Started in the temporary folder, so that neither its own folder nor the install
+    // folder is its current one.
     int started =
         ComposeCopyCommand(command, copyPath, title, self) &&
         CreateProcessW(copyPath, command, NULL, NULL, TRUE, 0, NULL, temp, &startup, &process);
@@ -47,11 +52,16 @@ static int StartCopy(const wchar_t* copyPath, const wchar_t* temp, const wchar_t
     // Its result box may come to the front although this process owns the foreground.
     AllowSetForegroundWindow(process.dwProcessId);
     CloseHandle(process.hThread);
+    // Normally the copy ends this process before its own end; should it die first,
+    // its exit code is the result.
+    WaitForSingleObject(process.hProcess, INFINITE);
+    if (!GetExitCodeProcess(process.hProcess, exitCode))
+        *exitCode = EXIT_INCOMPLETE;
     CloseHandle(process.hProcess);
     return 1;
 }
 
-int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath)
+int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath, DWORD* exitCode)
 {
     wchar_t temp[PATH_CHARS];
     wchar_t folder[PATH_CHARS];
@@ -59,32 +69,37 @@ int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath)
     // Protected as the setup's work folder is, and never one that already exists.
     if (!ReserveTempName(L"cvu", temp, folder) || !CreateProtectedFolder(folder))
         return 0;
-    if (!JoinPath(copyPath, PATH_CHARS, folder, PayloadFileNames[6]) ||
+    if (!JoinPath(copyPath, PATH_CHARS, folder, PayloadFileNames[PAYLOAD_UNINSTALLER]) ||
         !CopyFileW(ownPath, copyPath, TRUE))
     {
         RemoveDirectoryW(folder);
         return 0;
     }
     // Opened for deletion before it is mapped as a running image: where the system
-    // allows it (Wine does), the file goes when the copy's process has ended.
-    HANDLE deleteOnClose =
-        CreateFileW(copyPath, DELETE | GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, NULL,
-                    OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, NULL);
-    int started = StartCopy(copyPath, temp, request->title);
-    if (deleteOnClose != INVALID_HANDLE_VALUE)
-        CloseHandle(deleteOnClose);
-    if (!started)
+    // allows it (Wine does), the file goes when the copy's process has ended. Nobody
+    // may write to it from here until it runs.
+    HANDLE held = CreateFileW(copyPath, DELETE | GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              NULL, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, NULL);
+    if (held == INVALID_HANDLE_VALUE)
     {
         DeleteFileW(copyPath);
         RemoveDirectoryW(folder);
+        return 0;
     }
-    return started;
+    int ran = RunCopy(copyPath, temp, request->title, exitCode);
+    CloseHandle(held);
+    if (!ran)
+        RemoveDirectoryW(folder);
+    return ran;
 }
 
-// Bounded: should the installed process hang, its file waits for the restart.
-void WaitForInstalledPhase(UninstallRequest* request)
+void EndInstalledPhase(UninstallRequest* request, int exitCode)
 {
-    WaitForSingleObject(request->installedProcess, FIRST_PHASE_WAIT);
+    if (request->installedProcess == NULL)
+        return;
+    TerminateProcess(request->installedProcess, (UINT)exitCode);
+    // Bounded: should it not end, its file waits for the restart.
+    WaitForSingleObject(request->installedProcess, INSTALLED_PHASE_WAIT);
     CloseHandle(request->installedProcess);
     request->installedProcess = NULL;
 }

@@ -16,30 +16,6 @@ static int GetOwnPath(wchar_t* out)
     return 1;
 }
 
-static int ShowText(UINT id, const wchar_t* title, UINT style)
-{
-    wchar_t text[MESSAGE_CHARS];
-    LoadMessageText(id, title, text);
-    return ShowUninstallerBox(text, title, style);
-}
-
-static int RemoveAndReport(const UninstallRequest* request, const wchar_t* title)
-{
-    PendingFiles pending;
-    RemoveProduct(request, &pending);
-    if (pending.count == 0)
-    {
-        ShowText(IDS_U_DONE, title, MB_OK | MB_ICONINFORMATION);
-        return EXIT_REMOVED;
-    }
-    wchar_t heading[MESSAGE_CHARS];
-    wchar_t text[MESSAGE_CHARS];
-    LoadMessageText(IDS_U_PENDING, title, heading);
-    FormatPendingText(heading, &pending, text);
-    ShowUninstallerBox(text, title, MB_OK | MB_ICONWARNING);
-    return EXIT_REMOVED;
-}
-
 static int RunUninstaller()
 {
     wchar_t title[TITLE_CHARS];
@@ -50,26 +26,34 @@ static int RunUninstaller()
     if (!GetOwnPath(ownPath) || !GetShellFolder(CSIDL_PROGRAM_FILES, programFiles) ||
         !CheckCommandLine(GetCommandLineW(), ownPath, programFiles, &request))
     {
-        ShowText(IDS_U_BADARGS, title, MB_OK | MB_ICONERROR);
+        ShowMessage(IDS_U_BADARGS, title, MB_OK | MB_ICONERROR);
         return EXIT_BAD_ARGUMENTS;
     }
     if (request.phase == CopyPhase)
     {
-        WaitForInstalledPhase(&request);
-        ScheduleOwnRemoval(ownPath);
-        return RemoveAndReport(&request, title);
+        // Asked again right before anything goes: the product may have started since.
+        if (ProductIsRunning())
+        {
+            EndInstalledPhase(&request, EXIT_PRODUCT_RUNNING);
+            ScheduleOwnRemoval(ownPath);
+            ShowMessage(IDS_U_RUNNING, title, MB_OK | MB_ICONERROR);
+            return EXIT_PRODUCT_RUNNING;
+        }
+        return RemoveAndReport(&request, title, ownPath);
     }
     if (ProductIsRunning())
     {
-        ShowText(IDS_U_RUNNING, title, MB_OK | MB_ICONERROR);
+        ShowMessage(IDS_U_RUNNING, title, MB_OK | MB_ICONERROR);
         return EXIT_PRODUCT_RUNNING;
     }
-    if (ShowText(IDS_U_CONFIRM, title, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (ShowMessage(IDS_U_CONFIRM, title, MB_YESNO | MB_ICONQUESTION) != IDYES)
         return EXIT_DECLINED;
-    if (HandOverToCopy(&request, ownPath))
-        return EXIT_REMOVED;
+    // The copy ends this process with the result; this returns only when it could not.
+    DWORD copyResult = 0;
+    if (HandOverToCopy(&request, ownPath, &copyResult))
+        return (int)copyResult;
     // No copy could be started: removed from here, this file waits for the restart.
-    return RemoveAndReport(&request, title);
+    return RemoveAndReport(&request, title, ownPath);
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)

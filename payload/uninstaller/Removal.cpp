@@ -1,29 +1,62 @@
 // payload/uninstaller/Removal.cpp: the setup's install steps in reverse. Each step
-// removes only what the setup wrote and tolerates what is already gone.
+// removes only what the setup wrote, tolerates what is already gone, and adds what it
+// had to leave to the result.
 #include "uninstaller/Uninstaller.h"
 
-#include <objbase.h>
-#include <shlobj.h>
-#include <wchar.h>
-
-// A file that is held open goes at the next restart instead.
-void RemovePayloadFiles(const wchar_t* installFolder, PendingFiles* pending)
+int AddPendingFile(PendingFiles* pending, const wchar_t* path)
 {
-    for (int i = 0; PayloadFileNames[i] != NULL; ++i)
+    if (pending->count < 0 || pending->count >= PAYLOAD_FILE_COUNT ||
+        !CopyBounded(pending->paths[pending->count], PATH_CHARS, path))
+        return 0;
+    ++pending->count;
+    return 1;
+}
+
+void AddLeftItem(LeftItems* left, const wchar_t* item)
+{
+    if (left->count >= 0 && left->count < LEFT_ITEMS &&
+        CopyBounded(left->items[left->count], PATH_CHARS, item))
     {
-        wchar_t path[PATH_CHARS];
-        if (!JoinPath(path, PATH_CHARS, installFolder, PayloadFileNames[i]))
-            continue;
-        DWORD attributes = GetFileAttributesW(path);
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            continue; // gone, or a folder of that name that the setup never made
-        SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-        if (DeleteFileW(path))
-            continue;
-        if (MoveFileExW(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT) &&
-            CopyBounded(pending->paths[pending->count], PATH_CHARS, path))
-            ++pending->count;
+        ++left->count;
+        return;
     }
+    // Not listed, but the removal is not complete all the same.
+    if (left->count < LEFT_ITEMS)
+        left->count = LEFT_ITEMS;
+}
+
+// A file that is held open goes at the next restart instead; one that can go neither
+// way is left.
+static void RemoveInstalledFile(const wchar_t* installFolder, const wchar_t* name,
+                                RemovalResult* result)
+{
+    wchar_t path[PATH_CHARS];
+    if (!JoinPath(path, PATH_CHARS, installFolder, name))
+        return;
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return; // gone, or a folder of that name that the setup never made
+    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileW(path))
+        return;
+    if (MoveFileExW(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT) &&
+        AddPendingFile(&result->pending, path))
+        return;
+    AddLeftItem(&result->left, path);
+}
+
+void RemovePayloadFiles(const wchar_t* installFolder, RemovalResult* result)
+{
+    for (int i = 0; i < PAYLOAD_FILE_COUNT && PayloadFileNames[i] != NULL; ++i)
+    {
+        if (i != PAYLOAD_UNINSTALLER)
+            RemoveInstalledFile(installFolder, PayloadFileNames[i], result);
+    }
+}
+
+void RemoveInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result)
+{
+    RemoveInstalledFile(installFolder, PayloadFileNames[PAYLOAD_UNINSTALLER], result);
 }
 
 // Only empty folders go; with files waiting, the folders are scheduled after them,
@@ -43,91 +76,64 @@ void RemoveProductFolders(const wchar_t* installFolder, const wchar_t* programFi
     RemoveDirectoryW(makerFolder);
 }
 
-int ReadShortcutTarget(const wchar_t* linkPath, wchar_t* target)
-{
-    IShellLinkW* link = NULL;
-    IPersistFile* file = NULL;
-    int result = 0;
-    target[0] = L'\0';
-    // Only a successful call may be balanced (see CreateShortcut).
-    HRESULT initialised = CoInitialize(NULL);
-    if (CoCreateInstance(ShellLinkClass, NULL, CLSCTX_INPROC_SERVER, ShellLinkInterface,
-                         (void**)&link) == S_OK &&
-        link->QueryInterface(PersistFileInterface, (void**)&file) == S_OK &&
-        file->Load(linkPath, STGM_READ) == S_OK &&
-        link->GetPath(target, PATH_CHARS, NULL, SLGP_RAWPATH) == S_OK)
-        result = target[0] != L'\0';
-    if (file != NULL)
-        file->Release();
-    if (link != NULL)
-        link->Release();
-    if (SUCCEEDED(initialised))
-        CoUninitialize();
-    return result;
-}
-
-// A shortcut of that name that the user pointed elsewhere is the user's: it stays.
-static void RemoveShortcutIn(int folder, const wchar_t* title, const wchar_t* productExePath)
-{
-    wchar_t linkPath[PATH_CHARS];
-    wchar_t target[PATH_CHARS];
-    if (ComposeShortcutPath(linkPath, folder, title) && ReadShortcutTarget(linkPath, target) &&
-        _wcsicmp(target, productExePath) == 0)
-        DeleteFileW(linkPath);
-}
-
-void RemoveShortcuts(const wchar_t* title, const wchar_t* installFolder)
-{
-    wchar_t productExePath[PATH_CHARS];
-    if (!JoinPath(productExePath, PATH_CHARS, installFolder, PayloadFileNames[0]))
-        return;
-    RemoveShortcutIn(CSIDL_PROGRAMS, title, productExePath);
-    RemoveShortcutIn(CSIDL_DESKTOP, title, productExePath);
-}
-
-static void DeleteKeyIfEmpty(HKEY root, const wchar_t* path)
-{
-    HKEY key = NULL;
-    if (RegOpenKeyExW(root, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return;
-    DWORD subkeys = 1;
-    DWORD values = 1;
-    LONG queried = RegQueryInfoKeyW(key, NULL, NULL, NULL, &subkeys, NULL, NULL, &values, NULL,
-                                    NULL, NULL, NULL);
-    RegCloseKey(key);
-    if (queried == ERROR_SUCCESS && subkeys == 0 && values == 0)
-        RegDeleteKeyW(root, path);
-}
-
-void RemoveSettingsMarker()
-{
-    wchar_t makerKey[SETTINGS_SUBKEY_CHARS];
-    wchar_t productKey[SETTINGS_SUBKEY_CHARS];
-    if (!ComposeSettingsKey(productKey, makerKey))
-        return;
-    HKEY key = NULL;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, productKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS)
-    {
-        RegDeleteValueW(key, L"Install");
-        RegCloseKey(key);
-    }
-    DeleteKeyIfEmpty(HKEY_CURRENT_USER, productKey);
-    DeleteKeyIfEmpty(HKEY_CURRENT_USER, makerKey);
-}
-
 // Opened as the setup created it (no view flag), so a 32-bit program on 64-bit
 // Windows removes it from the same, 32-bit view.
-void RemoveUninstallEntry()
+void RemoveUninstallEntry(RemovalResult* result)
 {
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, UninstallKeyPath);
+    LONG deleted = RegDeleteKeyW(HKEY_LOCAL_MACHINE, UninstallKeyPath);
+    if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND)
+    {
+        wchar_t item[PATH_CHARS];
+        if (JoinPath(item, PATH_CHARS, L"HKEY_LOCAL_MACHINE", UninstallKeyPath))
+            AddLeftItem(&result->left, item);
+    }
 }
 
-void RemoveProduct(const UninstallRequest* request, PendingFiles* pending)
+int RemoveProduct(UninstallRequest* request, RemovalResult* result)
 {
-    pending->count = 0;
-    RemovePayloadFiles(request->installFolder, pending);
-    RemoveProductFolders(request->installFolder, request->programFiles, pending->count != 0);
-    RemoveShortcuts(request->title, request->installFolder);
-    RemoveSettingsMarker();
-    RemoveUninstallEntry();
+    ZeroMemory(result, sizeof(*result));
+    RemovePayloadFiles(request->installFolder, result);
+    RemoveShortcuts(request->title, request->installFolder, result);
+    RemoveSettingsMarker(result);
+    // With anything left, the entry and what it starts stay for another try.
+    if (result->left.count == 0)
+        RemoveUninstallEntry(result);
+    int exitCode = result->left.count == 0 ? EXIT_REMOVED : EXIT_INCOMPLETE;
+    // The caller (a deployment tool, the system's list) learns the result now, and the
+    // installed file is free once its process has ended.
+    if (request->phase == CopyPhase)
+        EndInstalledPhase(request, exitCode);
+    if (exitCode == EXIT_INCOMPLETE)
+        return exitCode;
+    RemoveInstalledUninstaller(request->installFolder, result);
+    RemoveProductFolders(request->installFolder, request->programFiles,
+                         result->pending.count != 0);
+    return result->left.count == 0 ? EXIT_REMOVED : EXIT_INCOMPLETE;
+}
+
+int RemoveAndReport(UninstallRequest* request, const wchar_t* title, const wchar_t* ownPath)
+{
+    RemovalResult result;
+    int exitCode = RemoveProduct(request, &result);
+    if (request->phase == CopyPhase)
+        ScheduleOwnRemoval(ownPath);
+    if (exitCode == EXIT_REMOVED && result.pending.count == 0)
+    {
+        ShowMessage(IDS_U_DONE, title, MB_OK | MB_ICONINFORMATION);
+        return exitCode;
+    }
+    wchar_t heading[MESSAGE_CHARS];
+    wchar_t text[MESSAGE_CHARS];
+    if (exitCode == EXIT_REMOVED)
+    {
+        LoadMessageText(IDS_U_PENDING, title, heading);
+        FormatPendingText(heading, &result.pending, text);
+    }
+    else
+    {
+        LoadMessageText(IDS_U_INCOMPLETE, title, heading);
+        FormatLeftText(heading, &result.left, text);
+    }
+    ShowUninstallerBox(text, title, MB_OK | MB_ICONWARNING);
+    return exitCode;
 }

@@ -59,15 +59,35 @@ int ShowUninstallerBox(const wchar_t* text, const wchar_t* title, UINT style)
     return MessageBoxW(NULL, text, title, style);
 }
 
-int FormatPendingText(const wchar_t* pendingText, const PendingFiles* pending, wchar_t* out)
+int ShowMessage(UINT id, const wchar_t* title, UINT style)
 {
-    if (!CopyBounded(out, MESSAGE_CHARS, pendingText))
+    wchar_t text[MESSAGE_CHARS];
+    LoadMessageText(id, title, text);
+    return ShowUninstallerBox(text, title, style);
+}
+
+static int FormatLines(const wchar_t* heading, const wchar_t (*lines)[PATH_CHARS], int count,
+                       wchar_t* out)
+{
+    if (!CopyBounded(out, MESSAGE_CHARS, heading))
         return 0;
-    for (int i = 0; i < pending->count; ++i)
+    for (int i = 0; i < count; ++i)
     {
         if (!AppendBounded(out, MESSAGE_CHARS, L"\n") ||
-            !AppendBounded(out, MESSAGE_CHARS, pending->paths[i]))
+            !AppendBounded(out, MESSAGE_CHARS, lines[i]))
             return 0;
     }
     return 1;
+}
+
+int FormatPendingText(const wchar_t* pendingText, const PendingFiles* pending, wchar_t* out)
+{
+    int count = pending->count < PAYLOAD_FILE_COUNT ? pending->count : PAYLOAD_FILE_COUNT;
+    return FormatLines(pendingText, pending->paths, count, out);
+}
+
+int FormatLeftText(const wchar_t* heading, const LeftItems* left, wchar_t* out)
+{
+    int count = left->count < LEFT_ITEMS ? left->count : LEFT_ITEMS;
+    return FormatLines(heading, left->items, count, out);
 }

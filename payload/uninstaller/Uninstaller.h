@@ -1,6 +1,6 @@
 // payload/uninstaller/Uninstaller.h: the product's uninstaller. The installed copy checks
-// its command line, asks, and hands over to a copy of itself in TEMP, which removes
-// what the setup installed.
+// its command line, asks, hands over to a copy of itself in a folder of its own and waits;
+// the copy removes what the setup installed and ends the installed copy with the result.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +13,7 @@
 #define EXIT_DECLINED 1
 #define EXIT_BAD_ARGUMENTS 2
 #define EXIT_PRODUCT_RUNNING 3
+#define EXIT_INCOMPLETE 4
 
 #define TITLE_CHARS 64
 #define MESSAGE_CHARS 4096
@@ -31,7 +32,7 @@ struct UninstallRequest
     wchar_t title[TITLE_CHARS];        // names the two shortcuts
     wchar_t programFiles[PATH_CHARS];  // as the setup finds it
     wchar_t installFolder[PATH_CHARS]; // <Program Files>\TOLVA\CorvaneVer.1.0.0
-    HANDLE installedProcess;           // CopyPhase: the process to wait for
+    HANDLE installedProcess;           // CopyPhase: the process to end with the result
 };
 
 // The hand-over field the installed phase adds for its copy: "/handover=" and the
@@ -55,33 +56,67 @@ int ComposeProductTitleIn(LANGID language, wchar_t* out);
 int LoadMessageText(UINT id, const wchar_t* title, wchar_t* out);
 // Shows a box of the uninstaller: no owner, the title as caption.
 int ShowUninstallerBox(const wchar_t* text, const wchar_t* title, UINT style);
+// The entry `id` (LoadMessageText) in such a box.
+int ShowMessage(UINT id, const wchar_t* title, UINT style);
 
 // The files that wait for the restart, in payload-table order.
 struct PendingFiles
 {
     int count;
-    wchar_t paths[7][PATH_CHARS];
+    wchar_t paths[PAYLOAD_FILE_COUNT][PATH_CHARS];
 };
-// U_PENDING, a line feed, and the waiting paths one per line, into `out` (MESSAGE_CHARS).
+// What the removal had to leave: a product file neither deleted nor scheduled, a
+// shortcut refused or not deleted, a registry key not deleted. What a user made and
+// the removal keeps on purpose is no such item.
+#define LEFT_ITEMS 16
+struct LeftItems
+{
+    int count;
+    wchar_t items[LEFT_ITEMS][PATH_CHARS];
+};
+struct RemovalResult
+{
+    PendingFiles pending;
+    LeftItems left;
+};
+// Appends within the bounds: a path past them is not kept (then 0). A left item that
+// does not fit is counted all the same, so that the result stays incomplete.
+int AddPendingFile(PendingFiles* pending, const wchar_t* path);
+void AddLeftItem(LeftItems* left, const wchar_t* item);
+// `heading`, a line feed, and the paths one per line, into `out` (MESSAGE_CHARS): U_PENDING
+// with the waiting files, U_INCOMPLETE with the left items.
 int FormatPendingText(const wchar_t* pendingText, const PendingFiles* pending, wchar_t* out);
+int FormatLeftText(const wchar_t* heading, const LeftItems* left, wchar_t* out);
 
-// Removal steps, each tolerant of what is already gone.
-void RemovePayloadFiles(const wchar_t* installFolder, PendingFiles* pending);
+// Removal steps, each tolerant of what is already gone and each adding what it left.
+// The uninstaller's own file is not among the payload files removed first.
+void RemovePayloadFiles(const wchar_t* installFolder, RemovalResult* result);
+void RemoveShortcuts(const wchar_t* title, const wchar_t* installFolder, RemovalResult* result);
+void RemoveSettingsMarker(RemovalResult* result);
+void RemoveUninstallEntry(RemovalResult* result);
+// Once the installed uninstaller has ended (or, removing in place, is this process):
+// its file goes, or waits for the restart, then the folders when empty.
+void RemoveInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result);
 void RemoveProductFolders(const wchar_t* installFolder, const wchar_t* programFiles, int filesWait);
-void RemoveShortcuts(const wchar_t* title, const wchar_t* installFolder);
-void RemoveSettingsMarker();
-void RemoveUninstallEntry();
-// All of them, in that order.
-void RemoveProduct(const UninstallRequest* request, PendingFiles* pending);
-// The target a shortcut file holds; 0 when it is no readable shell link.
-int ReadShortcutTarget(const wchar_t* linkPath, wchar_t* target);
+// The target a shortcut file holds, read through its handle; 0 when it is no readable shell link.
+int ReadShortcutTarget(HANDLE linkFile, wchar_t* target);
 
-// The hand-over. Copies this program into a fresh protected work folder in TEMP
-// and starts the copy with the same fields and the hand-over field; nonzero when
-// the copy runs (this process then ends at once).
-int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath);
-// In the copy: waits for the installed process to end, so its file can go.
-void WaitForInstalledPhase(UninstallRequest* request);
+// The whole removal. In the copy, the installed uninstaller is ended with the result
+// once everything but its file is done; removing in place, this process is that one.
+// Returns the exit code, EXIT_REMOVED or EXIT_INCOMPLETE.
+int RemoveProduct(UninstallRequest* request, RemovalResult* result);
+// The removal and its closing box: U_DONE, U_PENDING with the waiting files, or, with
+// a warning icon, U_INCOMPLETE with the left items. Returns the exit code.
+// In the copy, its own removal is scheduled (ScheduleOwnRemoval of `ownPath`) before the box.
+int RemoveAndReport(UninstallRequest* request, const wchar_t* title, const wchar_t* ownPath);
+
+// The hand-over. Copies this program into a fresh folder of its own, held for the
+// whole run, starts the copy with the same fields and the hand-over field and waits
+// for it. Nonzero when the copy ran; `exitCode` then receives the result (the copy ends
+// this process with it, so this only returns when the copy died first).
+int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath, DWORD* exitCode);
+// In the copy: ends the installed process with the result and waits for it (bounded).
+void EndInstalledPhase(UninstallRequest* request, int exitCode);
 // In the copy: its own file and folder go at the next restart where the system
 // cannot remove them at once.
 void ScheduleOwnRemoval(const wchar_t* ownPath);

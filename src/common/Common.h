@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <objidl.h>
 #include <stddef.h>
 
 #include "common/Constants.h"
@@ -65,3 +66,45 @@ int ComposeSettingsKey(wchar_t* productKey, wchar_t* makerKey);
 extern const GUID ShellLinkClass;
 extern const GUID ShellLinkInterface;
 extern const GUID PersistFileInterface;
+extern const GUID PersistStreamInterface;
+
+// A file in a folder the user controls, held through one handle: opened without
+// following a reparse point and shared for reading only, then kept only when it is a
+// plain file with one link and, where the system can tell (Vista on), its final path is
+// `path` itself, so that no link in any folder above it leads elsewhere. `disposition`
+// as for CreateFileW (OPEN_EXISTING or OPEN_ALWAYS); the handle always has DELETE and
+// GENERIC_READ access besides `access`. A file this call created and then refused is
+// deleted again. `created` (may be NULL) tells whether the file is new.
+enum HeldFileState
+{
+    HeldFileOpened,  // *file holds it
+    HeldFileMissing, // no such file (or folder)
+    HeldFileRefused, // there, but a link, a second name or elsewhere than `path`
+    HeldFileFailed   // there, but it could not be opened
+};
+HeldFileState OpenHeldFile(const wchar_t* path, DWORD access, DWORD disposition, HANDLE* file,
+                           int* created);
+// The whole file behind the handle in a memory stream at its start; NULL when it
+// cannot be read. The caller releases the stream.
+IStream* ReadHeldFile(HANDLE file);
+// Replaces the file's content by the stream's (one made by CreateStreamOnHGlobal).
+int WriteHeldFile(HANDLE file, IStream* stream);
+
+// Registry keys in the user's hive, opened one level at a time with REG_OPTION_OPEN_LINK:
+// a level that is a registry link is never followed, but refused.
+enum KeyState
+{
+    KeyOpened,  // the key is held
+    KeyMissing, // a level does not exist (only when not creating)
+    KeyIsLink,  // a level is a registry link
+    KeyFailed   // a level could not be opened or created
+};
+// One level, `name` (no backslash), below `parent`; KEY_QUERY_VALUE is always added.
+KeyState OpenKeyLevel(HKEY parent, const wchar_t* name, REGSAM access, int create, HKEY* key);
+// HKCU\Software\tolva\Corvane, each level checked, opened with `access`, created
+// when `create` is nonzero.
+KeyState OpenSettingsKey(REGSAM access, int create, HKEY* productKey);
+// Deletes the key behind `key` (opened with DELETE) through that handle, never by name,
+// when it holds no value and no subkey: 1 deleted, 0 kept as it holds something, -1
+// when it could not be looked at or deleted. The handle is still to be closed.
+int DeleteEmptyKey(HKEY key);

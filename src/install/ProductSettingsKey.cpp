@@ -10,16 +10,13 @@ ProductSettingsKey::~ProductSettingsKey()
     Close();
 }
 
+// Level by level, so that a registry link the user put on the way is refused, not
+// followed into a key of someone else's.
 int ProductSettingsKey::Open()
 {
     Close();
-    wchar_t subkey[SETTINGS_SUBKEY_CHARS];
-    if (!ComposeSettingsKey(subkey, NULL))
-        return 0;
-    DWORD disposition = 0; // received, not consulted
     HKEY key = NULL;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, subkey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key,
-                        &disposition) != ERROR_SUCCESS)
+    if (OpenSettingsKey(KEY_ALL_ACCESS, 1, &key) != KeyOpened)
         return 0;
     Key = key;
     IsOpen = 1;

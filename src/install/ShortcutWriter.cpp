@@ -1,4 +1,5 @@
-// src/install/ShortcutWriter.cpp: one shell shortcut through the shell link object.
+// src/install/ShortcutWriter.cpp: one shell shortcut through the shell link object,
+// written through one held handle on the file (the folder is the user's).
 #include "install/Install.h"
 
 #include "common/Common.h"
@@ -6,29 +7,48 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-int CreateShortcut(const wchar_t* linkPath, const wchar_t* targetPath)
+// The link object saves into memory; the bytes go through the checked handle only.
+static int SaveLinkTo(HANDLE file, const wchar_t* targetPath)
 {
     IShellLinkW* link = NULL;
-    IPersistFile* file = NULL;
+    IPersistStream* persist = NULL;
+    IStream* stream = NULL;
     int result = 0;
-
-    // Not needed to go on, but only a successful call (S_FALSE included) may be
-    // balanced: uninitialising after RPC_E_CHANGED_MODE would tear down the
-    // caller's own apartment.
-    HRESULT initialised = CoInitialize(NULL);
     if (CoCreateInstance(ShellLinkClass, NULL, CLSCTX_INPROC_SERVER, ShellLinkInterface,
                          (void**)&link) == S_OK)
     {
         // Not consulted: Save alone tells whether a shortcut was written.
         link->SetPath(targetPath);
-        if (link->QueryInterface(PersistFileInterface, (void**)&file) == S_OK)
-            result = file->Save(linkPath, TRUE) == S_OK ? 1 : 0;
+        if (link->QueryInterface(PersistStreamInterface, (void**)&persist) == S_OK &&
+            CreateStreamOnHGlobal(NULL, TRUE, &stream) == S_OK &&
+            persist->Save(stream, TRUE) == S_OK)
+            result = WriteHeldFile(file, stream);
     }
-    if (file != NULL)
-        file->Release();
+    if (stream != NULL)
+        stream->Release();
+    if (persist != NULL)
+        persist->Release();
     if (link != NULL)
         link->Release();
+    return result;
+}
+
+int CreateShortcut(const wchar_t* linkPath, const wchar_t* targetPath)
+{
+    HANDLE file = INVALID_HANDLE_VALUE;
+    int created = 0;
+    if (OpenHeldFile(linkPath, GENERIC_WRITE, OPEN_ALWAYS, &file, &created) != HeldFileOpened)
+        return 0;
+    // Not needed to go on, but only a successful call (S_FALSE included) may be
+    // balanced: uninitialising after RPC_E_CHANGED_MODE would tear down the
+    // caller's own apartment.
+    HRESULT initialised = CoInitialize(NULL);
+    int result = SaveLinkTo(file, targetPath);
     if (SUCCEEDED(initialised))
         CoUninitialize();
+    // A link this call could not write is not left empty behind.
+    if (!result && created)
+        DeleteThroughHandle(file);
+    CloseHandle(file);
     return result;
 }

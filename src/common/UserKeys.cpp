@@ -1,0 +1,84 @@
+// src/common/UserKeys.cpp: keys in the user's hive, opened one level at a time without
+// following a registry link, and deleted through the handle that was checked.
+#include "common/Common.h"
+
+typedef LONG(WINAPI* NtDeleteKeyFunction)(HANDLE key);
+
+// A link key holds its target in this value; opened as a link, it is seen as such.
+static int IsRegistryLink(HKEY key)
+{
+    DWORD type = REG_NONE;
+    DWORD size = 0;
+    LONG result = RegQueryValueExW(key, L"SymbolicLinkValue", NULL, &type, NULL, &size);
+    return (result == ERROR_SUCCESS || result == ERROR_MORE_DATA) && type == REG_LINK;
+}
+
+KeyState OpenKeyLevel(HKEY parent, const wchar_t* name, REGSAM access, int create, HKEY* key)
+{
+    *key = NULL;
+    HKEY opened = NULL;
+    LONG result;
+    if (create)
+    {
+        DWORD disposition = 0; // not consulted
+        result = RegCreateKeyExW(parent, name, 0, NULL, REG_OPTION_OPEN_LINK,
+                                 access | KEY_QUERY_VALUE, NULL, &opened, &disposition);
+    }
+    else
+    {
+        result =
+            RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, access | KEY_QUERY_VALUE, &opened);
+    }
+    if (result == ERROR_FILE_NOT_FOUND)
+        return KeyMissing;
+    if (result != ERROR_SUCCESS)
+        return KeyFailed;
+    if (IsRegistryLink(opened))
+    {
+        RegCloseKey(opened);
+        return KeyIsLink;
+    }
+    *key = opened;
+    return KeyOpened;
+}
+
+KeyState OpenSettingsKey(REGSAM access, int create, HKEY* productKey)
+{
+    const wchar_t* const levels[] = {L"Software", MakerShortName, ProductId};
+    const int count = (int)(sizeof levels / sizeof levels[0]);
+    HKEY parent = HKEY_CURRENT_USER;
+    KeyState state = KeyOpened;
+    *productKey = NULL;
+    for (int level = 0; level < count; ++level)
+    {
+        int last = level == count - 1;
+        REGSAM levelAccess = last ? access : (create ? KEY_CREATE_SUB_KEY : 0);
+        HKEY opened = NULL;
+        state = OpenKeyLevel(parent, levels[level], levelAccess, create, &opened);
+        // Each level is held only until the next one is open.
+        if (parent != HKEY_CURRENT_USER)
+            RegCloseKey(parent);
+        if (state != KeyOpened)
+            return state;
+        parent = opened;
+    }
+    *productKey = parent;
+    return KeyOpened;
+}
+
+int DeleteEmptyKey(HKEY key)
+{
+    DWORD subkeys = 1;
+    DWORD values = 1;
+    if (RegQueryInfoKeyW(key, NULL, NULL, NULL, &subkeys, NULL, NULL, &values, NULL, NULL, NULL,
+                         NULL) != ERROR_SUCCESS)
+        return -1;
+    if (subkeys != 0 || values != 0)
+        return 0;
+    // Through the handle: a path would be looked up anew, links and all.
+    NtDeleteKeyFunction deleteKey =
+        (NtDeleteKeyFunction)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey");
+    if (deleteKey == NULL)
+        return -1;
+    return deleteKey(key) >= 0 ? 1 : -1;
+}
