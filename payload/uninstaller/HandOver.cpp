@@ -24,7 +24,7 @@ static int ComposeCopyCommand(wchar_t* out, const wchar_t* copyPath, const wchar
            AppendBounded(out, COMMAND_CHARS, handle);
 }
 
-static int StartCopy(const wchar_t* copyPath, const wchar_t* temp, const wchar_t* title)
+static int StartCopy(const wchar_t* copyPath, const wchar_t* folder, const wchar_t* title)
 {
     // The copy's handle of this process, inherited, tells it when this file is free.
     HANDLE self = NULL;
@@ -37,10 +37,9 @@ static int StartCopy(const wchar_t* copyPath, const wchar_t* temp, const wchar_t
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process;
     ZeroMemory(&process, sizeof(process));
-    // Started in TEMP, so that neither work folder nor install folder is its current one.
     int started =
         ComposeCopyCommand(command, copyPath, title, self) &&
-        CreateProcessW(copyPath, command, NULL, NULL, TRUE, 0, NULL, temp, &startup, &process);
+        CreateProcessW(copyPath, command, NULL, NULL, TRUE, 0, NULL, folder, &startup, &process);
     CloseHandle(self);
     if (!started)
         return 0;
@@ -53,16 +52,20 @@ static int StartCopy(const wchar_t* copyPath, const wchar_t* temp, const wchar_t
 
 int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath)
 {
-    wchar_t temp[PATH_CHARS];
-    wchar_t folder[PATH_CHARS];
-    wchar_t copyPath[PATH_CHARS];
-    // Protected as the setup's work folder is, and never one that already exists.
-    if (!ReserveTempName(L"cvu", temp, folder) || !CreateProtectedFolder(folder))
+    wchar_t system[PATH_CHARS];
+    UINT systemLength = GetSystemDirectoryW(system, PATH_CHARS);
+    if (systemLength == 0 || systemLength >= PATH_CHARS)
         return 0;
-    if (!JoinPath(copyPath, PATH_CHARS, folder, PayloadFileNames[6]) ||
+    // Protected as the setup's work folder is, never one that already exists, and
+    // held so that nobody can swap it before the copy runs.
+    PinnedFolder folder;
+    if (!CreatePinnedFolder(L"cvu", &folder))
+        return 0;
+    wchar_t copyPath[PATH_CHARS];
+    if (!JoinPath(copyPath, PATH_CHARS, folder.path, PayloadFileNames[PAYLOAD_UNINSTALLER]) ||
         !CopyFileW(ownPath, copyPath, TRUE))
     {
-        RemoveDirectoryW(folder);
+        RemovePinnedFolder(&folder);
         return 0;
     }
     // Opened for deletion before it is mapped as a running image: where the system
@@ -70,15 +73,19 @@ int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath)
     HANDLE deleteOnClose =
         CreateFileW(copyPath, DELETE | GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, NULL,
                     OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, NULL);
-    int started = StartCopy(copyPath, temp, request->title);
+    // Started in the system folder, so that neither its own folder nor the install
+    // folder is its current one.
+    int started = StartCopy(copyPath, system, request->title);
     if (deleteOnClose != INVALID_HANDLE_VALUE)
         CloseHandle(deleteOnClose);
     if (!started)
     {
         DeleteFileW(copyPath);
-        RemoveDirectoryW(folder);
+        RemovePinnedFolder(&folder);
+        return 0;
     }
-    return started;
+    ReleasePinnedFolder(&folder);
+    return 1;
 }
 
 // Bounded: should the installed process hang, its file waits for the restart.
