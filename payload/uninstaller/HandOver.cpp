@@ -26,7 +26,7 @@ static int ComposeCopyCommand(wchar_t* out, const wchar_t* copyPath, const wchar
 }
 
 // Nonzero when the copy ran; `exitCode` then holds how it ended.
-static int RunCopy(const wchar_t* copyPath, const wchar_t* temp, const wchar_t* title,
+static int RunCopy(const wchar_t* copyPath, const wchar_t* folder, const wchar_t* title,
                    DWORD* exitCode)
 {
     // The copy's handle of this process, inherited: it ends this process with the
@@ -41,11 +41,9 @@ static int RunCopy(const wchar_t* copyPath, const wchar_t* temp, const wchar_t* 
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process;
     ZeroMemory(&process, sizeof(process));
-    // Started in the temporary folder, so that neither its own folder nor the install
-    // folder is its current one.
     int started =
         ComposeCopyCommand(command, copyPath, title, self) &&
-        CreateProcessW(copyPath, command, NULL, NULL, TRUE, 0, NULL, temp, &startup, &process);
+        CreateProcessW(copyPath, command, NULL, NULL, TRUE, 0, NULL, folder, &startup, &process);
     CloseHandle(self);
     if (!started)
         return 0;
@@ -63,16 +61,20 @@ static int RunCopy(const wchar_t* copyPath, const wchar_t* temp, const wchar_t* 
 
 int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath, DWORD* exitCode)
 {
-    wchar_t temp[PATH_CHARS];
-    wchar_t folder[PATH_CHARS];
-    wchar_t copyPath[PATH_CHARS];
-    // Protected as the setup's work folder is, and never one that already exists.
-    if (!ReserveTempName(L"cvu", temp, folder) || !CreateProtectedFolder(folder))
+    wchar_t system[PATH_CHARS];
+    UINT systemLength = GetSystemDirectoryW(system, PATH_CHARS);
+    if (systemLength == 0 || systemLength >= PATH_CHARS)
         return 0;
-    if (!JoinPath(copyPath, PATH_CHARS, folder, PayloadFileNames[PAYLOAD_UNINSTALLER]) ||
+    // Protected as the setup's work folder is, never one that already exists, and
+    // held for this whole run so that nobody can swap it.
+    PinnedFolder folder;
+    if (!CreatePinnedFolder(L"cvu", &folder))
+        return 0;
+    wchar_t copyPath[PATH_CHARS];
+    if (!JoinPath(copyPath, PATH_CHARS, folder.path, PayloadFileNames[PAYLOAD_UNINSTALLER]) ||
         !CopyFileW(ownPath, copyPath, TRUE))
     {
-        RemoveDirectoryW(folder);
+        RemovePinnedFolder(&folder);
         return 0;
     }
     // Opened for deletion before it is mapped as a running image: where the system
@@ -83,13 +85,18 @@ int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath, DWOR
     if (held == INVALID_HANDLE_VALUE)
     {
         DeleteFileW(copyPath);
-        RemoveDirectoryW(folder);
+        RemovePinnedFolder(&folder);
         return 0;
     }
-    int ran = RunCopy(copyPath, temp, request->title, exitCode);
+    // Started in the system folder, so that neither its own folder nor the install
+    // folder is its current one.
+    int ran = RunCopy(copyPath, system, request->title, exitCode);
     CloseHandle(held);
     if (!ran)
-        RemoveDirectoryW(folder);
+        DeleteFileW(copyPath);
+    // Reached only when no copy ran, or it died without ending this process; a folder
+    // that is not empty by then waits for the restart the copy scheduled.
+    RemovePinnedFolder(&folder);
     return ran;
 }
 

@@ -106,8 +106,7 @@ int RemoveProduct(UninstallRequest* request, RemovalResult* result)
     if (exitCode == EXIT_INCOMPLETE)
         return exitCode;
     RemoveInstalledUninstaller(request->installFolder, result);
-    RemoveProductFolders(request->installFolder, request->programFiles,
-                         result->pending.count != 0);
+    RemoveProductFolders(request->installFolder, request->programFiles, result->pending.count != 0);
     return result->left.count == 0 ? EXIT_REMOVED : EXIT_INCOMPLETE;
 }
 

@@ -36,18 +36,40 @@ int ProcessRunsElevated();
 // process could not build its descriptor; the caller must then not go on.
 int AcquireProtection(int forFolder, SECURITY_ATTRIBUTES* storage, SECURITY_ATTRIBUTES** use);
 void ReleaseProtection(SECURITY_ATTRIBUTES* storage);
-// A work folder in TEMP: the unique name GetTempFileNameW reserves with `prefix`,
-// given up again so that a folder can take it (`temp` receives the TEMP folder;
-// both PATH_CHARS). Then the folder is created, protected when elevated: it must be
-// new, as one planted under that name meanwhile is never reused.
-int ReserveTempName(const wchar_t* prefix, wchar_t* temp, wchar_t* name);
-int CreateProtectedFolder(const wchar_t* path);
+// The place of the program's own temporary folders: when elevated, the Windows
+// folder's Temp, where users may add entries but not rename or delete an
+// administrator's; otherwise the user's TEMP, as there is no boundary to guard.
+// Without a trailing backslash, into PATH_CHARS; 0 when there is none that fits.
+int GetProgramTempFolder(wchar_t* out);
+
+// A folder this process made and holds: while `handle` is open nobody can rename,
+// replace or delete it, as the handle shares no delete access.
+struct PinnedFolder
+{
+    wchar_t path[PATH_CHARS];
+    HANDLE handle; // INVALID_HANDLE_VALUE when not held
+};
+// Makes a fresh "<prefix>XXXX.tmp" in the program's temporary place, created and
+// opened in one step with the protection in place; a name already taken is never
+// reused. 0 when it could not be made and held: the folder then counts as not created.
+int CreatePinnedFolder(const wchar_t* prefix, PinnedFolder* folder);
+// Closes the handle just before the folder, which must be empty by then, goes.
+int RemovePinnedFolder(PinnedFolder* folder);
+// Lets go of the folder without removing it.
+void ReleasePinnedFolder(PinnedFolder* folder);
+// Deletes the file or empty folder behind a handle opened with DELETE access,
+// through the handle itself (Windows 2000 on); it goes when its last handle closes.
+int DeleteThroughHandle(HANDLE handle);
 
 // Installed file names of the seven payload items, in their fixed order,
 // closed by a null entry; the product executable first, the uninstaller last.
-extern const wchar_t* const PayloadFileNames[];
+#define PAYLOAD_FILE_COUNT 7
+#define PAYLOAD_PRODUCT_EXE 0
+#define PAYLOAD_UNINSTALLER (PAYLOAD_FILE_COUNT - 1)
+extern const wchar_t* const PayloadFileNames[PAYLOAD_FILE_COUNT + 1];
 
-// Nonzero when the product application holds its mutex "Corvane_Mutex".
+// Nonzero when the product application holds its mutex "Corvane_Mutex", and when
+// that mutex exists but this token may not open it (its owner runs all the same).
 int ProductIsRunning();
 // A shell folder (CSIDL_*) as it is now; 0, with `out` emptied, when the system
 // has none. `out` holds PATH_CHARS characters.

@@ -21,6 +21,26 @@ static int IsWindowsVista()
     return IsWindowsVersionAtLeast(6, 0) && !IsWindowsVersionAtLeast(6, 1);
 }
 
+// System DLLs that system code itself loads later by bare name (the visual styles of
+// the common controls, the shell, COM, security and version look-ups). Loaded first
+// by full path, they are found already loaded when that happens, so a copy beside
+// the program is never taken. comctl32 is not among them: its version 6 comes from
+// the manifest's side-by-side assembly.
+static const wchar_t* const LazilyLoadedDlls[] = {
+    L"uxtheme.dll", L"userenv.dll",   L"setupapi.dll", L"apphelp.dll", L"propsys.dll",
+    L"dwmapi.dll",  L"cryptbase.dll", L"oleacc.dll",   L"clbcatq.dll", L"version.dll",
+    L"ntmarta.dll", L"profapi.dll",   L"sspicli.dll",  L"cryptsp.dll", L"rsaenh.dll",
+};
+
+// Held for the life of the process; one a system lacks is simply not there.
+static void PreloadSystemDlls()
+{
+    UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    for (size_t i = 0; i < sizeof LazilyLoadedDlls / sizeof LazilyLoadedDlls[0]; ++i)
+        LoadSystemLibrary(LazilyLoadedDlls[i]);
+    SetErrorMode(oldMode);
+}
+
 void HardenDllSearchPath()
 {
     // XP SP1 on: the current folder leaves the search path.
@@ -33,6 +53,8 @@ void HardenDllSearchPath()
     // keeps the shell link object from being created, so it is left out there.
     SetDefaultDllDirectoriesProc setDefault = reinterpret_cast<SetDefaultDllDirectoriesProc>(
         reinterpret_cast<void*>(KernelProc("SetDefaultDllDirectories")));
-    if (setDefault != NULL && !IsWindowsVista())
-        setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (setDefault != NULL && !IsWindowsVista() && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        return;
+    // Elsewhere the program's own folder stays first in the search order.
+    PreloadSystemDlls();
 }

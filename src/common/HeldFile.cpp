@@ -14,8 +14,9 @@ typedef DWORD(WINAPI* GetFinalPathFunction)(HANDLE file, LPWSTR path, DWORD coun
 // system compares names.
 static int FinalPathIs(HANDLE file, const wchar_t* path)
 {
-    GetFinalPathFunction getFinalPath = (GetFinalPathFunction)GetProcAddress(
-        GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW");
+    GetFinalPathFunction getFinalPath =
+        reinterpret_cast<GetFinalPathFunction>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
     if (getFinalPath == NULL)
         return 1; // before Vista: no elevation boundary to guard
     wchar_t final[PATH_CHARS + 8];
@@ -115,7 +116,8 @@ int WriteHeldFile(HANDLE file, IStream* stream)
 {
     STATSTG status;
     HGLOBAL memory = NULL;
-    if (stream->Stat(&status, STATFLAG_NONAME) != S_OK || status.cbSize.QuadPart > HELD_FILE_MAX_BYTES ||
+    if (stream->Stat(&status, STATFLAG_NONAME) != S_OK ||
+        status.cbSize.QuadPart > HELD_FILE_MAX_BYTES ||
         GetHGlobalFromStream(stream, &memory) != S_OK)
         return 0;
     DWORD size = (DWORD)status.cbSize.QuadPart;

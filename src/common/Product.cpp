@@ -6,7 +6,7 @@
 
 // The product executable comes first (shortcut target, uninstall icon) and the
 // uninstaller last (the uninstall command names it).
-const wchar_t* const PayloadFileNames[] = {
+const wchar_t* const PayloadFileNames[PAYLOAD_FILE_COUNT + 1] = {
     L"Corvane.exe", L"Readme.rtf",  L"License.rtf", L"Default.lng",
     L"0411.lng",    L"Corvane.chm", L"Uninst.exe",  NULL,
 };
@@ -25,10 +25,11 @@ int ProductIsRunning()
 {
     HANDLE mutex = CreateMutexW(NULL, TRUE, ProductMutexName);
     DWORD error = GetLastError();
+    if (mutex == NULL)
+        return error == ERROR_ACCESS_DENIED; // exists, under another account's protection
     if (error == ERROR_ALREADY_EXISTS)
         return 1; // the handle goes with the process
-    if (mutex != NULL && mutex != INVALID_HANDLE_VALUE)
-        CloseHandle(mutex);
+    CloseHandle(mutex);
     return 0;
 }
 

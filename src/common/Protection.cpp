@@ -1,7 +1,7 @@
-// src/common/Protection.cpp: the security of what an elevated program creates in the
-// user's TEMP (the setup's work folder and decoder file, the uninstaller's copy of
-// itself): a non-elevated process of the same user could otherwise swap a file
-// there before the elevated program uses it.
+// src/common/Protection.cpp: the security descriptor of what an elevated program
+// creates for itself (its pinned folders and the decoder's file): only Administrators
+// and SYSTEM may write, so that no process of the user who started it can change
+// what it will copy or start.
 #include "common/Common.h"
 
 #include <sddl.h>
@@ -97,26 +97,4 @@ void ReleaseProtection(SECURITY_ATTRIBUTES* storage)
     if (storage->lpSecurityDescriptor != NULL)
         LocalFree(storage->lpSecurityDescriptor);
     storage->lpSecurityDescriptor = NULL;
-}
-
-int ReserveTempName(const wchar_t* prefix, wchar_t* temp, wchar_t* name)
-{
-    DWORD length = GetTempPathW(PATH_CHARS, temp);
-    if (length == 0 || length >= PATH_CHARS)
-        return 0;
-    if (GetTempFileNameW(temp, prefix, 0, name) == 0)
-        return 0;
-    DeleteFileW(name);
-    return 1;
-}
-
-int CreateProtectedFolder(const wchar_t* path)
-{
-    SECURITY_ATTRIBUTES storage;
-    SECURITY_ATTRIBUTES* protection = NULL;
-    if (!AcquireProtection(1, &storage, &protection))
-        return 0;
-    BOOL created = CreateDirectoryW(path, protection);
-    ReleaseProtection(&storage);
-    return created != 0;
 }

@@ -76,8 +76,8 @@ int DeleteEmptyKey(HKEY key)
     if (subkeys != 0 || values != 0)
         return 0;
     // Through the handle: a path would be looked up anew, links and all.
-    NtDeleteKeyFunction deleteKey =
-        (NtDeleteKeyFunction)GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey");
+    NtDeleteKeyFunction deleteKey = reinterpret_cast<NtDeleteKeyFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey")));
     if (deleteKey == NULL)
         return -1;
     return deleteKey(key) >= 0 ? 1 : -1;

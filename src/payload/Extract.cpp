@@ -17,17 +17,23 @@ static int ItemPathsFit(const wchar_t* folder)
     return 1;
 }
 
-// The unique name GetTempFileNameW reserves becomes the folder. An existing
-// folder of that name (planted after the delete) is never reused.
+// Held from its creation until RemoveWorkFolder: nobody can swap the folder while
+// the wizard reads from it and the worker copies from it.
+static PinnedFolder WorkFolderPin = {{0}, INVALID_HANDLE_VALUE};
+
+// A fresh folder of the program's own, never one that existed before.
 static int CreateWorkFolder()
 {
-    wchar_t temp[PATH_CHARS];
-    wchar_t name[PATH_CHARS];
-    if (!ReserveTempName(L"cvn", temp, name) || !ItemPathsFit(name))
+    ReleasePinnedFolder(&WorkFolderPin);
+    WorkFolder[0] = L'\0';
+    if (!CreatePinnedFolder(L"cvn", &WorkFolderPin))
         return 0;
-    int created = CreateProtectedFolder(name);
-    CopyBounded(WorkFolder, PATH_CHARS, name);
-    return created;
+    if (!ItemPathsFit(WorkFolderPin.path))
+    {
+        RemovePinnedFolder(&WorkFolderPin);
+        return 0;
+    }
+    return CopyBounded(WorkFolder, PATH_CHARS, WorkFolderPin.path);
 }
 
 int ExtractPayload()
@@ -94,5 +100,5 @@ void RemoveWorkFolder()
     for (int i = 0; PayloadFileNames[i] != NULL; ++i)
         if (JoinPath(path, PATH_CHARS, WorkFolder, PayloadFileNames[i]))
             DeleteFileW(path);
-    RemoveDirectoryW(WorkFolder);
+    RemovePinnedFolder(&WorkFolderPin);
 }

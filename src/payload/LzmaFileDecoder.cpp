@@ -61,12 +61,21 @@ size_t WriteToFile(void* p, const void* buffer, size_t size)
     return written;
 }
 
-// The user's temporary folder; 0 when there is none that fits.
-int TempFolder(wchar_t* folder)
+// The folder of the file being decoded, which holds its temporary file too: inside
+// the work folder it is as safe as the file itself, which no place shared with the
+// user would be. 0 when the path names no folder.
+int SourceFolder(const wchar_t* source, wchar_t* folder)
 {
-    DWORD length = GetTempPathW(PATH_CHARS, folder);
-    // 260 or more is the size the folder would need: it did not fit.
-    return length != 0 && length < PATH_CHARS;
+    if (!CopyBounded(folder, PATH_CHARS, source))
+        return 0;
+    wchar_t* last = wcsrchr(folder, L'\\');
+    if (last == NULL || last == folder)
+    {
+        folder[0] = L'\0';
+        return 0;
+    }
+    last[last[-1] == L':' ? 1 : 0] = L'\0'; // "C:\" keeps its backslash
+    return 1;
 }
 
 // An elevated setup creates its temporary file itself, with its protection in
@@ -115,7 +124,7 @@ int DecodeFileInPlace(const wchar_t* source, const wchar_t* destination)
         if (!AcquireProtection(0, &storage, &protection))
             return 0;
         DecodeTempName[0] = L'\0';
-        haveTemp = TempFolder(tempFolder);
+        haveTemp = SourceFolder(source, tempFolder);
         if (haveTemp && protection == NULL)
             haveTemp = GetTempFileNameW(tempFolder, L"CVN", 0, DecodeTempName) != 0;
         outputPath = DecodeTempName;

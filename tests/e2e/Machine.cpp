@@ -87,19 +87,31 @@ std::wstring NativeProgramFilesFolder()
     return driver::Environment(L"ProgramW6432");
 }
 
+std::wstring ProgramTempPath()
+{
+    wchar_t windows[MAX_PATH];
+    UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return L"";
+    return std::wstring(windows) + L"\\Temp\\";
+}
+
 std::vector<std::wstring> TempEntriesOfSetup()
 {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     std::vector<std::wstring> found;
-    for (const std::wstring& name : driver::ListFolder(temp))
+    for (const std::wstring& folder : {std::wstring(temp), ProgramTempPath()})
     {
-        if (name.size() >= 7 &&
-            CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), 3, L"cvn", 3) ==
-                CSTR_EQUAL &&
-            CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str() + name.size() - 4, 4,
-                           L".tmp", 4) == CSTR_EQUAL)
-            found.push_back(std::wstring(temp) + name);
+        for (const std::wstring& name : driver::ListFolder(folder))
+        {
+            if (name.size() >= 7 &&
+                CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), 3, L"cvn", 3) ==
+                    CSTR_EQUAL &&
+                CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str() + name.size() - 4, 4,
+                               L".tmp", 4) == CSTR_EQUAL)
+                found.push_back(folder + name);
+        }
     }
     return found;
 }

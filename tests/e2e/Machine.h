@@ -33,8 +33,11 @@ bool RunsOn64BitWindows();
 // The 64-bit Program Files folder; empty on 32-bit Windows.
 std::wstring NativeProgramFilesFolder();
 
-// Entries of the user's temporary folder named cvn*.tmp (any case): the setup's
-// work folder and the decoder's temporary files.
+// Where an elevated program makes its temporary folders: the Windows folder's Temp,
+// with a trailing backslash (Wine runs programs elevated).
+std::wstring ProgramTempPath();
+// Entries of the user's TEMP and of that folder named cvn*.tmp (any case): the
+// setup's work folder and the decoder's temporary files.
 std::vector<std::wstring> TempEntriesOfSetup();
 // Those of them that are folders.
 std::vector<std::wstring> WorkFolders();

@@ -26,12 +26,13 @@ ULONGLONG FileSize(const std::wstring& path)
 std::vector<CopyFolder> CopyFolders()
 {
     std::vector<CopyFolder> found;
-    for (const std::wstring& name : driver::ListFolder(TempPath()))
+    const std::wstring place = ProgramTempPath();
+    for (const std::wstring& name : driver::ListFolder(place))
     {
         if (name.size() > 7 && _wcsnicmp(name.c_str(), L"cvu", 3) == 0 &&
             _wcsicmp(name.c_str() + name.size() - 4, L".tmp") == 0)
         {
-            CopyFolder folder = {TempPath() + name, driver::ListFolder(TempPath() + name), {}};
+            CopyFolder folder = {place + name, driver::ListFolder(place + name), {}};
             for (const std::wstring& file : folder.files)
                 folder.sizes.push_back(FileSize(folder.path + L"\\" + file));
             found.push_back(folder);
@@ -112,6 +113,7 @@ MachineState TakeSnapshot()
     state.programs = Tree(ShellFolder(CSIDL_PROGRAMS));
     state.desktop = Tree(ShellFolder(CSIDL_DESKTOP));
     state.temp = Tree(TempPath());
+    state.programTemp = Tree(ProgramTempPath());
     state.settingsKey = ReadKey(HKEY_CURRENT_USER, SettingsKeyPath, state.settingsValues);
     state.makerSettingsKey = KeyExists(HKEY_CURRENT_USER, L"Software\\tolva");
     state.uninstallKey = ReadKey(HKEY_LOCAL_MACHINE, UninstallKeyPath, state.uninstallValues);
@@ -127,6 +129,7 @@ std::string Differences(const MachineState& before, const MachineState& after)
     CompareTrees("Start-menu programs", before.programs, after.programs, out);
     CompareTrees("desktop", before.desktop, after.desktop, out);
     CompareTrees("TEMP", before.temp, after.temp, out);
+    CompareTrees("Windows Temp", before.programTemp, after.programTemp, out);
     CompareFlag("HKCU\\Software\\tolva\\Corvane", before.settingsKey, after.settingsKey, out);
     CompareValues("HKCU\\Software\\tolva\\Corvane", before.settingsValues, after.settingsValues,
                   out);

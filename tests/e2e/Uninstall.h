@@ -29,7 +29,8 @@ const expected::UninstallerTexts& UninstallerTexts();
 // system's pending removals.
 struct MachineState
 {
-    std::vector<std::wstring> programFiles, programs, desktop, temp; // relative, folders end in "\"
+    std::vector<std::wstring> programFiles, programs, desktop, temp,
+        programTemp; // relative, folders end in "\"
     bool settingsKey = false, makerSettingsKey = false;
     RegistryValues settingsValues, uninstallValues;
     bool uninstallKey = false, uninstallKey64 = false;
@@ -94,7 +95,8 @@ bool SamePathText(const std::wstring& a, const std::wstring& b);
 std::wstring TempPath();
 ULONGLONG FileSize(const std::wstring& path);
 
-// The uninstaller's work folders in TEMP (cvu*.tmp), their files and sizes.
+// The uninstaller's copy folders (cvu*.tmp in the program's temporary place), their
+// files and sizes.
 struct CopyFolder
 {
     std::wstring path;

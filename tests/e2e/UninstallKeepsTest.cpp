@@ -233,19 +233,30 @@ class UninstallWithoutTemp : public ::testing::Test
     }
 };
 
-// The uninstaller started here sees this TEMP; restored on the way out.
+// Neither the user's TEMP nor the Windows folder's Temp, where an elevated uninstaller
+// makes its copy, can take a folder: TEMP names no folder, and a file holds the place
+// of the Windows folder's Temp (moved aside meanwhile). Restored on the way out.
 struct UnusableTemp
 {
     std::wstring tmp = driver::Environment(L"TMP"), temp = driver::Environment(L"TEMP");
+    std::wstring programTemp = ProgramTempPath().substr(0, ProgramTempPath().size() - 1);
+    bool moved = false;
     UnusableTemp()
     {
         SetEnvironmentVariableW(L"TMP", L"C:\\no such folder");
         SetEnvironmentVariableW(L"TEMP", L"C:\\no such folder");
+        moved = MoveFileW(programTemp.c_str(), (programTemp + L".aside").c_str()) != 0 &&
+                driver::WriteWholeFile(programTemp, "not a folder");
     }
     ~UnusableTemp()
     {
         SetEnvironmentVariableW(L"TMP", tmp.empty() ? NULL : tmp.c_str());
         SetEnvironmentVariableW(L"TEMP", temp.empty() ? NULL : temp.c_str());
+        if (moved)
+        {
+            DeleteFileW(programTemp.c_str());
+            MoveFileW((programTemp + L".aside").c_str(), programTemp.c_str());
+        }
     }
 };
 
@@ -254,6 +265,7 @@ TEST_F(UninstallWithoutTemp, TheUninstallerRemovesInPlaceAndItsOwnFileWaits)
     Removal removal;
     {
         UnusableTemp temp;
+        ASSERT_TRUE(temp.moved) << "the Windows folder's Temp cannot be made unusable";
         RemoveWithYes(removal, RegisteredUninstallCommand());
     }
     ASSERT_TRUE(removal.walk);

@@ -124,9 +124,10 @@ TEST_F(UninstallFull, TheMachineHoldsWhatItHeldBeforeButTheCopysEmptyFolder)
     ASSERT_TRUE(run->first.walk);
     ASSERT_EQ(1u, run->first.copiesDuringResult.size());
     std::wstring folder = run->first.copiesDuringResult[0].path;
-    std::wstring name = folder.substr(TempPath().size());
+    std::wstring name = folder.substr(ProgramTempPath().size());
     // The copy's file went when its process ended; its folder cannot go before.
-    EXPECT_EQ("\n  TEMP: new " + driver::Narrow(name) + "\\", Differences(run->before, run->after));
+    EXPECT_EQ("\n  Windows Temp: new " + driver::Narrow(name) + "\\",
+              Differences(run->before, run->after));
     EXPECT_TRUE(driver::ListFolder(folder).empty());
 }
 

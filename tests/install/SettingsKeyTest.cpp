@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
+
+#include "harness/Links.h"
 
 namespace
 {
@@ -59,14 +62,15 @@ TEST_F(SettingsKey, OpenThenSetInstallFlagWritesTheMarker)
 }
 
 // Operations: O Open, S SetInstallFlag, C Close, D destroy. Results: one digit
-// per operation ('-' for destroy); then the registry calls the sequence makes.
+// per operation ('-' for destroy); then the registry calls the sequence makes. Each
+// open walks the three levels Software, tolva, Corvane, creating each one.
 struct StateCase
 {
     const char* operations;
     const char* results;
-    int creates;
+    int opens;
     int sets;
-    int closes;
+    int productCloses;
 };
 
 TEST_F(SettingsKey, StateTable)
@@ -104,27 +108,36 @@ TEST_F(SettingsKey, StateTable)
             }
         }
         EXPECT_EQ(std::string(item.results), results) << item.operations;
-        EXPECT_EQ(item.creates, log.Count("create")) << item.operations;
+        EXPECT_EQ(3 * item.opens, log.Count("create")) << item.operations;
         EXPECT_EQ(item.sets, log.Count("set")) << item.operations;
-        EXPECT_EQ(item.closes, log.Count("close")) << item.operations;
-        // Every key that was opened is closed exactly once, before any other is
-        // opened, and only a key that is open is ever closed or written.
-        HKEY open = NULL;
+        EXPECT_EQ(2 * item.opens + item.productCloses, log.Count("close")) << item.operations;
+        // One level at a time, never following a link: a parent is held only while
+        // its child is opened, every key opened is closed exactly once, and only the
+        // product key, while open, is ever written.
+        std::set<HKEY> open;
+        HKEY product = NULL;
         for (const RegistryCall& call : Calls)
         {
             if (call.function == "create")
             {
-                EXPECT_EQ((HKEY)NULL, open) << item.operations << ": a key would leak";
-                open = call.created;
+                EXPECT_NE(0u, call.options & REG_OPTION_OPEN_LINK) << item.operations;
+                EXPECT_EQ(std::wstring::npos, call.name.find(L'\\')) << item.operations;
+                open.insert(call.created);
+                EXPECT_GE(2u, open.size()) << item.operations << ": a key would leak";
+                if (call.name == L"Corvane")
+                    product = call.created;
+            }
+            else if (call.function == "set")
+            {
+                EXPECT_EQ(product, call.key) << item.operations;
+                EXPECT_EQ(1u, open.count(call.key)) << item.operations;
             }
             else
             {
-                EXPECT_EQ(open, call.key) << item.operations << " " << call.function;
-                if (call.function == "close")
-                    open = NULL;
+                EXPECT_EQ(1u, open.erase(call.key)) << item.operations << " closes twice";
             }
         }
-        EXPECT_EQ((HKEY)NULL, open) << item.operations;
+        EXPECT_TRUE(open.empty()) << item.operations;
         delete settings;
     }
 }
@@ -159,10 +172,37 @@ TEST_F(SettingsKey, OpenFailsUnderAVolatileParent)
         EXPECT_EQ(0, settings.IsOpen);
         EXPECT_EQ(0, settings.SetInstallFlag());
     }
-    EXPECT_EQ(1, log.Count("create"));
+    // Software and tolva were opened and closed again; Corvane could not be made.
+    EXPECT_EQ(3, log.Count("create"));
     EXPECT_EQ(0, log.Count("set"));
-    EXPECT_EQ(0, log.Count("close"));
+    EXPECT_EQ(2, log.Count("close"));
     EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, SettingsKeyPath));
+}
+
+// A registry link the user put at the key or at its parent: refused, and nothing
+// is written into the key it leads to.
+TEST_F(SettingsKey, ARegistryLinkOnTheWayIsRefusedNotFollowed)
+{
+    const wchar_t* const linkPaths[] = {L"Software\\tolva\\Corvane", L"Software\\tolva"};
+    for (const wchar_t* linkPath : linkPaths)
+    {
+        SCOPED_TRACE(driver::Narrow(linkPath));
+        DeleteRegistryTree(HKEY_CURRENT_USER, L"Software\\tolva\\Corvane");
+        links::DeleteUserRegistryLink(L"Software\\tolva");
+        DeleteRegistryTree(HKEY_CURRENT_USER, L"Software\\tolva");
+        DeleteRegistryTree(HKEY_CURRENT_USER, L"Software\\Elsewhere");
+        ASSERT_TRUE(links::CreateUserRegistryLink(linkPath, L"Software\\Elsewhere"));
+        {
+            ProductSettingsKey settings;
+            EXPECT_EQ(0, settings.Open());
+            EXPECT_EQ(0, settings.IsOpen);
+            EXPECT_EQ(0, settings.SetInstallFlag());
+        }
+        EXPECT_EQ(0u, RegistryValueCount(HKEY_CURRENT_USER, L"Software\\Elsewhere"));
+        EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, L"Software\\Elsewhere\\Corvane"));
+        EXPECT_TRUE(links::IsUserRegistryLink(linkPath));
+        links::DeleteUserRegistryLink(linkPath);
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The COM calls of one CreateShortcut, seen through a stand-in link object.
 #include "ImportHook.h"
 
+#include "harness/Driver.h"
+
 #include "install/Install.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +25,7 @@ struct Outcomes
 Outcomes Planned;
 int References = 0;
 
-class FakeFile : public IPersistFile
+class FakeFile : public IPersistStream
 {
   public:
     IUnknown* owner = NULL;
@@ -37,7 +39,7 @@ class FakeFile : public IPersistFile
     }
     ULONG STDMETHODCALLTYPE Release() override
     {
-        Events.push_back("Release IPersistFile");
+        Events.push_back("Release IPersistStream");
         return --References;
     }
     HRESULT STDMETHODCALLTYPE GetClassID(CLSID*) override
@@ -48,24 +50,24 @@ class FakeFile : public IPersistFile
     {
         return Unexpected("IsDirty");
     }
-    HRESULT STDMETHODCALLTYPE Load(LPCOLESTR, DWORD) override
+    HRESULT STDMETHODCALLTYPE Load(IStream*) override
     {
         return Unexpected("Load");
     }
-    HRESULT STDMETHODCALLTYPE Save(LPCOLESTR name, WINBOOL remember) override
+    // Writes the bytes a link would be made of, then answers as planned.
+    HRESULT STDMETHODCALLTYPE Save(IStream* stream, WINBOOL clearDirty) override
     {
-        Events.push_back("Save " + Narrow(name) + (remember == TRUE ? " remember" : " forget"));
+        Events.push_back(std::string("Save stream") + (clearDirty == TRUE ? " clear" : " keep"));
+        ULONG written = 0;
+        stream->Write(SavedBytes, sizeof(SavedBytes) - 1, &written);
         return Planned.save;
     }
-    HRESULT STDMETHODCALLTYPE SaveCompleted(LPCOLESTR) override
+    HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER*) override
     {
-        return Unexpected("SaveCompleted");
-    }
-    HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR*) override
-    {
-        return Unexpected("GetCurFile");
+        return Unexpected("GetSizeMax");
     }
 
+    static constexpr char SavedBytes[] = "L\0\0\0 a link's bytes";
     static std::string Narrow(const wchar_t* text)
     {
         std::string narrow;
@@ -91,9 +93,9 @@ class FakeLink : public IShellLinkW
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
     {
         *out = NULL;
-        if (IsEqualGUID(iid, IID_IPersistFile))
+        if (IsEqualGUID(iid, IID_IPersistStream))
         {
-            Events.push_back("QueryInterface IPersistFile");
+            Events.push_back("QueryInterface IPersistStream");
             if (Planned.queryFile != S_OK)
                 return Planned.queryFile;
             file.AddRef();
@@ -181,17 +183,20 @@ struct ComCase
     std::vector<std::string> events;
 };
 
+// Each outcome with a fresh link path and with a file already there: what the link
+// object saved reaches the file through the held handle only when every call
+// succeeded; otherwise a new file goes again and an existing one keeps its bytes.
 TEST(ShortcutCom, CallsReleasesAndResultForEachOutcome)
 {
     const std::string create = "CoCreateInstance ShellLink inproc";
     const std::string setPath = "SetPath C:\\Target.exe";
-    const std::string query = "QueryInterface IPersistFile";
-    const std::string save = "Save C:\\Links\\Corvane.lnk remember";
+    const std::string query = "QueryInterface IPersistStream";
+    const std::string save = "Save stream clear";
     const ComCase cases[] = {
         {"all succeed",
          {S_OK, S_OK, S_OK, S_OK},
          1,
-         {"CoInitialize", create, setPath, query, save, "Release IPersistFile",
+         {"CoInitialize", create, setPath, query, save, "Release IPersistStream",
           "Release IShellLinkW", "CoUninitialize"}},
         {"no link object",
          {REGDB_E_CLASSNOTREG, S_OK, S_OK, S_OK},
@@ -200,7 +205,7 @@ TEST(ShortcutCom, CallsReleasesAndResultForEachOutcome)
         {"target refused",
          {S_OK, E_INVALIDARG, S_OK, S_OK},
          1,
-         {"CoInitialize", create, setPath, query, save, "Release IPersistFile",
+         {"CoInitialize", create, setPath, query, save, "Release IPersistStream",
           "Release IShellLinkW", "CoUninitialize"}},
         {"no persist interface",
          {S_OK, S_OK, E_NOINTERFACE, S_OK},
@@ -209,33 +214,52 @@ TEST(ShortcutCom, CallsReleasesAndResultForEachOutcome)
         {"save refused",
          {S_OK, S_OK, S_OK, E_ACCESSDENIED},
          0,
-         {"CoInitialize", create, setPath, query, save, "Release IPersistFile",
+         {"CoInitialize", create, setPath, query, save, "Release IPersistStream",
           "Release IShellLinkW", "CoUninitialize"}},
         {"save not S_OK",
          {S_OK, S_OK, S_OK, S_FALSE},
          0,
-         {"CoInitialize", create, setPath, query, save, "Release IPersistFile",
+         {"CoInitialize", create, setPath, query, save, "Release IPersistStream",
           "Release IShellLinkW", "CoUninitialize"}},
     };
+    const std::wstring folder = driver::ScratchFolder() + L"\\links";
+    CreateDirectoryW(folder.c_str(), NULL);
+    const std::wstring linkPath = folder + L"\\Corvane.lnk";
+    const std::string saved(FakeFile::SavedBytes, sizeof(FakeFile::SavedBytes) - 1);
     for (const ComCase& item : cases)
     {
-        FakeLink link;
-        TheLink = &link;
-        Planned = item.outcomes;
-        References = 0;
-        Events.clear();
-        ImportHook initialise("ole32.dll", "CoInitialize", (void*)LoggedInitialise);
-        ImportHook uninitialise("ole32.dll", "CoUninitialize", (void*)LoggedUninitialise);
-        InitialiseHook = &initialise;
-        UninitialiseHook = &uninitialise;
-        ImportHook creation("ole32.dll", "CoCreateInstance", (void*)FakeCreateInstance);
-        ASSERT_TRUE(initialise.Installed() && uninitialise.Installed() && creation.Installed());
+        for (bool existing : {false, true})
+        {
+            SCOPED_TRACE(std::string(item.name) + (existing ? ", over a file" : ", new"));
+            DeleteFileW(linkPath.c_str());
+            if (existing)
+                ASSERT_TRUE(driver::WriteWholeFile(linkPath, "old link"));
+            FakeLink link;
+            TheLink = &link;
+            Planned = item.outcomes;
+            References = 0;
+            Events.clear();
+            ImportHook initialise("ole32.dll", "CoInitialize", (void*)LoggedInitialise);
+            ImportHook uninitialise("ole32.dll", "CoUninitialize", (void*)LoggedUninitialise);
+            InitialiseHook = &initialise;
+            UninitialiseHook = &uninitialise;
+            ImportHook creation("ole32.dll", "CoCreateInstance", (void*)FakeCreateInstance);
+            ASSERT_TRUE(initialise.Installed() && uninitialise.Installed() && creation.Installed());
 
-        int result = CreateShortcut(L"C:\\Links\\Corvane.lnk", L"C:\\Target.exe");
+            int result = CreateShortcut(linkPath.c_str(), L"C:\\Target.exe");
 
-        EXPECT_EQ(item.result, result) << item.name;
-        EXPECT_EQ(item.events, Events) << item.name;
-        EXPECT_EQ(0, References) << item.name << ": every reference is released";
+            EXPECT_EQ(item.result, result);
+            EXPECT_EQ(item.events, Events);
+            EXPECT_EQ(0, References) << "every reference is released";
+            std::string bytes;
+            bool present = driver::ReadWholeFile(linkPath, bytes);
+            if (item.result == 1)
+                EXPECT_EQ(saved, bytes);
+            else if (existing)
+                EXPECT_EQ("old link", bytes);
+            else
+                EXPECT_FALSE(present) << "a link that could not be written is not left empty";
+        }
     }
 }
 

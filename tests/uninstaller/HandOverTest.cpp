@@ -1,7 +1,8 @@
 // The installed uninstaller's hand-over, in this process: the copy goes into a fresh
-// folder in TEMP created with the work folder's protection, is held for deletion, and
-// is started with a command line that the copy itself accepts. The system calls are
-// watched through this program's imports; the start is refused, so nothing runs.
+// pinned folder in the program's own temporary place, is held for deletion without
+// sharing writes, and is started with a command line that the copy itself accepts and
+// a handle that lets it end this process. The system calls are watched through this
+// program's imports; the start is refused, so nothing runs.
 #include "uninstaller/Uninstaller.h"
 
 #include "ApiHook.h"
@@ -18,9 +19,10 @@ namespace
 
 struct Watched
 {
-    std::wstring folder;
-    DescriptorView folderDescriptor;
     std::wstring heldForDeletion; // opened with FILE_FLAG_DELETE_ON_CLOSE
+    DWORD heldShare = 0xFFFFFFFF;
+    bool folderSwapped = false, copyReplaced = false;
+    ACCESS_MASK handedAccess = 0;
     std::wstring application, commandLine, currentFolder;
     BOOL inheritHandles = FALSE;
     bool copyPresentAtStart = false;
@@ -29,15 +31,24 @@ struct Watched
 };
 Watched watched;
 
-decltype(&CreateDirectoryW) originalCreateDirectoryW = NULL;
 decltype(&CreateFileW) originalCreateFileW = NULL;
 decltype(&CreateProcessW) originalCreateProcessW = NULL;
 
-BOOL WINAPI WatchCreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES attributes)
+// The access a handle grants (NtQueryObject, ObjectBasicInformation).
+ACCESS_MASK GrantedAccess(HANDLE handle)
 {
-    watched.folder = path;
-    watched.folderDescriptor = ReadDescriptor(attributes);
-    return originalCreateDirectoryW(path, attributes);
+    typedef LONG(WINAPI * QueryObject)(HANDLE, int, void*, ULONG, ULONG*);
+    QueryObject query = reinterpret_cast<QueryObject>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+    ULONG information[14] = {0}; // attributes, granted access, counts...
+    if (query == NULL || query(handle, 0, information, sizeof(information), NULL) < 0)
+        return 0;
+    return information[1];
+}
+
+std::wstring FolderOf(const std::wstring& path)
+{
+    return path.substr(0, path.find_last_of(L'\\'));
 }
 
 HANDLE WINAPI WatchCreateFileW(LPCWSTR path, DWORD access, DWORD share,
@@ -45,7 +56,10 @@ HANDLE WINAPI WatchCreateFileW(LPCWSTR path, DWORD access, DWORD share,
                                HANDLE templateFile)
 {
     if (flags & FILE_FLAG_DELETE_ON_CLOSE)
+    {
         watched.heldForDeletion = path;
+        watched.heldShare = share;
+    }
     return originalCreateFileW(path, access, share, attributes, disposition, flags, templateFile);
 }
 
@@ -58,11 +72,21 @@ BOOL WINAPI RefuseCreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECU
     watched.currentFolder = currentFolder != NULL ? currentFolder : L"";
     watched.inheritHandles = inheritHandles;
     watched.copyPresentAtStart = testfiles::Exists(watched.application);
+    // What another process of the user would try at this moment.
+    std::wstring folder = FolderOf(watched.application);
+    watched.folderSwapped = MoveFileW(folder.c_str(), (folder + L".away").c_str()) != 0;
+    HANDLE replacement = originalCreateFileW(watched.application.c_str(), GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             NULL, OPEN_EXISTING, 0, NULL);
+    watched.copyReplaced = replacement != INVALID_HANDLE_VALUE;
+    if (replacement != INVALID_HANDLE_VALUE)
+        CloseHandle(replacement);
     // What the copy would check, while the handle it names is still open.
     UninstallRequest request;
     watched.acceptedByCopy =
         CheckCommandLine(commandLine, watched.application.c_str(), L"C:\\Program Files", &request);
     watched.copyPhase = request.phase;
+    watched.handedAccess = GrantedAccess(request.installedProcess);
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
 }
@@ -75,20 +99,15 @@ class UninstallHandOver : public ::testing::Test
         watched = Watched();
         temp = testfiles::NewFolder(L"temp");
         testfiles::SetTempFolder(temp);
-        originalCreateDirectoryW = reinterpret_cast<decltype(&CreateDirectoryW)>(HookImport(
-            "kernel32.dll", "CreateDirectoryW", reinterpret_cast<void*>(WatchCreateDirectoryW)));
         originalCreateFileW = reinterpret_cast<decltype(&CreateFileW)>(
             HookImport("kernel32.dll", "CreateFileW", reinterpret_cast<void*>(WatchCreateFileW)));
         originalCreateProcessW = reinterpret_cast<decltype(&CreateProcessW)>(HookImport(
             "kernel32.dll", "CreateProcessW", reinterpret_cast<void*>(RefuseCreateProcessW)));
-        ASSERT_NE(nullptr, originalCreateDirectoryW);
         ASSERT_NE(nullptr, originalCreateFileW);
         ASSERT_NE(nullptr, originalCreateProcessW);
     }
     void TearDown() override
     {
-        HookImport("kernel32.dll", "CreateDirectoryW",
-                   reinterpret_cast<void*>(originalCreateDirectoryW));
         HookImport("kernel32.dll", "CreateFileW", reinterpret_cast<void*>(originalCreateFileW));
         HookImport("kernel32.dll", "CreateProcessW",
                    reinterpret_cast<void*>(originalCreateProcessW));
@@ -96,38 +115,48 @@ class UninstallHandOver : public ::testing::Test
     std::wstring temp;
 };
 
-TEST_F(UninstallHandOver, TheCopyIsMadeProtectedHeldForDeletionAndStartedWithTheFields)
+TEST_F(UninstallHandOver, TheCopyIsPinnedHeldAndStartedWithTheFieldsAndTheRightToEndUs)
 {
-    ASSERT_NE(0, ProcessRunsElevated()) << "Wine gives programs an elevated token";
     wchar_t self[PATH_CHARS];
     ASSERT_NE(0u, GetModuleFileNameW(NULL, self, PATH_CHARS));
+    wchar_t place[PATH_CHARS];
+    ASSERT_NE(0, GetProgramTempFolder(place));
     UninstallRequest request;
     ZeroMemory(&request, sizeof(request));
     request.phase = InstalledPhase;
     CopyBounded(request.title, TITLE_CHARS, L"Corvane Ver.1.0.0");
 
-    EXPECT_EQ(0, HandOverToCopy(&request, self)) << "the start was refused";
+    DWORD exitCode = 12345;
+    EXPECT_EQ(0, HandOverToCopy(&request, self, &exitCode)) << "the start was refused";
+    EXPECT_EQ(12345u, exitCode) << "no result without a copy";
 
-    // A fresh folder named by the system in TEMP, created with the protection.
-    ASSERT_EQ(0, _wcsnicmp(watched.folder.c_str(), (temp + L"\\cvu").c_str(), temp.size() + 4))
-        << driver::Narrow(watched.folder);
-    ExpectProtected(watched.folderDescriptor, true);
-    // The copy, in it under the uninstaller's name, held for deletion before its start.
-    std::wstring copy = watched.folder + L"\\Uninst.exe";
-    EXPECT_EQ(copy, watched.application);
-    EXPECT_EQ(copy, watched.heldForDeletion);
+    // A fresh folder in the program's own place, never the user's TEMP.
+    std::wstring folder = FolderOf(watched.application);
+    std::wstring prefix = std::wstring(place) + L"\\cvu";
+    ASSERT_EQ(0, _wcsnicmp(folder.c_str(), prefix.c_str(), prefix.size()))
+        << driver::Narrow(folder);
+    EXPECT_TRUE(driver::ListFolder(temp).empty()) << "nothing in the user's TEMP";
+    // The copy in it under the uninstaller's name, held for deletion before its start,
+    // and neither it nor its folder could be swapped meanwhile.
+    EXPECT_EQ(folder + L"\\Uninst.exe", watched.application);
+    EXPECT_EQ(watched.application, watched.heldForDeletion);
+    EXPECT_EQ(0u, watched.heldShare & FILE_SHARE_WRITE);
     EXPECT_TRUE(watched.copyPresentAtStart);
-    EXPECT_TRUE(watched.inheritHandles) << "the copy inherits the handle it waits on";
-    EXPECT_EQ(temp + L"\\", watched.currentFolder);
-    std::wstring fields = L"\"" + copy +
+    EXPECT_FALSE(watched.folderSwapped);
+    EXPECT_FALSE(watched.copyReplaced);
+    EXPECT_TRUE(watched.inheritHandles) << "the copy inherits the handle it ends us with";
+    std::wstring fields = L"\"" + watched.application +
                           L"\" \"TOLVA_CorvaneVer.1.0.0\" \"Corvane Ver.1.0.0\" "
                           L"\"CorvaneVer.1.0.0\" /handover=";
     EXPECT_EQ(fields, watched.commandLine.substr(0, fields.size()));
     EXPECT_NE(0, watched.acceptedByCopy) << driver::Narrow(watched.commandLine);
     EXPECT_EQ(CopyPhase, watched.copyPhase);
+    const ACCESS_MASK needed = SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE;
+    EXPECT_EQ(needed, watched.handedAccess & needed);
 
-    // Refused, it leaves nothing behind in TEMP.
-    EXPECT_TRUE(driver::ListFolder(temp).empty());
+    // Refused, it leaves nothing behind.
+    EXPECT_FALSE(testfiles::Exists(folder));
+    EXPECT_FALSE(testfiles::Exists(folder + L".away"));
 }
 
 } // namespace

@@ -1,0 +1,203 @@
+// src/common/PinnedFolder.cpp: the folders an elevated program makes for itself (the
+// setup's work folder, the uninstaller's copy). A folder that is created and then
+// opened by name can be swapped in between, and one that is not held open can be
+// renamed away by whoever may delete entries of its parent; so the folder is created
+// and opened in one call, and the handle, which shares no delete access, is kept.
+#include "common/Common.h"
+
+namespace
+{
+
+typedef LONG NtStatus;
+
+struct NtUnicodeString
+{
+    USHORT length; // in bytes, without a terminating null
+    USHORT maximumLength;
+    wchar_t* buffer;
+};
+
+struct NtObjectAttributes
+{
+    ULONG length;
+    HANDLE rootDirectory;
+    NtUnicodeString* objectName;
+    ULONG attributes;
+    void* securityDescriptor;
+    void* securityQualityOfService;
+};
+
+struct NtIoStatus
+{
+    union
+    {
+        NtStatus status;
+        void* pointer;
+    };
+    ULONG_PTR information;
+};
+
+typedef NtStatus(WINAPI* NtCreateFileProc)(HANDLE*, ACCESS_MASK, NtObjectAttributes*, NtIoStatus*,
+                                           LARGE_INTEGER*, ULONG, ULONG, ULONG, ULONG, void*,
+                                           ULONG);
+typedef NtStatus(WINAPI* NtSetInformationFileProc)(HANDLE, NtIoStatus*, void*, ULONG, int);
+
+const ULONG ObjCaseInsensitive = 0x40;
+const ULONG FileCreateDisposition = 2;       // FILE_CREATE: fails when the name is taken
+const ULONG FileDirectoryFile = 0x1;         // FILE_DIRECTORY_FILE
+const ULONG FileSynchronousIo = 0x20;        // FILE_SYNCHRONOUS_IO_NONALERT
+const ULONG FileOpenReparsePoint = 0x200000; // FILE_OPEN_REPARSE_POINT
+const int FileDispositionInformationClass = 13;
+const NtStatus StatusObjectNameCollision = (NtStatus)0xC0000035L;
+
+FARPROC NtProc(const char* name)
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != NULL ? GetProcAddress(ntdll, name) : NULL;
+}
+
+// "\??\C:\..." or "\??\UNC\server\share\..." for a full Win32 path.
+int ComposeNtPath(wchar_t* out, size_t count, const wchar_t* path)
+{
+    if (path[0] == L'\\' && path[1] == L'\\' && path[2] == L'?' && path[3] == L'\\')
+        return CopyBounded(out, count, L"\\??\\") && AppendBounded(out, count, path + 4);
+    if (path[0] == L'\\' && path[1] == L'\\')
+        return CopyBounded(out, count, L"\\??\\UNC\\") && AppendBounded(out, count, path + 2);
+    if (path[0] == L'\0' || path[1] != L':' || path[2] != L'\\')
+        return 0; // only full paths: a relative one would depend on the current folder
+    return CopyBounded(out, count, L"\\??\\") && AppendBounded(out, count, path);
+}
+
+// Creates `path` as a new folder and opens it in the same call; the status tells a
+// name already taken from other failures.
+NtStatus CreateAndOpenFolder(const wchar_t* path, SECURITY_ATTRIBUTES* protection, HANDLE* out)
+{
+    NtCreateFileProc createFile =
+        reinterpret_cast<NtCreateFileProc>(reinterpret_cast<void*>(NtProc("NtCreateFile")));
+    wchar_t ntPath[PATH_CHARS + 8];
+    if (createFile == NULL || !ComposeNtPath(ntPath, PATH_CHARS + 8, path))
+        return (NtStatus)0xC0000001L;
+    NtUnicodeString name;
+    name.length = (USHORT)(lstrlenW(ntPath) * sizeof(wchar_t));
+    name.maximumLength = (USHORT)(name.length + sizeof(wchar_t));
+    name.buffer = ntPath;
+    NtObjectAttributes attributes;
+    ZeroMemory(&attributes, sizeof(attributes));
+    attributes.length = sizeof(attributes);
+    attributes.objectName = &name;
+    attributes.attributes = ObjCaseInsensitive;
+    attributes.securityDescriptor = protection != NULL ? protection->lpSecurityDescriptor : NULL;
+    NtIoStatus io;
+    ZeroMemory(&io, sizeof(io));
+    HANDLE handle = NULL;
+    // Read and write sharing only: a rename or delete by anyone else, which needs
+    // delete access, fails for as long as this handle is open.
+    NtStatus status = createFile(
+        &handle, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+        &attributes, &io, NULL, FILE_ATTRIBUTE_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        FileCreateDisposition, FileDirectoryFile | FileSynchronousIo | FileOpenReparsePoint, NULL,
+        0);
+    *out = status >= 0 ? handle : INVALID_HANDLE_VALUE;
+    return status;
+}
+
+} // namespace
+
+int GetProgramTempFolder(wchar_t* out)
+{
+    out[0] = L'\0';
+    if (ProcessRunsElevated())
+    {
+        // The system's own Windows folder, also under Terminal Services, where
+        // GetWindowsDirectoryW may answer a folder of the user's.
+        wchar_t windows[PATH_CHARS];
+        UINT length = GetSystemWindowsDirectoryW(windows, PATH_CHARS);
+        if (length == 0 || length >= PATH_CHARS)
+            return 0;
+        if (windows[length - 1] == L'\\')
+            windows[length - 1] = L'\0';
+        return JoinPath(out, PATH_CHARS, windows, L"Temp");
+    }
+    DWORD length = GetTempPathW(PATH_CHARS, out);
+    // 260 or more is the size the folder would need: it did not fit.
+    if (length == 0 || length >= PATH_CHARS)
+    {
+        out[0] = L'\0';
+        return 0;
+    }
+    if (length > 3 && out[length - 1] == L'\\')
+        out[length - 1] = L'\0';
+    return 1;
+}
+
+int CreatePinnedFolder(const wchar_t* prefix, PinnedFolder* folder)
+{
+    folder->path[0] = L'\0';
+    folder->handle = INVALID_HANDLE_VALUE;
+    wchar_t base[PATH_CHARS];
+    if (!GetProgramTempFolder(base))
+        return 0;
+    SECURITY_ATTRIBUTES storage;
+    SECURITY_ATTRIBUTES* protection = NULL;
+    if (!AcquireProtection(1, &storage, &protection))
+        return 0;
+    // The system's name pattern, "<prefix>XXXX.tmp", with numbers chosen here: a
+    // given number makes GetTempFileNameW compose the name without creating a file.
+    UINT start = (GetTickCount() ^ GetCurrentProcessId()) & 0xFFFF;
+    int made = 0;
+    for (UINT attempt = 0; attempt < 0x10000 && !made; ++attempt)
+    {
+        UINT unique = (start + attempt) & 0xFFFF;
+        if (unique == 0)
+            continue; // 0 would have the system create a file of that name
+        wchar_t path[PATH_CHARS];
+        if (GetTempFileNameW(base, prefix, unique, path) == 0)
+            break;
+        HANDLE handle = INVALID_HANDLE_VALUE;
+        NtStatus status = CreateAndOpenFolder(path, protection, &handle);
+        if (status == StatusObjectNameCollision)
+            continue; // taken, perhaps planted: never reused
+        if (status < 0)
+            break;
+        if (!CopyBounded(folder->path, PATH_CHARS, path))
+        {
+            CloseHandle(handle);
+            RemoveDirectoryW(path);
+            break;
+        }
+        folder->handle = handle;
+        made = 1;
+    }
+    ReleaseProtection(&storage);
+    return made;
+}
+
+int RemovePinnedFolder(PinnedFolder* folder)
+{
+    if (folder->handle == INVALID_HANDLE_VALUE)
+        return 0;
+    ReleasePinnedFolder(folder);
+    int removed = RemoveDirectoryW(folder->path) != 0;
+    folder->path[0] = L'\0';
+    return removed;
+}
+
+void ReleasePinnedFolder(PinnedFolder* folder)
+{
+    if (folder->handle != INVALID_HANDLE_VALUE)
+        CloseHandle(folder->handle);
+    folder->handle = INVALID_HANDLE_VALUE;
+}
+
+int DeleteThroughHandle(HANDLE handle)
+{
+    NtSetInformationFileProc setInformation = reinterpret_cast<NtSetInformationFileProc>(
+        reinterpret_cast<void*>(NtProc("NtSetInformationFile")));
+    if (setInformation == NULL || handle == INVALID_HANDLE_VALUE || handle == NULL)
+        return 0;
+    BOOLEAN deleteFile = TRUE; // FILE_DISPOSITION_INFORMATION
+    NtIoStatus io;
+    ZeroMemory(&io, sizeof(io));
+    return setInformation(handle, &io, &deleteFile, sizeof(deleteFile),
+                          FileDispositionInformationClass) >= 0;
+}

@@ -1,0 +1,25 @@
+// tests/harness/Links.h: the links a user can put where an elevated program works: a
+// registry link in the user's hive, a hard link, and a Unix symbolic link (what Wine
+// shows of a junction or a symbolic link).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace links
+{
+
+// Makes HKCU\<linkPath> a registry link to HKCU\<targetPath> (which is created); the
+// link's parent keys are created as needed. False when the system refuses.
+bool CreateUserRegistryLink(const std::wstring& linkPath, const std::wstring& targetPath);
+// Whether HKCU\<path> is there as a registry link itself.
+bool IsUserRegistryLink(const std::wstring& path);
+// Deletes the registry link HKCU\<path> itself, not its target.
+void DeleteUserRegistryLink(const std::wstring& path);
+
+// A Unix symbolic link at `linkPath` to `targetPath` (both Windows paths), made by
+// the system's ln, as a user's own program can make one.
+bool CreateUnixSymlink(const std::wstring& targetPath, const std::wstring& linkPath);
+
+} // namespace links
