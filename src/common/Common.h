@@ -94,9 +94,10 @@ extern const GUID PersistStreamInterface;
 // following a reparse point and shared for reading only, then kept only when it is a
 // plain file with one link and, where the system can tell (Vista on), its final path is
 // `path` itself, so that no link in any folder above it leads elsewhere. `disposition`
-// as for CreateFileW (OPEN_EXISTING or OPEN_ALWAYS); the handle always has DELETE and
-// GENERIC_READ access besides `access`. A file this call created and then refused is
-// deleted again. `created` (may be NULL) tells whether the file is new.
+// OPEN_EXISTING, or OPEN_ALWAYS to make the file where no entry of that name is (an
+// entry that cannot be opened, such as a link leading nowhere, is refused); the handle
+// always has DELETE and GENERIC_READ access besides `access`. A file this call created
+// and then refused is deleted again. `created` (may be NULL) tells whether it is new.
 enum HeldFileState
 {
     HeldFileOpened,  // *file holds it

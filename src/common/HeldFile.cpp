@@ -53,25 +53,40 @@ static int IsPlainFile(HANDLE file, const wchar_t* path)
            FinalPathIs(file, path);
 }
 
+static HANDLE OpenNotFollowing(const wchar_t* path, DWORD access, DWORD disposition)
+{
+    // Shared for reading only: while held, nobody writes, renames or deletes it.
+    return CreateFileW(path, access | DELETE | GENERIC_READ, FILE_SHARE_READ, NULL, disposition,
+                       FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+}
+
 HeldFileState OpenHeldFile(const wchar_t* path, DWORD access, DWORD disposition, HANDLE* file,
                            int* created)
 {
     *file = INVALID_HANDLE_VALUE;
     if (created != NULL)
         *created = 0;
-    // Shared for reading only: while held, nobody writes, renames or deletes it.
-    HANDLE opened = CreateFileW(path, access | DELETE | GENERIC_READ, FILE_SHARE_READ, NULL,
-                                disposition, FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    HANDLE opened = OpenNotFollowing(path, access, OPEN_EXISTING);
     DWORD error = GetLastError();
+    int isNew = 0;
+    if (opened == INVALID_HANDLE_VALUE && disposition == OPEN_ALWAYS &&
+        (error == ERROR_FILE_NOT_FOUND))
+    {
+        // Made only where no entry is, so that a link which leads nowhere yet is not
+        // followed to make its target.
+        opened = OpenNotFollowing(path, access, CREATE_NEW);
+        error = GetLastError();
+        if (opened == INVALID_HANDLE_VALUE &&
+            (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS))
+            return HeldFileRefused;
+        isNew = opened != INVALID_HANDLE_VALUE;
+    }
     if (opened == INVALID_HANDLE_VALUE)
     {
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             return HeldFileMissing;
         return HeldFileFailed;
     }
-    int isNew = disposition == CREATE_NEW ||
-                ((disposition == OPEN_ALWAYS || disposition == CREATE_ALWAYS) &&
-                 error != ERROR_ALREADY_EXISTS);
     if (!IsPlainFile(opened, path))
     {
         // What this call made elsewhere goes again; what was there stays untouched.

@@ -108,11 +108,22 @@ bool CreateUnixSymlink(const std::wstring& targetPath, const std::wstring& linkP
     if (!CreateProcessW(L"Z:\\bin\\ln", buffer.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup,
                         &process))
         return false;
-    WaitForSingleObject(process.hProcess, 10000);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    // Seen from here, the link now leads to the target.
-    return GetFileAttributesW(linkPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+    // Wine's handle of a Unix program may end before the program does: wait until the
+    // link is seen (listed, for one that leads nowhere).
+    for (int round = 0; round < 500; ++round)
+    {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(linkPath.c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE)
+        {
+            FindClose(search);
+            return true;
+        }
+        Sleep(10);
+    }
+    return false;
 }
 
 } // namespace links

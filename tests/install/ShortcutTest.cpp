@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/Links.h"
+
 namespace
 {
 
@@ -122,6 +124,63 @@ TEST_F(Shortcut, ALinkPathTakenByAFolderGivesZero)
     ASSERT_TRUE(CreateDirectoryW(link.c_str(), NULL));
     EXPECT_EQ(0, CreateShortcut(link.c_str(), target.c_str()));
     EXPECT_TRUE(IsFolder(link));
+}
+
+// A link of the user's where the shortcut goes: a second name of another file, a
+// symbolic link to one, or the folder itself a link to another folder. The call gives
+// 0 and the file the link leads to keeps its bytes (or is never made).
+TEST_F(Shortcut, NothingIsWrittenThroughALinkOfTheUsers)
+{
+    std::wstring elsewhere = folder + L"\\elsewhere";
+    ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), NULL));
+    std::wstring victim = elsewhere + L"\\victim.lnk";
+    struct LinkCase
+    {
+        const char* name;
+        std::wstring link;   // where the shortcut is written
+        std::wstring reached; // what the link leads to
+        bool existing;        // the file reached is there before
+    };
+    const LinkCase cases[] = {
+        {"hard link", folder + L"\\Hard.lnk", victim, true},
+        {"symbolic link", folder + L"\\Symbolic.lnk", victim, true},
+        {"dangling symbolic link", folder + L"\\Dangling.lnk", elsewhere + L"\\new.lnk", false},
+        {"folder link", folder + L"\\Linked folder\\Corvane Ver.1.0.0.lnk",
+         elsewhere + L"\\Corvane Ver.1.0.0.lnk", false},
+    };
+    for (const LinkCase& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        DeleteFileW(victim.c_str());
+        ASSERT_TRUE(driver::WriteWholeFile(victim, "the user's file"));
+        bool made = false;
+        if (std::string(item.name) == "hard link")
+            made = CreateHardLinkW(item.link.c_str(), victim.c_str(), NULL) != 0;
+        else if (std::string(item.name) == "folder link")
+            made = links::CreateUnixSymlink(elsewhere, folder + L"\\Linked folder");
+        else if (item.existing)
+            made = links::CreateUnixSymlink(victim, item.link);
+        else // made to a file that then goes, so that the link leads nowhere
+            made = driver::WriteWholeFile(item.reached, "gone") &&
+                   links::CreateUnixSymlink(item.reached, item.link) &&
+                   DeleteFileW(item.reached.c_str());
+        ASSERT_TRUE(made) << "the link cannot be made";
+
+        EXPECT_EQ(0, CreateShortcut(item.link.c_str(), target.c_str()));
+
+        std::string bytes;
+        if (item.existing)
+        {
+            ASSERT_TRUE(driver::ReadWholeFile(item.reached, bytes));
+            EXPECT_EQ("the user's file", bytes);
+        }
+        else
+        {
+            EXPECT_FALSE(Exists(item.reached)) << "a file was made through the link";
+        }
+        ASSERT_TRUE(driver::ReadWholeFile(victim, bytes));
+        EXPECT_EQ("the user's file", bytes);
+    }
 }
 
 // What COM looks like on a thread after one CreateShortcut call.
