@@ -54,9 +54,33 @@ void RemovePayloadFiles(const wchar_t* installFolder, RemovalResult* result)
     }
 }
 
+int ScheduleInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result)
+{
+    wchar_t path[PATH_CHARS];
+    if (!JoinPath(path, PATH_CHARS, installFolder, PayloadFileNames[PAYLOAD_UNINSTALLER]))
+        return 0;
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return 1;
+    if (MoveFileExW(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT))
+        return 1;
+    AddLeftItem(&result->left, path);
+    return 0;
+}
+
 void RemoveInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result)
 {
-    RemoveInstalledFile(installFolder, PayloadFileNames[PAYLOAD_UNINSTALLER], result);
+    wchar_t path[PATH_CHARS];
+    if (!JoinPath(path, PATH_CHARS, installFolder, PayloadFileNames[PAYLOAD_UNINSTALLER]))
+        return;
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+    // Scheduled already; a file still held (this very process, removing in place)
+    // waits for the restart.
+    if (!DeleteFileW(path) && !AddPendingFile(&result->pending, path))
+        AddLeftItem(&result->left, path);
 }
 
 // Only empty folders go; with files waiting, the folders are scheduled after them,
@@ -95,8 +119,9 @@ int RemoveProduct(UninstallRequest* request, RemovalResult* result)
     RemovePayloadFiles(request->installFolder, result);
     RemoveShortcuts(request->title, request->installFolder, result);
     RemoveSettingsMarker(result);
-    // With anything left, the entry and what it starts stay for another try.
-    if (result->left.count == 0)
+    // With anything left, the entry and what it starts stay for another try; and the
+    // entry goes only once the file it starts is sure to go, if only at the restart.
+    if (result->left.count == 0 && ScheduleInstalledUninstaller(request->installFolder, result))
         RemoveUninstallEntry(result);
     int exitCode = result->left.count == 0 ? EXIT_REMOVED : EXIT_INCOMPLETE;
     // The caller (a deployment tool, the system's list) learns the result now, and the

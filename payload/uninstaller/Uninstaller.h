@@ -94,8 +94,10 @@ void RemovePayloadFiles(const wchar_t* installFolder, RemovalResult* result);
 void RemoveShortcuts(const wchar_t* title, const wchar_t* installFolder, RemovalResult* result);
 void RemoveSettingsMarker(RemovalResult* result);
 void RemoveUninstallEntry(RemovalResult* result);
-// Once the installed uninstaller has ended (or, removing in place, is this process):
-// its file goes, or waits for the restart, then the folders when empty.
+// The installed uninstaller's file is scheduled for the restart before the entry goes
+// (0, and left, when it cannot be); once its process has ended (or, removing in place,
+// it is this process) it is deleted at once where it can be, then the folders go.
+int ScheduleInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result);
 void RemoveInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result);
 void RemoveProductFolders(const wchar_t* installFolder, const wchar_t* programFiles, int filesWait);
 // The target a shortcut file holds, read through its handle; 0 when it is no readable shell link.

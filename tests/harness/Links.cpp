@@ -81,49 +81,78 @@ void DeleteUserRegistryLink(const std::wstring& path)
     RegCloseKey(key);
 }
 
-bool CreateUnixSymlink(const std::wstring& targetPath, const std::wstring& linkPath)
+namespace
+{
+
+// Runs a Unix program on paths given as Windows paths, then waits until `done` holds
+// (Wine's handle of a Unix program may end before the program does).
+bool RunOnUnixPaths(const wchar_t* program, const std::wstring& options,
+                    const std::vector<std::wstring>& paths, bool (*done)(const std::wstring&),
+                    const std::wstring& watched)
 {
     typedef char*(CDECL * UnixName)(LPCWSTR);
     UnixName unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (unixName == NULL)
         return false;
-    char* target = unixName(targetPath.c_str());
-    char* link = unixName(linkPath.c_str());
-    std::wstring command;
-    if (target != NULL && link != NULL)
-        command = L"/bin/ln -s \"" + driver::Widen(target) + L"\" \"" + driver::Widen(link) + L"\"";
-    if (target != NULL)
-        HeapFree(GetProcessHeap(), 0, target);
-    if (link != NULL)
-        HeapFree(GetProcessHeap(), 0, link);
-    if (command.empty())
-        return false;
+    std::wstring command = std::wstring(program) + L" " + options;
+    for (const std::wstring& path : paths)
+    {
+        char* name = unixName(path.c_str());
+        if (name == NULL)
+            return false;
+        command += L" \"" + driver::Widen(name) + L"\"";
+        HeapFree(GetProcessHeap(), 0, name);
+    }
     STARTUPINFOW startup;
     ZeroMemory(&startup, sizeof(startup));
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process;
     std::vector<wchar_t> buffer(command.begin(), command.end());
     buffer.push_back(L'\0');
-    if (!CreateProcessW(L"Z:\\bin\\ln", buffer.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup,
+    std::wstring image = std::wstring(L"Z:") + program;
+    for (wchar_t& c : image)
+        if (c == L'/')
+            c = L'\\';
+    if (!CreateProcessW(image.c_str(), buffer.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup,
                         &process))
         return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    // Wine's handle of a Unix program may end before the program does: wait until the
-    // link is seen (listed, for one that leads nowhere).
     for (int round = 0; round < 500; ++round)
     {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW(linkPath.c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE)
-        {
-            FindClose(search);
+        if (done(watched))
             return true;
-        }
         Sleep(10);
     }
     return false;
+}
+
+bool Listed(const std::wstring& path)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return true;
+}
+
+bool Unlisted(const std::wstring& path)
+{
+    return !Listed(path);
+}
+
+} // namespace
+
+bool CreateUnixSymlink(const std::wstring& targetPath, const std::wstring& linkPath)
+{
+    return RunOnUnixPaths(L"/bin/ln", L"-s", {targetPath, linkPath}, Listed, linkPath);
+}
+
+bool RemoveUnixSymlink(const std::wstring& linkPath)
+{
+    return RunOnUnixPaths(L"/bin/rm", L"-f", {linkPath}, Unlisted, linkPath);
 }
 
 } // namespace links

@@ -21,5 +21,7 @@ void DeleteUserRegistryLink(const std::wstring& path);
 // A Unix symbolic link at `linkPath` to `targetPath` (both Windows paths), made by
 // the system's ln, as a user's own program can make one.
 bool CreateUnixSymlink(const std::wstring& targetPath, const std::wstring& linkPath);
+// Removes such a link itself (what it leads to stays).
+bool RemoveUnixSymlink(const std::wstring& linkPath);
 
 } // namespace links

@@ -137,7 +137,7 @@ TEST_F(Shortcut, NothingIsWrittenThroughALinkOfTheUsers)
     struct LinkCase
     {
         const char* name;
-        std::wstring link;   // where the shortcut is written
+        std::wstring link;    // where the shortcut is written
         std::wstring reached; // what the link leads to
         bool existing;        // the file reached is there before
     };

@@ -1,0 +1,301 @@
+// The removal and its closing box, in this process, over an installation laid out in a
+// scratch Program Files with the real shortcut folders, settings key and uninstall entry
+// of this Wine machine: everything goes and the box says so; a file that can go neither
+// way, and links the user put where the setup's shortcuts and key were, are left,
+// listed, and keep the uninstall entry for another try.
+#include "uninstaller/Uninstaller.h"
+
+#include "ApiHook.h"
+#include "TestFiles.h"
+#include "harness/Driver.h"
+#include "harness/Links.h"
+
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const wchar_t Title[] = L"Corvane Ver.1.0.0";
+const wchar_t ProductKey[] = L"Software\\tolva\\Corvane";
+const wchar_t Elsewhere[] = L"C:\\elsewhere";
+
+struct Box
+{
+    std::wstring text;
+    UINT style = 0;
+};
+std::vector<Box> boxes;
+std::wstring refusedPath; // DeleteFileW and MoveFileExW fail for it
+
+decltype(&DeleteFileW) originalDeleteFileW = NULL;
+decltype(&MoveFileExW) originalMoveFileExW = NULL;
+decltype(&MessageBoxW) originalMessageBoxW = NULL;
+
+BOOL WINAPI RefusingDeleteFileW(LPCWSTR path)
+{
+    if (_wcsicmp(path, refusedPath.c_str()) == 0)
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return originalDeleteFileW(path);
+}
+
+BOOL WINAPI RefusingMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
+{
+    if (_wcsicmp(from, refusedPath.c_str()) == 0)
+    {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return originalMoveFileExW(from, to, flags);
+}
+
+int WINAPI NotedMessageBoxW(HWND, LPCWSTR text, LPCWSTR, UINT style)
+{
+    boxes.push_back({text, style});
+    return IDOK;
+}
+
+bool WriteShortcut(const std::wstring& linkPath, const std::wstring& target)
+{
+    bool saved = false;
+    HRESULT init = CoInitialize(NULL);
+    IShellLinkW* link = NULL;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link))))
+    {
+        IPersistFile* file = NULL;
+        link->SetPath(target.c_str());
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))))
+        {
+            saved = SUCCEEDED(file->Save(linkPath.c_str(), TRUE));
+            file->Release();
+        }
+        link->Release();
+    }
+    if (SUCCEEDED(init))
+        CoUninitialize();
+    return saved;
+}
+
+bool KeyExists(HKEY root, const wchar_t* path)
+{
+    HKEY key = NULL;
+    if (RegOpenKeyExW(root, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool WriteNumber(HKEY root, const wchar_t* path, const wchar_t* name, DWORD number)
+{
+    HKEY key = NULL;
+    if (RegCreateKeyExW(root, path, 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL) != ERROR_SUCCESS)
+        return false;
+    LONG set = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4);
+    RegCloseKey(key);
+    return set == ERROR_SUCCESS;
+}
+
+std::wstring Message(UINT id)
+{
+    wchar_t text[MESSAGE_CHARS];
+    LoadMessageText(id, Title, text);
+    return text;
+}
+
+class UninstallRemoval : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        originalDeleteFileW = reinterpret_cast<decltype(&DeleteFileW)>(HookImport(
+            "kernel32.dll", "DeleteFileW", reinterpret_cast<void*>(RefusingDeleteFileW)));
+        originalMoveFileExW = reinterpret_cast<decltype(&MoveFileExW)>(HookImport(
+            "kernel32.dll", "MoveFileExW", reinterpret_cast<void*>(RefusingMoveFileExW)));
+        originalMessageBoxW = reinterpret_cast<decltype(&MessageBoxW)>(
+            HookImport("user32.dll", "MessageBoxW", reinterpret_cast<void*>(NotedMessageBoxW)));
+        ASSERT_NE(nullptr, originalDeleteFileW);
+        ASSERT_NE(nullptr, originalMoveFileExW);
+        ASSERT_NE(nullptr, originalMessageBoxW);
+        LayOut();
+    }
+    // The installation as the setup leaves it.
+    void LayOut()
+    {
+        boxes.clear();
+        refusedPath.clear();
+        programFiles = testfiles::NewFolder(L"Program Files");
+        ZeroMemory(&request, sizeof(request));
+        request.phase = InstalledPhase;
+        CopyBounded(request.title, TITLE_CHARS, Title);
+        CopyBounded(request.programFiles, PATH_CHARS, programFiles.c_str());
+        ASSERT_NE(0, ComposeInstallFolder(request.installFolder, programFiles.c_str()));
+        installFolder = request.installFolder;
+        wchar_t maker[PATH_CHARS];
+        ComposeMakerFolder(maker, programFiles.c_str());
+        makerFolder = maker;
+        ASSERT_TRUE(CreateDirectoryW(makerFolder.c_str(), NULL));
+        ASSERT_TRUE(CreateDirectoryW(installFolder.c_str(), NULL));
+        for (int i = 0; i < PAYLOAD_FILE_COUNT; ++i)
+            ASSERT_TRUE(driver::WriteWholeFile(InstalledFile(i), "installed"));
+        wchar_t link[PATH_CHARS];
+        ASSERT_NE(0, ComposeShortcutPath(link, CSIDL_PROGRAMS, Title));
+        programsLink = link;
+        ASSERT_NE(0, ComposeShortcutPath(link, CSIDL_DESKTOP, Title));
+        desktopLink = link;
+        ASSERT_TRUE(WriteShortcut(programsLink, InstalledFile(PAYLOAD_PRODUCT_EXE)));
+        ASSERT_TRUE(WriteShortcut(desktopLink, InstalledFile(PAYLOAD_PRODUCT_EXE)));
+        ASSERT_TRUE(WriteNumber(HKEY_CURRENT_USER, ProductKey, L"Install", 1));
+        ASSERT_TRUE(WriteNumber(HKEY_LOCAL_MACHINE, UninstallKeyPath, L"NoModify", 1));
+        CreateDirectoryW(Elsewhere, NULL);
+    }
+    void TearDown() override
+    {
+        HookImport("kernel32.dll", "DeleteFileW", reinterpret_cast<void*>(originalDeleteFileW));
+        HookImport("kernel32.dll", "MoveFileExW", reinterpret_cast<void*>(originalMoveFileExW));
+        HookImport("user32.dll", "MessageBoxW", reinterpret_cast<void*>(originalMessageBoxW));
+        links::DeleteUserRegistryLink(ProductKey);
+        DeleteFileW(programsLink.c_str());
+        DeleteFileW(desktopLink.c_str());
+        driver::RemoveTree(Elsewhere);
+        driver::RemoveTree(programFiles);
+        RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Elsewhere");
+        RegDeleteKeyW(HKEY_CURRENT_USER, ProductKey);
+        RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\tolva");
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, UninstallKeyPath);
+    }
+    std::wstring InstalledFile(int index) const
+    {
+        return installFolder + L"\\" + PayloadFileNames[index];
+    }
+    // A second run once the cause is gone: everything goes, and the box says so.
+    void ExpectASecondRunRemovesEverything()
+    {
+        boxes.clear();
+        EXPECT_EQ(EXIT_REMOVED, RemoveAndReport(&request, Title, L""));
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ(Message(IDS_U_DONE), boxes[0].text);
+        EXPECT_FALSE(testfiles::Exists(makerFolder));
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"Software\\tolva"));
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+    }
+    std::wstring programFiles, makerFolder, installFolder, programsLink, desktopLink;
+    UninstallRequest request;
+};
+
+TEST_F(UninstallRemoval, EverythingGoesAndTheBoxSaysSo)
+{
+    EXPECT_EQ(EXIT_REMOVED, RemoveAndReport(&request, Title, L""));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(Message(IDS_U_DONE), boxes[0].text);
+    EXPECT_EQ((UINT)(MB_OK | MB_ICONINFORMATION), boxes[0].style);
+    EXPECT_FALSE(testfiles::Exists(makerFolder));
+    EXPECT_FALSE(testfiles::Exists(programsLink));
+    EXPECT_FALSE(testfiles::Exists(desktopLink));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"Software\\tolva"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+}
+
+// Neither deleted nor scheduled: a product file (the readme, or the uninstaller's own)
+// is listed, and the entry, the uninstaller and its folders stay for another try.
+TEST_F(UninstallRemoval, AFileThatCanGoNeitherWayIsListedAndKeepsTheEntry)
+{
+    for (int index : {1, PAYLOAD_UNINSTALLER})
+    {
+        SCOPED_TRACE(driver::Narrow(PayloadFileNames[index]));
+        if (index != 1)
+            ASSERT_NO_FATAL_FAILURE(LayOut());
+        refusedPath = InstalledFile(index);
+
+        EXPECT_EQ(EXIT_INCOMPLETE, RemoveAndReport(&request, Title, L""));
+
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ(Message(IDS_U_INCOMPLETE) + L"\n" + refusedPath, boxes[0].text);
+        EXPECT_EQ((UINT)(MB_OK | MB_ICONWARNING), boxes[0].style);
+        EXPECT_TRUE(testfiles::Exists(refusedPath));
+        EXPECT_TRUE(testfiles::Exists(InstalledFile(PAYLOAD_UNINSTALLER)));
+        EXPECT_FALSE(testfiles::Exists(InstalledFile(PAYLOAD_PRODUCT_EXE)));
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+        EXPECT_FALSE(testfiles::Exists(desktopLink)) << "the rest goes all the same";
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, ProductKey));
+
+        refusedPath.clear();
+        ExpectASecondRunRemovesEverything();
+    }
+}
+
+// The user's links where the setup's shortcuts and key were: a second name of another
+// file, a symbolic link to one, a registry link to another key. Nothing is deleted
+// through them; each is listed.
+TEST_F(UninstallRemoval, LinksOfTheUsersAreLeftAndListed)
+{
+    const std::wstring hardTarget = std::wstring(Elsewhere) + L"\\hard.lnk";
+    const std::wstring symbolicTarget = std::wstring(Elsewhere) + L"\\symbolic.lnk";
+    ASSERT_TRUE(MoveFileW(programsLink.c_str(), hardTarget.c_str()));
+    ASSERT_TRUE(CreateHardLinkW(programsLink.c_str(), hardTarget.c_str(), NULL));
+    ASSERT_TRUE(MoveFileW(desktopLink.c_str(), symbolicTarget.c_str()));
+    ASSERT_TRUE(links::CreateUnixSymlink(symbolicTarget, desktopLink));
+    RegDeleteKeyW(HKEY_CURRENT_USER, ProductKey);
+    ASSERT_TRUE(WriteNumber(HKEY_CURRENT_USER, L"Software\\Elsewhere", L"Install", 1));
+    ASSERT_TRUE(links::CreateUserRegistryLink(ProductKey, L"Software\\Elsewhere"));
+
+    EXPECT_EQ(EXIT_INCOMPLETE, RemoveAndReport(&request, Title, L""));
+
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(Message(IDS_U_INCOMPLETE) + L"\n" + programsLink + L"\n" + desktopLink +
+                  L"\nHKEY_CURRENT_USER\\Software\\tolva\\Corvane",
+              boxes[0].text);
+    EXPECT_EQ((UINT)(MB_OK | MB_ICONWARNING), boxes[0].style);
+    EXPECT_TRUE(testfiles::Exists(programsLink));
+    EXPECT_TRUE(testfiles::Exists(desktopLink));
+    EXPECT_TRUE(testfiles::Exists(hardTarget));
+    EXPECT_TRUE(testfiles::Exists(symbolicTarget));
+    EXPECT_TRUE(links::IsUserRegistryLink(ProductKey));
+    HKEY elsewhere = NULL;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Elsewhere", 0,
+                                           KEY_QUERY_VALUE, &elsewhere));
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(elsewhere, L"Install", NULL, NULL, NULL, NULL));
+    RegCloseKey(elsewhere);
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+    EXPECT_TRUE(testfiles::Exists(InstalledFile(PAYLOAD_UNINSTALLER)));
+
+    // The user takes the links away: a second run removes everything.
+    DeleteFileW(programsLink.c_str());
+    ASSERT_TRUE(links::RemoveUnixSymlink(desktopLink));
+    links::DeleteUserRegistryLink(ProductKey);
+    ExpectASecondRunRemovesEverything();
+}
+
+// The desktop folder itself a link to another folder that holds a shortcut of the
+// same name (Wine shows a junction so): the shortcut there is not deleted.
+TEST_F(UninstallRemoval, AShortcutBehindALinkedDesktopFolderIsLeftAndListed)
+{
+    std::wstring desktop = desktopLink.substr(0, desktopLink.find_last_of(L'\\'));
+    std::wstring other = std::wstring(Elsewhere) + L"\\Desktop";
+    ASSERT_TRUE(MoveFileW(desktop.c_str(), other.c_str()));
+    bool linked = links::CreateUnixSymlink(other, desktop);
+    if (linked)
+    {
+        EXPECT_EQ(EXIT_INCOMPLETE, RemoveAndReport(&request, Title, L""));
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ(Message(IDS_U_INCOMPLETE) + L"\n" + desktopLink, boxes[0].text);
+        EXPECT_TRUE(testfiles::Exists(other + desktopLink.substr(desktop.size())));
+        EXPECT_FALSE(testfiles::Exists(programsLink));
+    }
+    // The desktop as it was.
+    if (linked)
+        ASSERT_TRUE(links::RemoveUnixSymlink(desktop));
+    ASSERT_TRUE(MoveFileW(other.c_str(), desktop.c_str()));
+    ASSERT_TRUE(linked) << "the desktop folder cannot be made a link";
+    ExpectASecondRunRemovesEverything();
+}
+
+} // namespace
