@@ -21,8 +21,12 @@ void AddLeftItem(LeftItems* left, const wchar_t* item)
         return;
     }
     // Not listed, but the removal is not complete all the same.
-    if (left->count < LEFT_ITEMS)
-        left->count = LEFT_ITEMS;
+    ++left->unlisted;
+}
+
+int AnythingLeft(const LeftItems* left)
+{
+    return left->count != 0 || left->unlisted != 0;
 }
 
 // A file that is held open goes at the next restart instead; one that can go neither
@@ -121,9 +125,10 @@ int RemoveProduct(UninstallRequest* request, RemovalResult* result)
     RemoveSettingsMarker(result);
     // With anything left, the entry and what it starts stay for another try; and the
     // entry goes only once the file it starts is sure to go, if only at the restart.
-    if (result->left.count == 0 && ScheduleInstalledUninstaller(request->installFolder, result))
+    if (!AnythingLeft(&result->left) &&
+        ScheduleInstalledUninstaller(request->installFolder, result))
         RemoveUninstallEntry(result);
-    int exitCode = result->left.count == 0 ? EXIT_REMOVED : EXIT_INCOMPLETE;
+    int exitCode = !AnythingLeft(&result->left) ? EXIT_REMOVED : EXIT_INCOMPLETE;
     // The caller (a deployment tool, the system's list) learns the result now, and the
     // installed file is free once its process has ended.
     if (request->phase == CopyPhase)
@@ -132,7 +137,7 @@ int RemoveProduct(UninstallRequest* request, RemovalResult* result)
         return exitCode;
     RemoveInstalledUninstaller(request->installFolder, result);
     RemoveProductFolders(request->installFolder, request->programFiles, result->pending.count != 0);
-    return result->left.count == 0 ? EXIT_REMOVED : EXIT_INCOMPLETE;
+    return !AnythingLeft(&result->left) ? EXIT_REMOVED : EXIT_INCOMPLETE;
 }
 
 int RemoveAndReport(UninstallRequest* request, const wchar_t* title, const wchar_t* ownPath)
@@ -151,12 +156,14 @@ int RemoveAndReport(UninstallRequest* request, const wchar_t* title, const wchar
     if (exitCode == EXIT_REMOVED)
     {
         LoadMessageText(IDS_U_PENDING, title, heading);
-        FormatPendingText(heading, &result.pending, text);
+        if (!FormatPendingText(heading, &result.pending, text))
+            CopyBounded(text, MESSAGE_CHARS, heading);
     }
     else
     {
         LoadMessageText(IDS_U_INCOMPLETE, title, heading);
-        FormatLeftText(heading, &result.left, text);
+        if (!FormatLeftText(heading, &result.left, text))
+            CopyBounded(text, MESSAGE_CHARS, heading);
     }
     ShowUninstallerBox(text, title, MB_OK | MB_ICONWARNING);
     return exitCode;

@@ -68,10 +68,12 @@ struct PendingFiles
 // What the removal had to leave: a product file neither deleted nor scheduled, a
 // shortcut refused or not deleted, a registry key not deleted. What a user made and
 // the removal keeps on purpose is no such item.
-#define LEFT_ITEMS 16
+// At most every payload file, both shortcuts, both settings keys and the entry.
+#define LEFT_ITEMS (PAYLOAD_FILE_COUNT + 5)
 struct LeftItems
 {
-    int count;
+    int count;    // listed in `items`
+    int unlisted; // left as well, but past the bounds
     wchar_t items[LEFT_ITEMS][PATH_CHARS];
 };
 struct RemovalResult
@@ -83,6 +85,7 @@ struct RemovalResult
 // does not fit is counted all the same, so that the result stays incomplete.
 int AddPendingFile(PendingFiles* pending, const wchar_t* path);
 void AddLeftItem(LeftItems* left, const wchar_t* item);
+int AnythingLeft(const LeftItems* left);
 // `heading`, a line feed, and the paths one per line, into `out` (MESSAGE_CHARS): U_PENDING
 // with the waiting files, U_INCOMPLETE with the left items.
 int FormatPendingText(const wchar_t* pendingText, const PendingFiles* pending, wchar_t* out);

@@ -206,7 +206,7 @@ long UninstallRun::ExitCode()
     return driver::WaitForExit(started, ExitCeiling);
 }
 
-void RemoveWithYes(Removal& removal, const std::wstring& command)
+void RemoveWithYes(Removal& removal, const std::wstring& command, bool startedEndsFirst)
 {
     UninstallRun run;
     removal.walk = command.empty() ? run.StartFromSystemList() : run.Start(command);
@@ -214,6 +214,12 @@ void RemoveWithYes(Removal& removal, const std::wstring& command)
         removal.walk = run.WaitForBox(removal.confirm);
     if (removal.walk)
         removal.walk = run.Answer(removal.confirm, IDYES);
+    if (removal.walk && startedEndsFirst)
+    {
+        removal.startedEndedFirst =
+            WaitForSingleObject(run.started.process, ExitCeiling) == WAIT_OBJECT_0;
+        removal.whenStartedEnded = TakeSnapshot();
+    }
     if (removal.walk)
         removal.walk = run.WaitForBox(removal.result);
     removal.windowsBetween = run.otherWindows;

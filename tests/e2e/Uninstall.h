@@ -113,9 +113,15 @@ struct Removal
     long installedExit = -1, copyExit = -1, startedExit = -1;
     std::vector<std::string> windowsBetween; // other windows that appeared meanwhile
     std::vector<CopyFolder> copiesDuringResult;
+    // Whether the process started here ended before the closing box came, and the
+    // machine at that moment (whoever started the removal then learns its end).
+    bool startedEndedFirst = false;
+    MachineState whenStartedEnded;
 };
-// Started from the system's list, or by `command` when that is not empty.
-void RemoveWithYes(Removal& removal, const std::wstring& command = L"");
+// Started from the system's list, or by `command` when that is not empty. With
+// `startedEndsFirst`, the process started here is awaited before the closing box is read.
+void RemoveWithYes(Removal& removal, const std::wstring& command = L"",
+                   bool startedEndsFirst = true);
 
 // The box shows `text` with the uninstaller's caption and `icon`.
 ::testing::AssertionResult BoxReads(const UninstallerBox& box, const std::wstring& text,

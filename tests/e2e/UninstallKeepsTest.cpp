@@ -100,6 +100,10 @@ TEST_F(UninstallKeeps, TheRemovalIsReportedComplete)
     EXPECT_TRUE(BoxReads(run->removal.result, UninstallerTexts().done, "information"));
     EXPECT_EQ(0, run->removal.installedExit);
     EXPECT_EQ(0, run->removal.copyExit);
+    // What the user keeps on purpose is no leftover: started directly, as start /wait
+    // does, the uninstaller ends with 0 once the removal is over.
+    EXPECT_TRUE(run->removal.startedEndedFirst);
+    EXPECT_EQ(0, run->removal.startedExit);
 }
 
 TEST_F(UninstallKeeps, TheUsersFileKeepsItsFolders)
@@ -266,7 +270,8 @@ TEST_F(UninstallWithoutTemp, TheUninstallerRemovesInPlaceAndItsOwnFileWaits)
     {
         UnusableTemp temp;
         ASSERT_TRUE(temp.moved) << "the Windows folder's Temp cannot be made unusable";
-        RemoveWithYes(removal, RegisteredUninstallCommand());
+        // Removing in place, the process started here shows the closing box itself.
+        RemoveWithYes(removal, RegisteredUninstallCommand(), false);
     }
     ASSERT_TRUE(removal.walk);
     std::wstring self = InstallFolder() + L"\\Uninst.exe";

@@ -119,6 +119,23 @@ TEST_F(UninstallFull, TheCopyReportsTheRemovalAndEndsWithZero)
     EXPECT_NE(-1, run->first.startedExit) << "Wine's uninstaller did not end";
 }
 
+// Whoever started it (here the system's list, which waits for the entry's program)
+// learns the end only once the product is gone, the installed uninstaller's own file
+// included, without a restart.
+TEST_F(UninstallFull, TheStartedProgramEndsOnlyOnceTheProductIsRemoved)
+{
+    ASSERT_TRUE(run->first.walk);
+    EXPECT_TRUE(run->first.startedEndedFirst) << "it ends before the closing box";
+    const MachineState& then = run->first.whenStartedEnded;
+    EXPECT_EQ(run->before.programFiles, then.programFiles);
+    EXPECT_EQ(run->before.programs, then.programs);
+    EXPECT_EQ(run->before.desktop, then.desktop);
+    EXPECT_FALSE(then.settingsKey);
+    EXPECT_FALSE(then.makerSettingsKey);
+    EXPECT_FALSE(then.uninstallKey);
+    EXPECT_EQ(0, run->first.installedExit);
+}
+
 TEST_F(UninstallFull, TheMachineHoldsWhatItHeldBeforeButTheCopysEmptyFolder)
 {
     ASSERT_TRUE(run->first.walk);

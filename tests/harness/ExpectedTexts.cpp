@@ -52,6 +52,7 @@ extern const UninstallerTexts EnglishUninstallerTexts = {
     L"Corvane is running. Close it and try again.",
     L"This uninstaller was started with a command line that does not belong to this "
     L"installation. Nothing was removed.",
+    L"Corvane Ver.1.0.0 could not be removed completely. These items are left:",
 };
 extern const UninstallerTexts JapaneseUninstallerTexts = {
     L"Corvane Ver.1.0.0 をコンピューターから削除しますか？",
@@ -61,6 +62,7 @@ extern const UninstallerTexts JapaneseUninstallerTexts = {
     L"Corvane が実行中です。終了してから、もう一度お試しください。",
     L"このアンインストーラーは、このインストールのものではないコマンドラインで起動されました。"
     L"何も削除されていません。",
+    L"Corvane Ver.1.0.0 を完全には削除できませんでした。次の項目が残っています:",
 };
 extern const wchar_t UninstallerCaption[] = L"Corvane Ver.1.0.0";
 

@@ -37,6 +37,7 @@ struct UninstallerTexts
     const wchar_t* pending; // followed by a line feed and the waiting files
     const wchar_t* running;
     const wchar_t* badArguments;
+    const wchar_t* incomplete; // followed by a line feed and the items left
 };
 extern const UninstallerTexts EnglishUninstallerTexts;
 extern const UninstallerTexts JapaneseUninstallerTexts;

@@ -34,7 +34,7 @@ TEST(UninstallerText, EveryBoxTextReadsAsItsLanguageColumn)
     } entries[] = {
         {IDS_U_CONFIRM, Wanted().confirm},      {IDS_U_DONE, Wanted().done},
         {IDS_U_PENDING, Wanted().pending},      {IDS_U_RUNNING, Wanted().running},
-        {IDS_U_BADARGS, Wanted().badArguments},
+        {IDS_U_BADARGS, Wanted().badArguments}, {IDS_U_INCOMPLETE, Wanted().incomplete},
     };
     for (const auto& entry : entries)
     {
@@ -70,6 +70,40 @@ TEST(UninstallerText, PendingBoxListsOneWaitingFilePerLine)
     std::wstring heading(MESSAGE_CHARS - 7 * PATH_CHARS, L'h');
     EXPECT_EQ(0, FormatPendingText(heading.c_str(), &pending, text));
     EXPECT_EQ(L'\0', text[0]);
+}
+
+// The lists stay within their arrays and the box: a path past the waiting files' bound
+// is refused, an item past the left items' bound still makes the result incomplete,
+// and every item the removal can leave, at its longest, fits beside the heading.
+TEST(UninstallerText, TheListsKeepTheirBoundsAndFitTheBox)
+{
+    PendingFiles pending;
+    pending.count = 0;
+    for (int i = 0; i < PAYLOAD_FILE_COUNT; ++i)
+        EXPECT_NE(0, AddPendingFile(&pending, L"C:\\waiting"));
+    EXPECT_EQ(0, AddPendingFile(&pending, L"C:\\one too many"));
+    EXPECT_EQ(PAYLOAD_FILE_COUNT, pending.count);
+
+    LeftItems left;
+    ZeroMemory(&left, sizeof(left));
+    std::wstring longest(PATH_CHARS - 1, L'l');
+    for (int i = 0; i < LEFT_ITEMS; ++i)
+        AddLeftItem(&left, longest.c_str());
+    EXPECT_EQ(LEFT_ITEMS, left.count);
+    AddLeftItem(&left, L"C:\\one too many");
+    EXPECT_EQ(LEFT_ITEMS, left.count);
+    EXPECT_EQ(1, left.unlisted);
+    wchar_t text[MESSAGE_CHARS];
+    ASSERT_NE(0, FormatLeftText(Wanted().incomplete, &left, text));
+    EXPECT_EQ(wcslen(Wanted().incomplete) + LEFT_ITEMS * PATH_CHARS, wcslen(text));
+
+    // One that does not fit a path is not listed, but the result is incomplete.
+    LeftItems overlong;
+    ZeroMemory(&overlong, sizeof(overlong));
+    std::wstring tooLong(PATH_CHARS, L'x');
+    AddLeftItem(&overlong, tooLong.c_str());
+    EXPECT_EQ(0, overlong.count);
+    EXPECT_NE(0, AnythingLeft(&overlong));
 }
 
 } // namespace

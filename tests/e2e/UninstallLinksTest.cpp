@@ -1,0 +1,157 @@
+// A person removes Corvane after putting links of their own where the setup's shortcuts
+// and settings key were: the Start-menu shortcut a second name of a file elsewhere, the
+// desktop shortcut a symbolic link to one, the settings key a registry link to a key of
+// theirs. The uninstaller deletes nothing through them, says what it left, keeps the
+// entry and ends with 4; once the links are gone, a second run removes everything.
+#include <shlobj.h>
+
+#include "e2e/Inputs.h"
+#include "e2e/Outcome.h"
+#include "e2e/Scenario.h"
+#include "e2e/Uninstall.h"
+#include "harness/Links.h"
+
+namespace e2e
+{
+namespace
+{
+
+const wchar_t Elsewhere[] = L"C:\\elsewhere";
+const wchar_t OtherKey[] = L"Software\\Elsewhere";
+
+struct LinksRun
+{
+    ::testing::AssertionResult walk = ::testing::AssertionSuccess();
+    MachineState before, afterSecond;
+    Removal first, second;
+    std::string hardBytes, symbolicBytes, hardAfter, symbolicAfter;
+    RegistryValues otherBefore, otherAfter;
+    bool programsThere = false, desktopThere = false, keyIsLink = false;
+    std::vector<std::wstring> installFolderAfter;
+    bool entryAfter = false;
+    ::testing::AssertionResult restart = ::testing::AssertionSuccess();
+};
+
+std::wstring HardTarget()
+{
+    return std::wstring(Elsewhere) + L"\\programs.lnk";
+}
+
+std::wstring SymbolicTarget()
+{
+    return std::wstring(Elsewhere) + L"\\desktop.lnk";
+}
+
+::testing::AssertionResult PutLinks(LinksRun& run)
+{
+    CreateDirectoryW(Elsewhere, NULL);
+    // The files the links lead to hold the setup's own shortcuts: read by path, they
+    // point at the installed Corvane.exe.
+    if (!MoveFileW(ShortcutPath(CSIDL_PROGRAMS).c_str(), HardTarget().c_str()) ||
+        !CreateHardLinkW(ShortcutPath(CSIDL_PROGRAMS).c_str(), HardTarget().c_str(), NULL))
+        return ::testing::AssertionFailure() << "no hard link";
+    if (!MoveFileW(ShortcutPath(CSIDL_DESKTOP).c_str(), SymbolicTarget().c_str()) ||
+        !links::CreateUnixSymlink(SymbolicTarget(), ShortcutPath(CSIDL_DESKTOP)))
+        return ::testing::AssertionFailure() << "no symbolic link";
+    RegistryValues installed;
+    if (!ReadKey(HKEY_CURRENT_USER, SettingsKeyPath, installed) ||
+        RegDeleteKeyW(HKEY_CURRENT_USER, SettingsKeyPath) != ERROR_SUCCESS ||
+        !links::CreateUserRegistryLink(SettingsKeyPath, OtherKey) ||
+        !WriteString(HKEY_CURRENT_USER, OtherKey, L"Install", L"the user's"))
+        return ::testing::AssertionFailure() << "no registry link";
+    driver::ReadWholeFile(HardTarget(), run.hardBytes);
+    driver::ReadWholeFile(SymbolicTarget(), run.symbolicBytes);
+    ReadKey(HKEY_CURRENT_USER, OtherKey, run.otherBefore);
+    return ::testing::AssertionSuccess();
+}
+
+class UninstallLinks : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        run = new LinksRun;
+        run->before = TakeSnapshot();
+        run->walk = InstallProduct();
+        if (run->walk)
+            run->walk = PutLinks(*run);
+        if (!run->walk)
+            return;
+        // Started directly, as start /wait does.
+        RemoveWithYes(run->first, RegisteredUninstallCommand());
+        run->programsThere = driver::FileExists(ShortcutPath(CSIDL_PROGRAMS));
+        run->desktopThere = driver::FileExists(ShortcutPath(CSIDL_DESKTOP));
+        run->keyIsLink = links::IsUserRegistryLink(SettingsKeyPath);
+        driver::ReadWholeFile(HardTarget(), run->hardAfter);
+        driver::ReadWholeFile(SymbolicTarget(), run->symbolicAfter);
+        ReadKey(HKEY_CURRENT_USER, OtherKey, run->otherAfter);
+        run->installFolderAfter = driver::ListFolder(InstallFolder());
+        run->entryAfter = KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath);
+
+        // The user takes the links away and tries again.
+        DeleteFileW(ShortcutPath(CSIDL_PROGRAMS).c_str());
+        links::RemoveUnixSymlink(ShortcutPath(CSIDL_DESKTOP));
+        links::DeleteUserRegistryLink(SettingsKeyPath);
+        RemoveWithYes(run->second, RegisteredUninstallCommand());
+        run->restart = Restart();
+        run->afterSecond = TakeSnapshot();
+    }
+    static void TearDownTestSuite()
+    {
+        delete run;
+        run = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(run->walk);
+        ASSERT_TRUE(run->first.walk);
+    }
+    static LinksRun* run;
+};
+
+LinksRun* UninstallLinks::run = nullptr;
+
+TEST_F(UninstallLinks, TheBoxListsWhatWasLeftAndEveryProcessEndsWithFour)
+{
+    EXPECT_TRUE(BoxReads(run->first.result,
+                         std::wstring(UninstallerTexts().incomplete) + L"\n" +
+                             ShortcutPath(CSIDL_PROGRAMS) + L"\n" + ShortcutPath(CSIDL_DESKTOP) +
+                             L"\nHKEY_CURRENT_USER\\" + SettingsKeyPath,
+                         "warning"));
+    EXPECT_EQ(4, run->first.copyExit);
+    EXPECT_TRUE(run->first.startedEndedFirst);
+    EXPECT_EQ(4, run->first.installedExit);
+    EXPECT_EQ(4, run->first.startedExit);
+}
+
+TEST_F(UninstallLinks, NothingIsDeletedThroughTheLinks)
+{
+    EXPECT_TRUE(run->programsThere);
+    EXPECT_TRUE(run->desktopThere);
+    EXPECT_TRUE(run->keyIsLink);
+    EXPECT_FALSE(run->hardBytes.empty());
+    EXPECT_EQ(run->hardBytes, run->hardAfter);
+    EXPECT_FALSE(run->symbolicBytes.empty());
+    EXPECT_EQ(run->symbolicBytes, run->symbolicAfter);
+    EXPECT_EQ(1u, run->otherAfter.count(L"Install"));
+    EXPECT_EQ(run->otherBefore.size(), run->otherAfter.size());
+}
+
+TEST_F(UninstallLinks, TheEntryAndWhatItStartsStayForAnotherTry)
+{
+    EXPECT_TRUE(run->entryAfter);
+    EXPECT_EQ(std::vector<std::wstring>{L"Uninst.exe"}, run->installFolderAfter);
+}
+
+TEST_F(UninstallLinks, OnceTheLinksAreGoneASecondRunRemovesEverything)
+{
+    ASSERT_TRUE(run->second.walk);
+    EXPECT_TRUE(BoxReads(run->second.result, UninstallerTexts().done, "information"));
+    EXPECT_EQ(0, run->second.installedExit);
+    EXPECT_EQ(0, run->second.copyExit);
+    ASSERT_TRUE(run->restart);
+    EXPECT_EQ("", Differences(run->before, run->afterSecond));
+}
+
+} // namespace
+} // namespace e2e
