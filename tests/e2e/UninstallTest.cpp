@@ -268,5 +268,33 @@ TEST_F(UninstallRefusals, ACommandLineOfAnotherInstallationRemovesNothing)
     }
 }
 
+// Started while the box asks: the copy asks again before it removes anything, tells
+// so, and both processes end with 3.
+TEST_F(UninstallRefusals, AProductStartedWhileTheBoxAsksStopsTheCopy)
+{
+    UninstallRun run;
+    ASSERT_TRUE(run.Start(RegisteredUninstallCommand()));
+    UninstallerBox confirm;
+    ASSERT_TRUE(run.WaitForBox(confirm));
+    driver::Process product = driver::Start(InstallFolder() + L"\\Corvane.exe");
+    ASSERT_NE(nullptr, product.process);
+    EXPECT_TRUE(driver::WaitUntil(ProductMutexExists, NULL, StartCeiling));
+    ASSERT_TRUE(run.Answer(confirm, IDYES));
+    UninstallerBox box;
+    EXPECT_TRUE(run.WaitForBox(box));
+    EXPECT_NE(confirm.processId, box.processId) << "the copy tells it";
+    EXPECT_TRUE(BoxReads(box, UninstallerTexts().running, "error"));
+    EXPECT_TRUE(run.Answer(box, IDOK));
+    EXPECT_EQ(3, run.ExitCodeOf(box));
+    EXPECT_EQ(3, run.ExitCode());
+    TerminateProcess(product.process, 0);
+    WaitForSingleObject(product.process, ExitCeiling);
+    driver::Close(product);
+    // The product as it was; the copy's emptied folder goes at the restart.
+    ASSERT_TRUE(Restart());
+    EXPECT_EQ("", Differences(*installed, TakeSnapshot()));
+    EXPECT_TRUE(InstalledFilesMatchInputs(ExpectedLanguage()));
+}
+
 } // namespace
 } // namespace e2e
