@@ -100,6 +100,21 @@ int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath, DWOR
     return ran;
 }
 
+void HoldOwnFolder(const wchar_t* ownPath)
+{
+    wchar_t folder[PATH_CHARS];
+    if (!CopyBounded(folder, PATH_CHARS, ownPath))
+        return;
+    wchar_t* last = wcsrchr(folder, L'\\');
+    if (last == NULL)
+        return;
+    *last = L'\0';
+    // Shared as the installed phase's pin shares it: no delete access for anyone.
+    // Never closed: it goes with this process.
+    CreateFileW(folder, FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+}
+
 void EndInstalledPhase(UninstallRequest* request, int exitCode)
 {
     if (request->installedProcess == NULL)

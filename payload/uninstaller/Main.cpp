@@ -31,6 +31,7 @@ static int RunUninstaller()
     }
     if (request.phase == CopyPhase)
     {
+        HoldOwnFolder(ownPath);
         // Asked again right before anything goes: the product may have started since.
         if (ProductIsRunning())
         {

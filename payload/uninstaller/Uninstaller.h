@@ -120,6 +120,9 @@ int RemoveAndReport(UninstallRequest* request, const wchar_t* title, const wchar
 // for it. Nonzero when the copy ran; `exitCode` then receives the result (the copy ends
 // this process with it, so this only returns when the copy died first).
 int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath, DWORD* exitCode);
+// In the copy, first: pins its own folder for the rest of its run, as the installed
+// process does until it is ended.
+void HoldOwnFolder(const wchar_t* ownPath);
 // In the copy: ends the installed process with the result and waits for it (bounded).
 void EndInstalledPhase(UninstallRequest* request, int exitCode);
 // In the copy: its own file and folder go at the next restart where the system

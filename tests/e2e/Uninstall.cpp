@@ -224,6 +224,8 @@ void RemoveWithYes(Removal& removal, const std::wstring& command, bool startedEn
         removal.walk = run.WaitForBox(removal.result);
     removal.windowsBetween = run.otherWindows;
     removal.copiesDuringResult = CopyFolders();
+    if (removal.walk && removal.whileResultShows != nullptr)
+        removal.whileResultShows(removal.whileResultArgument);
     if (removal.walk)
         removal.walk = run.Answer(removal.result, IDOK);
     removal.installedExit = run.ExitCodeOf(removal.confirm);

@@ -117,6 +117,9 @@ struct Removal
     // machine at that moment (whoever started the removal then learns its end).
     bool startedEndedFirst = false;
     MachineState whenStartedEnded;
+    // Called while the closing box shows, before it is answered (may be null).
+    void (*whileResultShows)(void* argument) = nullptr;
+    void* whileResultArgument = nullptr;
 };
 // Started from the system's list, or by `command` when that is not empty. With
 // `startedEndsFirst`, the process started here is awaited before the closing box is read.

@@ -212,7 +212,9 @@ TEST_F(UninstallRemoval, AFileThatCanGoNeitherWayIsListedAndKeepsTheEntry)
     {
         SCOPED_TRACE(driver::Narrow(PayloadFileNames[index]));
         if (index != 1)
+        {
             ASSERT_NO_FATAL_FAILURE(LayOut());
+        }
         refusedPath = InstalledFile(index);
 
         EXPECT_EQ(EXIT_INCOMPLETE, RemoveAndReport(&request, Title, L""));
@@ -292,7 +294,9 @@ TEST_F(UninstallRemoval, AShortcutBehindALinkedDesktopFolderIsLeftAndListed)
     }
     // The desktop as it was.
     if (linked)
+    {
         ASSERT_TRUE(links::RemoveUnixSymlink(desktop));
+    }
     ASSERT_TRUE(MoveFileW(other.c_str(), desktop.c_str()));
     ASSERT_TRUE(linked) << "the desktop folder cannot be made a link";
     ExpectASecondRunRemovesEverything();
