@@ -233,17 +233,24 @@ class UninstallWithoutTemp : public ::testing::Test
     }
 };
 
-// The uninstaller started here sees this TEMP; restored on the way out.
+// No temporary place for a copy: the Windows folder's Temp, where the elevated
+// uninstaller makes it, is moved aside, and TEMP names nothing; restored on the way out.
 struct UnusableTemp
 {
     std::wstring tmp = driver::Environment(L"TMP"), temp = driver::Environment(L"TEMP");
+    std::wstring place = ProgramTempPath().substr(0, ProgramTempPath().size() - 1);
+    bool moved = false;
     UnusableTemp()
     {
         SetEnvironmentVariableW(L"TMP", L"C:\\no such folder");
         SetEnvironmentVariableW(L"TEMP", L"C:\\no such folder");
+        moved = MoveFileW(place.c_str(), (place + L".aside").c_str()) != 0;
+        EXPECT_TRUE(moved) << "the Windows folder's Temp could not be moved aside";
     }
     ~UnusableTemp()
     {
+        if (moved)
+            MoveFileW((place + L".aside").c_str(), place.c_str());
         SetEnvironmentVariableW(L"TMP", tmp.empty() ? NULL : tmp.c_str());
         SetEnvironmentVariableW(L"TEMP", temp.empty() ? NULL : temp.c_str());
     }

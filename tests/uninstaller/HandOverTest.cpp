@@ -1,11 +1,12 @@
 // The installed uninstaller's hand-over, in this process: the copy goes into a fresh
-// folder in TEMP created with the work folder's protection, is held for deletion, and
+// pinned folder created with the work folder's protection, is held for deletion, and
 // is started with a command line that the copy itself accepts. The system calls are
 // watched through this program's imports; the start is refused, so nothing runs.
 #include "uninstaller/Uninstaller.h"
 
 #include "ApiHook.h"
 #include "Descriptors.h"
+#include "FolderWatch.h"
 #include "TestFiles.h"
 #include "harness/Driver.h"
 
@@ -29,16 +30,8 @@ struct Watched
 };
 Watched watched;
 
-decltype(&CreateDirectoryW) originalCreateDirectoryW = NULL;
 decltype(&CreateFileW) originalCreateFileW = NULL;
 decltype(&CreateProcessW) originalCreateProcessW = NULL;
-
-BOOL WINAPI WatchCreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES attributes)
-{
-    watched.folder = path;
-    watched.folderDescriptor = ReadDescriptor(attributes);
-    return originalCreateDirectoryW(path, attributes);
-}
 
 HANDLE WINAPI WatchCreateFileW(LPCWSTR path, DWORD access, DWORD share,
                                LPSECURITY_ATTRIBUTES attributes, DWORD disposition, DWORD flags,
@@ -75,20 +68,17 @@ class UninstallHandOver : public ::testing::Test
         watched = Watched();
         temp = testfiles::NewFolder(L"temp");
         testfiles::SetTempFolder(temp);
-        originalCreateDirectoryW = reinterpret_cast<decltype(&CreateDirectoryW)>(HookImport(
-            "kernel32.dll", "CreateDirectoryW", reinterpret_cast<void*>(WatchCreateDirectoryW)));
+        ASSERT_TRUE(StartWatchingFolderCreations());
         originalCreateFileW = reinterpret_cast<decltype(&CreateFileW)>(
             HookImport("kernel32.dll", "CreateFileW", reinterpret_cast<void*>(WatchCreateFileW)));
         originalCreateProcessW = reinterpret_cast<decltype(&CreateProcessW)>(HookImport(
             "kernel32.dll", "CreateProcessW", reinterpret_cast<void*>(RefuseCreateProcessW)));
-        ASSERT_NE(nullptr, originalCreateDirectoryW);
         ASSERT_NE(nullptr, originalCreateFileW);
         ASSERT_NE(nullptr, originalCreateProcessW);
     }
     void TearDown() override
     {
-        HookImport("kernel32.dll", "CreateDirectoryW",
-                   reinterpret_cast<void*>(originalCreateDirectoryW));
+        StopWatchingFolderCreations();
         HookImport("kernel32.dll", "CreateFileW", reinterpret_cast<void*>(originalCreateFileW));
         HookImport("kernel32.dll", "CreateProcessW",
                    reinterpret_cast<void*>(originalCreateProcessW));
@@ -108,17 +98,25 @@ TEST_F(UninstallHandOver, TheCopyIsMadeProtectedHeldForDeletionAndStartedWithThe
 
     EXPECT_EQ(0, HandOverToCopy(&request, self)) << "the start was refused";
 
-    // A fresh folder named by the system in TEMP, created with the protection.
-    ASSERT_EQ(0, _wcsnicmp(watched.folder.c_str(), (temp + L"\\cvu").c_str(), temp.size() + 4))
+    // A fresh folder of the system's name pattern in the Windows folder's Temp, never in
+    // the user's TEMP, created with the protection and held without delete sharing.
+    std::wstring place = testfiles::ProgramTempFolder();
+    ASSERT_FALSE(FolderCreations().empty());
+    const FolderCreation& made = FolderCreations().back();
+    watched.folder = made.path;
+    ASSERT_EQ(0, _wcsnicmp(watched.folder.c_str(), (place + L"\\cvu").c_str(), place.size() + 4))
         << driver::Narrow(watched.folder);
-    ExpectProtected(watched.folderDescriptor, true);
+    ExpectProtected(made.descriptor, true);
+    EXPECT_EQ(0u, made.share & FILE_SHARE_DELETE);
     // The copy, in it under the uninstaller's name, held for deletion before its start.
     std::wstring copy = watched.folder + L"\\Uninst.exe";
     EXPECT_EQ(copy, watched.application);
     EXPECT_EQ(copy, watched.heldForDeletion);
     EXPECT_TRUE(watched.copyPresentAtStart);
     EXPECT_TRUE(watched.inheritHandles) << "the copy inherits the handle it waits on";
-    EXPECT_EQ(temp + L"\\", watched.currentFolder);
+    wchar_t system[MAX_PATH];
+    ASSERT_NE(0u, GetSystemDirectoryW(system, MAX_PATH));
+    EXPECT_EQ(std::wstring(system), watched.currentFolder);
     std::wstring fields = L"\"" + copy +
                           L"\" \"TOLVA_CorvaneVer.1.0.0\" \"Corvane Ver.1.0.0\" "
                           L"\"CorvaneVer.1.0.0\" /handover=";
@@ -126,8 +124,9 @@ TEST_F(UninstallHandOver, TheCopyIsMadeProtectedHeldForDeletionAndStartedWithThe
     EXPECT_NE(0, watched.acceptedByCopy) << driver::Narrow(watched.commandLine);
     EXPECT_EQ(CopyPhase, watched.copyPhase);
 
-    // Refused, it leaves nothing behind in TEMP.
+    // Refused, it leaves nothing behind.
     EXPECT_TRUE(driver::ListFolder(temp).empty());
+    EXPECT_FALSE(testfiles::Exists(watched.folder));
 }
 
 } // namespace
