@@ -80,6 +80,22 @@ TEST_F(WorkFolderCreation, PathsThatWouldNotFitAreRefusedBeforeAnythingIsCreated
     }
 }
 
+TEST_F(WorkFolderCreation, WithoutItsOwnPlaceAnElevatedSetupNeverFallsBackToTemp)
+{
+    // The Windows folder's Temp moved aside: there is no folder to make and hold, and
+    // the user's TEMP, which would be at hand, is not taken instead.
+    ASSERT_NE(0, ProcessRunsElevated());
+    std::wstring place = testfiles::ProgramTempFolder();
+    ASSERT_TRUE(MoveFileW(place.c_str(), (place + L".aside").c_str()));
+    std::wstring temp = testfiles::NewFolder(L"usable temp");
+    testfiles::SetTempFolder(temp);
+    int result = ExtractPayload();
+    MoveFileW((place + L".aside").c_str(), place.c_str());
+    EXPECT_EQ(0, result);
+    EXPECT_STREQ(L"", WorkFolder);
+    EXPECT_TRUE(driver::ListFolder(temp).empty());
+}
+
 // A folder planted under the first name the system composes, before it is created.
 UINT(WINAPI* originalGetTempFileNameW)(LPCWSTR, LPCWSTR, UINT, LPWSTR) = NULL;
 std::wstring plantedFolder;
