@@ -49,11 +49,7 @@ std::wstring TempFolder()
 
 std::wstring ProgramTempFolder()
 {
-    wchar_t windows[MAX_PATH];
-    UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return L"";
-    return std::wstring(windows) + L"\\Temp";
+    return driver::ProgramTempFolder();
 }
 
 LimitedToken::LimitedToken() : active(false)

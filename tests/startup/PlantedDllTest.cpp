@@ -101,65 +101,46 @@ TEST(PlantedDll, CarelessLoadPicksThePlantedCopy)
     }
 }
 
-TEST(PlantedDll, SetupLoadsOnlyFromTheSystemFolder)
+// Each program is brought to the point where it has loaded what it needs (its
+// wizard, box or window is up), then closed as a person would.
+struct PlantedProgram
 {
-    for (const ReportedVersion& version : Versions())
-    {
-        SCOPED_TRACE(version.name);
-        ReportVersion(version);
-        ExpectCarelessLoadPicksThePlant(version);
-        std::wstring folder =
-            PlantFolder(Named(L"setup", version), FromEnvironment(L"CORVANE_SETUP_EXE"));
-        driver::Process setup = driver::Start(folder + L"\\program.exe", L"", folder);
-        ASSERT_NE(nullptr, setup.process);
-        // The wizard is up: rich edit and the visual-style library have been loaded by then.
-        HWND wizard = driver::WaitForProcessWindow(setup.id, L"#32770", 30000);
-        ASSERT_NE(nullptr, wizard);
-        driver::Click(wizard, IDCANCEL);
-        EXPECT_EQ(0, driver::WaitForExit(setup, 30000));
-        driver::Close(setup);
-        ExpectNothingPlantedLoaded(folder, version);
-    }
-}
+    const char* name;
+    const wchar_t* variable; // its path
+    const wchar_t* windowClass;
+    int closingButton; // 0: the window is sent WM_CLOSE
+    long exitCode;
+};
 
-TEST(PlantedDll, UninstallerLoadsOnlyFromTheSystemFolder)
-{
-    for (const ReportedVersion& version : Versions())
-    {
-        SCOPED_TRACE(version.name);
-        ReportVersion(version);
-        ExpectCarelessLoadPicksThePlant(version);
-        // Its box with visual styles is up: the libraries it needs have been loaded by then.
-        std::wstring folder = PlantFolder(Named(L"uninstaller", version),
-                                          FromEnvironment(L"CORVANE_UNINSTALLER_EXE"));
-        driver::Process uninstaller = driver::Start(folder + L"\\program.exe", L"", folder);
-        ASSERT_NE(nullptr, uninstaller.process);
-        HWND box = driver::WaitForProcessWindow(uninstaller.id, L"#32770", 30000);
-        ASSERT_NE(nullptr, box);
-        driver::Click(box, IDOK);
-        EXPECT_EQ(2, driver::WaitForExit(uninstaller, 30000));
-        driver::Close(uninstaller);
-        ExpectNothingPlantedLoaded(folder, version);
-    }
-}
+const PlantedProgram Programs[] = {
+    {"setup", L"CORVANE_SETUP_EXE", L"#32770", IDCANCEL, 0},
+    {"uninstaller", L"CORVANE_UNINSTALLER_EXE", L"#32770", IDOK, 2}, // a foreign command line
+    {"product", L"CORVANE_PRODUCT_EXE", NULL, 0, 0},
+};
 
-TEST(PlantedDll, ProductLoadsOnlyFromTheSystemFolder)
+TEST(PlantedDll, EachProgramLoadsOnlyFromTheSystemFolder)
 {
-    for (const ReportedVersion& version : Versions())
+    for (const PlantedProgram& program : Programs)
     {
-        SCOPED_TRACE(version.name);
-        ReportVersion(version);
-        ExpectCarelessLoadPicksThePlant(version);
-        std::wstring folder =
-            PlantFolder(Named(L"product", version), FromEnvironment(L"CORVANE_PRODUCT_EXE"));
-        driver::Process product = driver::Start(folder + L"\\program.exe", L"", folder);
-        ASSERT_NE(nullptr, product.process);
-        HWND window = driver::WaitForProcessWindow(product.id, NULL, 30000);
-        ASSERT_NE(nullptr, window);
-        PostMessageW(window, WM_CLOSE, 0, 0);
-        EXPECT_EQ(0, driver::WaitForExit(product, 30000));
-        driver::Close(product);
-        ExpectNothingPlantedLoaded(folder, version);
+        for (const ReportedVersion& version : Versions())
+        {
+            SCOPED_TRACE(std::string(program.name) + ", " + version.name);
+            ReportVersion(version);
+            ExpectCarelessLoadPicksThePlant(version);
+            std::wstring folder = PlantFolder(Named(driver::Widen(program.name).c_str(), version),
+                                              FromEnvironment(program.variable));
+            driver::Process started = driver::Start(folder + L"\\program.exe", L"", folder);
+            ASSERT_NE(nullptr, started.process);
+            HWND window = driver::WaitForProcessWindow(started.id, program.windowClass, 30000);
+            ASSERT_NE(nullptr, window);
+            if (program.closingButton != 0)
+                driver::Click(window, program.closingButton);
+            else
+                PostMessageW(window, WM_CLOSE, 0, 0);
+            EXPECT_EQ(program.exitCode, driver::WaitForExit(started, 30000));
+            driver::Close(started);
+            ExpectNothingPlantedLoaded(folder, version);
+        }
     }
 }
 
