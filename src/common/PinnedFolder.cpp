@@ -95,7 +95,7 @@ NtStatus CreateAndOpenFolder(const wchar_t* path, SECURITY_ATTRIBUTES* protectio
     // access itself, so that others may still list the folder without sharing it.
     NtStatus status = createFile(
         &handle, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-        &attributes, &io, NULL, FILE_ATTRIBUTE_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        &attributes, &io, NULL, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE,
         FileCreateDisposition, FileDirectoryFile | FileSynchronousIo | FileOpenReparsePoint, NULL,
         0);
     *out = status >= 0 ? handle : INVALID_HANDLE_VALUE;
