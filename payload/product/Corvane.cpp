@@ -3,6 +3,8 @@
 // so that the setup's refusal to run beside it can be tried for real.
 #include <windows.h>
 
+#include "common/Common.h"
+
 static const wchar_t WindowClassName[] = L"CorvaneMainWindow";
 
 static LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -28,6 +30,9 @@ static LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam,
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
 {
+    // Started from its install folder or a shortcut, it loads system DLLs from the
+    // system folder only, like the setup.
+    HardenDllSearchPath();
     // Held until the process ends; the setup only tests whether it exists.
     HANDLE mutex = CreateMutexW(NULL, TRUE, L"Corvane_Mutex");
 

@@ -53,7 +53,7 @@ struct PinnedFolder
 // opened in one step with the protection in place; a name already taken is never
 // reused. 0 when it could not be made and held: the folder then counts as not created.
 int CreatePinnedFolder(const wchar_t* prefix, PinnedFolder* folder);
-// Closes the handle just before the folder, which must be empty by then, goes.
+// Lets go of the folder just before it is removed; it must be empty by then.
 int RemovePinnedFolder(PinnedFolder* folder);
 // Lets go of the folder without removing it.
 void ReleasePinnedFolder(PinnedFolder* folder);

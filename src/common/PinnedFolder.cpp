@@ -91,10 +91,11 @@ NtStatus CreateAndOpenFolder(const wchar_t* path, SECURITY_ATTRIBUTES* protectio
     ZeroMemory(&io, sizeof(io));
     HANDLE handle = NULL;
     // Read and write sharing only: a rename or delete by anyone else, which needs
-    // delete access, fails for as long as this handle is open.
+    // delete access, fails for as long as this handle is open. It asks no delete
+    // access itself, so that others may still list the folder without sharing it.
     NtStatus status = createFile(
         &handle, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-        &attributes, &io, NULL, FILE_ATTRIBUTE_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        &attributes, &io, NULL, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE,
         FileCreateDisposition, FileDirectoryFile | FileSynchronousIo | FileOpenReparsePoint, NULL,
         0);
     *out = status >= 0 ? handle : INVALID_HANDLE_VALUE;
@@ -176,6 +177,7 @@ int RemovePinnedFolder(PinnedFolder* folder)
 {
     if (folder->handle == INVALID_HANDLE_VALUE)
         return 0;
+    // The handle goes just before the folder: nothing can be put in its place between.
     ReleasePinnedFolder(folder);
     int removed = RemoveDirectoryW(folder->path) != 0;
     folder->path[0] = L'\0';

@@ -87,7 +87,7 @@ static int Install()
     destination[0] = L'\0';
     if (!CopyPayload(installFolder, destination, &installedBytes))
         return 0;
-    if (!JoinPath(productExePath, PATH_CHARS, installFolder, PayloadFileNames[0]))
+    if (!JoinPath(productExePath, PATH_CHARS, installFolder, PayloadFileNames[PAYLOAD_PRODUCT_EXE]))
         return 0;
     if (!WriteShortcutIn(CSIDL_PROGRAMS, linkPath, productExePath) ||
         !WriteShortcutIn(CSIDL_DESKTOP, linkPath, productExePath))

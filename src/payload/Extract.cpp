@@ -97,8 +97,12 @@ int ExtractModule(const wchar_t* fileName, const wchar_t* resourceName)
 void RemoveWorkFolder()
 {
     wchar_t path[PATH_CHARS];
+    int emptied = 1;
     for (int i = 0; PayloadFileNames[i] != NULL; ++i)
-        if (JoinPath(path, PATH_CHARS, WorkFolder, PayloadFileNames[i]))
-            DeleteFileW(path);
-    RemovePinnedFolder(&WorkFolderPin);
+        if (JoinPath(path, PATH_CHARS, WorkFolder, PayloadFileNames[i]) && !DeleteFileW(path) &&
+            GetLastError() != ERROR_FILE_NOT_FOUND)
+            emptied = 0;
+    // A file held elsewhere keeps the folder, and the folder stays held with it.
+    if (emptied)
+        RemovePinnedFolder(&WorkFolderPin);
 }

@@ -89,11 +89,7 @@ std::wstring NativeProgramFilesFolder()
 
 std::wstring ProgramTempPath()
 {
-    wchar_t windows[MAX_PATH];
-    UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return L"";
-    return std::wstring(windows) + L"\\Temp\\";
+    return driver::ProgramTempFolder() + L"\\";
 }
 
 std::vector<std::wstring> TempEntriesOfSetup()

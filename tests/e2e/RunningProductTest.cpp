@@ -72,5 +72,37 @@ TEST(RunningProduct, SetupRefusesUntilTheProductHasEnded)
     EXPECT_EQ(0, WaitForExit(setup));
 }
 
+TEST(RunningProduct, AMutexThatCannotBeOpenedCountsAsRunning)
+{
+    // As when the product runs under another account: the mutex exists, and its
+    // DACL grants this user nothing.
+    ACL acl;
+    ASSERT_TRUE(InitializeAcl(&acl, sizeof(acl), ACL_REVISION));
+    SECURITY_DESCRIPTOR descriptor;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, &acl, FALSE));
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), &descriptor, FALSE};
+    HANDLE mutex = CreateMutexW(&attributes, TRUE, L"Corvane_Mutex");
+    ASSERT_NE(nullptr, mutex);
+    // Calibration: nobody, this process included, may open it now.
+    HANDLE again = CreateMutexW(NULL, TRUE, L"Corvane_Mutex");
+    DWORD error = GetLastError();
+    ASSERT_EQ(nullptr, again) << "Wine let the mutex be opened: not meaningful here";
+    ASSERT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), error);
+
+    {
+        SetupRun setup;
+        ASSERT_TRUE(StartSetup(setup));
+        HWND box = WaitForMessageBox(setup);
+        ASSERT_NE(nullptr, box) << "the setup went on beside the product";
+        driver::MessageBoxView view = driver::ReadMessageBox(box);
+        EXPECT_EQ(StringEntry(119, setup.language), view.text);
+        driver::Click(box, IDOK);
+        EXPECT_EQ(0, WaitForExit(setup));
+        EXPECT_TRUE(NothingInstalled());
+    }
+    CloseHandle(mutex);
+}
+
 } // namespace
 } // namespace e2e

@@ -237,30 +237,26 @@ class UninstallWithoutTemp : public ::testing::Test
     }
 };
 
-// Neither the user's TEMP nor the Windows folder's Temp, where an elevated uninstaller
-// makes its copy, can take a folder: TEMP names no folder, and a file holds the place
-// of the Windows folder's Temp (moved aside meanwhile). Restored on the way out.
+// No temporary place for a copy: the Windows folder's Temp, where the elevated
+// uninstaller makes it, is moved aside, and TEMP names nothing; restored on the way out.
 struct UnusableTemp
 {
     std::wstring tmp = driver::Environment(L"TMP"), temp = driver::Environment(L"TEMP");
-    std::wstring programTemp = ProgramTempPath().substr(0, ProgramTempPath().size() - 1);
+    std::wstring place = ProgramTempPath().substr(0, ProgramTempPath().size() - 1);
     bool moved = false;
     UnusableTemp()
     {
         SetEnvironmentVariableW(L"TMP", L"C:\\no such folder");
         SetEnvironmentVariableW(L"TEMP", L"C:\\no such folder");
-        moved = MoveFileW(programTemp.c_str(), (programTemp + L".aside").c_str()) != 0 &&
-                driver::WriteWholeFile(programTemp, "not a folder");
+        moved = MoveFileW(place.c_str(), (place + L".aside").c_str()) != 0;
+        EXPECT_TRUE(moved) << "the Windows folder's Temp could not be moved aside";
     }
     ~UnusableTemp()
     {
+        if (moved)
+            MoveFileW((place + L".aside").c_str(), place.c_str());
         SetEnvironmentVariableW(L"TMP", tmp.empty() ? NULL : tmp.c_str());
         SetEnvironmentVariableW(L"TEMP", temp.empty() ? NULL : temp.c_str());
-        if (moved)
-        {
-            DeleteFileW(programTemp.c_str());
-            MoveFileW((programTemp + L".aside").c_str(), programTemp.c_str());
-        }
     }
 };
 

@@ -49,6 +49,15 @@ std::wstring ScratchFolder()
     return WindowsPathFromUnix(Narrow(unixPath));
 }
 
+std::wstring ProgramTempFolder()
+{
+    wchar_t windows[MAX_PATH];
+    UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return L"";
+    return std::wstring(windows) + L"\\Temp";
+}
+
 namespace
 {
 Process Launch(const wchar_t* program, const std::wstring& commandLine, const wchar_t* folder)

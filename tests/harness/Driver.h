@@ -17,6 +17,9 @@ std::string Narrow(const std::wstring& text);
 
 // A scratch folder of this test run (CORVANE_TEST_WORK), as a Windows path.
 std::wstring ScratchFolder();
+// Where an elevated program makes its temporary folders: the Windows folder's Temp,
+// without a trailing backslash (Wine runs programs elevated).
+std::wstring ProgramTempFolder();
 // Value of an environment variable, empty when unset.
 std::wstring Environment(const wchar_t* name);
 

@@ -16,7 +16,8 @@ using testfiles::ReadBytes;
 
 const char OldDestination[] = "an older file at the destination";
 
-// Every test gets its own TEMP, so that the decoder's temporary files can be counted.
+// Every test gets its own folder and TEMP, so that the decoder's temporary files can
+// be counted: they belong beside the file being decoded, never in TEMP.
 class DecodeFile : public ::testing::Test
 {
   protected:
@@ -30,7 +31,10 @@ class DecodeFile : public ::testing::Test
     }
     std::vector<std::wstring> TempFiles() const
     {
-        return testfiles::EntriesWithPrefix(temp, L"CVN");
+        std::vector<std::wstring> found = testfiles::EntriesWithPrefix(folder, L"CVN");
+        for (const std::wstring& name : testfiles::EntriesWithPrefix(temp, L"CVN"))
+            found.push_back(L"TEMP\\" + name);
+        return found;
     }
     std::wstring folder;
     std::wstring temp;
@@ -107,7 +111,7 @@ TEST_F(DecodeFile, SamePathInAnotherAsciiCaseIsTheSamePath)
     // Decoded through the temporary file: had it been taken as another path, the
     // output could not have been opened beside the open source.
     EXPECT_TRUE(ReadBytes(path) == data);
-    EXPECT_EQ(0, _wcsnicmp(DecodeTempName, (temp + L"\\CVN").c_str(), temp.size() + 4));
+    EXPECT_EQ(0, _wcsnicmp(DecodeTempName, (folder + L"\\CVN").c_str(), folder.size() + 4));
     EXPECT_TRUE(TempFiles().empty());
 }
 
@@ -149,12 +153,27 @@ TEST_F(DecodeFile, FilesThatCannotBeOpenedChangeNothing)
     EXPECT_EQ(0, DecodeFileInPlace(source.c_str(), unreachable.c_str()));
     EXPECT_TRUE(ReadBytes(source) == stream);
 
-    // No temporary folder, so no temporary file (same path).
-    testfiles::SetTempFolder(folder + L"\\no such temp");
-    EXPECT_EQ(0, DecodeFileInPlace(source.c_str(), source.c_str()));
+    // A path that names no folder gives the temporary file no place (same path).
+    EXPECT_EQ(0, DecodeFileInPlace(L"source.lzma", L"source.lzma"));
     EXPECT_TRUE(ReadBytes(source) == stream);
-    testfiles::SetTempFolder(temp);
     EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(DecodeFile, TheTemporaryFileNeverDependsOnTemp)
+{
+    // TEMP belongs to the user; whatever it names, the decoder works beside its file.
+    std::string data = fixture::SampleData(20000, 5);
+    std::wstring path = folder + L"\item.lzma";
+    for (const std::wstring& value :
+         {folder + L"\\no such temp", std::wstring(L"C:\\") + std::wstring(300, L't')})
+    {
+        ASSERT_TRUE(driver::WriteWholeFile(path, fixture::EncodeAlone(data)));
+        testfiles::SetTempFolder(value);
+        EXPECT_NE(0, DecodeFileInPlace(path.c_str(), path.c_str()));
+        testfiles::SetTempFolder(temp);
+        EXPECT_TRUE(ReadBytes(path) == data);
+        EXPECT_TRUE(TempFiles().empty());
+    }
 }
 
 TEST_F(DecodeFile, AFailedCopyBackLeavesTheSourceAndDeletesTheTemporaryFile)

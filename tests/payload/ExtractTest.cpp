@@ -42,8 +42,11 @@ TEST_F(Extract, AllSevenItemsStandDecodedInTheirLanguageVariants)
 {
     ASSERT_EQ(1, ExtractPayload());
     std::wstring folder = WorkFolder;
-    // The name GetTempFileNameW gave, in the temporary folder, without a trailing backslash.
-    ASSERT_EQ(0, _wcsnicmp(folder.c_str(), (temp + L"\\cvn").c_str(), temp.size() + 4));
+    // Elevated: a name of the system's pattern in the Windows folder's Temp, never in the
+    // user's TEMP, without a trailing backslash.
+    std::wstring place = testfiles::ProgramTempFolder();
+    ASSERT_EQ(0, _wcsnicmp(folder.c_str(), (place + L"\\cvn").c_str(), place.size() + 4));
+    EXPECT_EQ(place.size() + 12, folder.size()) << driver::Narrow(folder);
     EXPECT_NE(L'\\', folder.back());
     EXPECT_TRUE(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 
@@ -67,6 +70,45 @@ TEST_F(Extract, AllSevenItemsStandDecodedInTheirLanguageVariants)
     RemoveWorkFolder();
     EXPECT_FALSE(Exists(folder));
     EXPECT_TRUE(driver::ListFolder(temp).empty());
+    EXPECT_TRUE(testfiles::EntriesWithPrefix(place, L"cvn").empty());
+}
+
+TEST_F(Extract, TheWorkFolderCannotBeRenamedDeletedOrReplacedUntilItIsRemoved)
+{
+    ASSERT_EQ(1, ExtractPayload());
+    std::wstring folder = WorkFolder;
+    std::wstring aside = folder + L".aside";
+    // What another process of the user would try: move it away to put another in its place.
+    EXPECT_FALSE(MoveFileW(folder.c_str(), aside.c_str()));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), GetLastError());
+    EXPECT_FALSE(MoveFileExW(folder.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(Exists(aside));
+    std::wstring empty = folder + L".empty";
+    ASSERT_TRUE(CreateDirectoryW(empty.c_str(), NULL));
+    EXPECT_FALSE(MoveFileExW(empty.c_str(), folder.c_str(), MOVEFILE_REPLACE_EXISTING));
+    RemoveDirectoryW(empty.c_str());
+    for (int i = 0; PayloadFileNames[i] != NULL; ++i)
+        DeleteFileW((folder + L"\\" + PayloadFileNames[i]).c_str());
+    // Emptied, it still resists deletion by name.
+    EXPECT_FALSE(RemoveDirectoryW(folder.c_str()));
+    EXPECT_TRUE(Exists(folder));
+    RemoveWorkFolder();
+    EXPECT_FALSE(Exists(folder));
+}
+
+TEST_F(Extract, AnElevatedSetupNeverLooksAtTemp)
+{
+    // The user's TEMP and TMP, which the user may point anywhere, do not matter.
+    for (const std::wstring& value :
+         {driver::ScratchFolder() + L"\\absent", L"C:\\" + std::wstring(300, L't')})
+    {
+        testfiles::SetTempFolder(value);
+        ASSERT_EQ(1, ExtractPayload()) << driver::Narrow(value);
+        EXPECT_EQ(0, _wcsnicmp(WorkFolder, testfiles::ProgramTempFolder().c_str(),
+                               testfiles::ProgramTempFolder().size()));
+        RemoveWorkFolder();
+        EXPECT_FALSE(Exists(value));
+    }
 }
 
 TEST_F(Extract, ModuleBytesAreWrittenAsTheyStand)

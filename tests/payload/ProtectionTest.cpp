@@ -1,12 +1,14 @@
 // tests/payload/ProtectionTest.cpp: an elevated setup creates its work folder and the
 // decoder's temporary file with a descriptor that lets only Administrators and SYSTEM
 // write, given in the creating call itself. The calls are watched through this
-// program's imports and their descriptors read back as they are handed over (Wine
-// keeps no descriptors on files to read back later).
+// program's imports (the folder's NtCreateFile through GetProcAddress) and their
+// descriptors read back as they are handed over (Wine keeps no descriptors on files
+// to read back later).
 #include <gtest/gtest.h>
 
 #include "ApiHook.h"
 #include "Descriptors.h"
+#include "FolderWatch.h"
 #include "LzmaFixture.h"
 #include "TestFiles.h"
 #include "harness/Driver.h"
@@ -67,6 +69,7 @@ class Protection : public ::testing::Test
             "kernel32.dll", "CreateDirectoryW", reinterpret_cast<void*>(WatchCreateDirectoryW)));
         originalGetTempFileNameW = reinterpret_cast<decltype(&GetTempFileNameW)>(HookImport(
             "kernel32.dll", "GetTempFileNameW", reinterpret_cast<void*>(WatchGetTempFileNameW)));
+        ASSERT_TRUE(StartWatchingFolderCreations());
         ASSERT_NE(nullptr, originalCreateFileW);
         ASSERT_NE(nullptr, originalCreateDirectoryW);
         ASSERT_NE(nullptr, originalGetTempFileNameW);
@@ -78,13 +81,21 @@ class Protection : public ::testing::Test
                    reinterpret_cast<void*>(originalCreateDirectoryW));
         HookImport("kernel32.dll", "GetTempFileNameW",
                    reinterpret_cast<void*>(originalGetTempFileNameW));
+        StopWatchingFolderCreations();
         SetThreadToken(NULL, NULL);
     }
-    // The first creation of a folder (or a file) in the temporary folder whose name
-    // starts with "cvn" (the work folder) or "CVN" (the decoder's file).
-    const Creation* FirstCreation(bool folder) const
+    // The first creation of a folder (or a file) in `place` whose name starts with
+    // "cvn" (the work folder) or "CVN" (the decoder's file).
+    const Creation* FirstCreation(bool folder, const std::wstring& place) const
     {
-        std::wstring start = temp + L"\\cvn";
+        std::wstring start = place + L"\\cvn";
+        if (folder)
+            for (const FolderCreation& c : FolderCreations())
+                if (c.status >= 0 && _wcsnicmp(c.path.c_str(), start.c_str(), start.size()) == 0)
+                {
+                    found = {c.path, 0, c.descriptor};
+                    return &found;
+                }
         for (const Creation& c : creations)
             if ((c.disposition == 0) == folder &&
                 _wcsnicmp(c.path.c_str(), start.c_str(), start.size()) == 0)
@@ -94,12 +105,15 @@ class Protection : public ::testing::Test
     // Decodes a small file in place, so that the decoder makes its temporary file.
     void DecodeOneFile()
     {
-        std::wstring path = testfiles::NewFolder(L"item") + L"\\item.lzma";
+        itemFolder = testfiles::NewFolder(L"item");
+        std::wstring path = itemFolder + L"\\item.lzma";
         std::string data = fixture::SampleData(3000, 1);
         ASSERT_TRUE(driver::WriteWholeFile(path, fixture::EncodeAlone(data)));
         ASSERT_NE(0, DecodeFileInPlace(path.c_str(), path.c_str()));
         EXPECT_TRUE(testfiles::ReadBytes(path) == data);
     }
+    std::wstring itemFolder;
+    mutable Creation found;
     std::wstring temp;
 };
 
@@ -113,10 +127,14 @@ TEST_F(Protection, TheWorkFolderIsCreatedProtected)
 {
     ASSERT_NE(0, ProcessRunsElevated());
     ASSERT_EQ(1, ExtractPayload());
-    const Creation* folder = FirstCreation(true);
+    const Creation* folder = FirstCreation(true, testfiles::ProgramTempFolder());
     ASSERT_NE(nullptr, folder);
     EXPECT_EQ(std::wstring(WorkFolder), folder->path);
     ExpectProtected(folder->descriptor, true);
+    // Created and opened in the one call, whose handle shares no delete access.
+    for (const FolderCreation& c : FolderCreations())
+        if (c.path == WorkFolder)
+            EXPECT_EQ(0u, c.share & FILE_SHARE_DELETE);
     RemoveWorkFolder();
 }
 
@@ -124,7 +142,7 @@ TEST_F(Protection, TheDecodersTemporaryFileIsCreatedProtected)
 {
     ASSERT_NE(0, ProcessRunsElevated());
     DecodeOneFile();
-    const Creation* file = FirstCreation(false);
+    const Creation* file = FirstCreation(false, itemFolder);
     ASSERT_NE(nullptr, file);
     // Made new by this call, with its descriptor; never reserved beforehand by the
     // system (unique number 0), which would create it with the default security.
@@ -132,32 +150,23 @@ TEST_F(Protection, TheDecodersTemporaryFileIsCreatedProtected)
     ExpectProtected(file->descriptor, false);
     for (UINT number : tempNameNumbers)
         EXPECT_NE(0u, number);
-    EXPECT_TRUE(testfiles::EntriesWithPrefix(temp, L"CVN").empty());
+    EXPECT_TRUE(testfiles::EntriesWithPrefix(itemFolder, L"CVN").empty());
 }
 
 TEST_F(Protection, WithoutElevationTheDefaultSecurityIsUsed)
 {
-    // Run this thread as the limited token linked to the elevated one.
-    HANDLE process = NULL;
-    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &process));
-    HANDLE linked = NULL;
-    DWORD length = 0;
-    BOOL haveLinked = GetTokenInformation(process, static_cast<TOKEN_INFORMATION_CLASS>(19),
-                                          &linked, sizeof(linked), &length); // TokenLinkedToken
-    CloseHandle(process);
-    ASSERT_TRUE(haveLinked);
-    ASSERT_TRUE(SetThreadToken(NULL, linked));
-    CloseHandle(linked);
+    testfiles::LimitedToken limited;
+    ASSERT_TRUE(limited.active);
     ASSERT_EQ(0, ProcessRunsElevated());
 
     DecodeOneFile();
     ASSERT_EQ(1, ExtractPayload());
-    SetThreadToken(NULL, NULL);
-    const Creation* folder = FirstCreation(true);
+    // Without elevation there is no boundary to guard: the user's TEMP.
+    const Creation* folder = FirstCreation(true, temp);
     ASSERT_NE(nullptr, folder);
     EXPECT_FALSE(folder->descriptor.present);
     // As the system reserves it (unique number 0), then opened over.
-    const Creation* file = FirstCreation(false);
+    const Creation* file = FirstCreation(false, itemFolder);
     ASSERT_NE(nullptr, file);
     EXPECT_EQ(static_cast<DWORD>(CREATE_ALWAYS), file->disposition);
     EXPECT_FALSE(file->descriptor.present);

@@ -61,8 +61,10 @@ TEST(ExtractionFailure, ItemsBeforeTheFailingOneStandDecoded)
     int position = _wtoi(driver::Environment(L"CORVANE_VARIANT_POSITION").c_str());
     ASSERT_GE(position, 1);
     ASSERT_LE(position, 7);
-    std::wstring temp = testfiles::TempFolder();
+    // Elevated, the setup works in the Windows folder's Temp; the user's TEMP stays as it was.
+    std::wstring temp = testfiles::ProgramTempFolder();
     std::vector<std::wstring> before = testfiles::EntriesWithPrefix(temp, L"cvn");
+    std::vector<std::wstring> userTemp = driver::ListFolder(testfiles::TempFolder());
 
     RunToTheFailureBox(FromEnvironment(L"CORVANE_VARIANT_EXE"));
 
@@ -91,19 +93,30 @@ TEST(ExtractionFailure, ItemsBeforeTheFailingOneStandDecoded)
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, driver::ListFolder(folder));
-    // Nothing of the decoder is left in the temporary folder.
+    // Nothing of the decoder is left beside the folder, nor in the user's TEMP.
     EXPECT_EQ(after, testfiles::EntriesWithPrefix(temp, L"cvn"));
+    EXPECT_EQ(userTemp, driver::ListFolder(testfiles::TempFolder()));
 }
 
-TEST(LongTemp, ATempPathThatDoesNotFitEndsWithTheBoxNotACrash)
+TEST(LongTemp, AnElevatedSetupDoesNotDependOnTheUsersTemp)
 {
+    // A TEMP that would not fit, or that names nothing, is the user's to set: the
+    // elevated setup never uses it, and its wizard comes up as usual.
     for (size_t length : {240u, 300u})
     {
         std::wstring temp = driver::ScratchFolder() + L"\\";
         temp += std::wstring(length - temp.size(), L't');
         CreateDirectoryW(temp.c_str(), NULL);
         testfiles::SetTempFolder(temp);
-        RunToTheFailureBox(FromEnvironment(L"CORVANE_SETUP_EXE"));
+        driver::Process setup = driver::Start(FromEnvironment(L"CORVANE_SETUP_EXE"));
+        ASSERT_NE(nullptr, setup.process);
+        HWND wizard = driver::WaitForProcessWindow(setup.id, L"#32770", 30000);
+        ASSERT_NE(nullptr, wizard) << length;
+        EXPECT_NE(nullptr, GetDlgItem(wizard, 1004)) << "not the wizard: " << length;
+        driver::Click(wizard, IDCANCEL);
+        EXPECT_EQ(0, driver::WaitForExit(setup, 30000));
+        driver::Close(setup);
+        EXPECT_TRUE(driver::ListFolder(temp).empty()) << length;
     }
 }
 

@@ -47,6 +47,33 @@ std::wstring TempFolder()
     return folder;
 }
 
+std::wstring ProgramTempFolder()
+{
+    return driver::ProgramTempFolder();
+}
+
+LimitedToken::LimitedToken() : active(false)
+{
+    HANDLE process = NULL;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &process))
+        return;
+    HANDLE linked = NULL;
+    DWORD length = 0;
+    BOOL haveLinked = GetTokenInformation(process, static_cast<TOKEN_INFORMATION_CLASS>(19),
+                                          &linked, sizeof(linked), &length); // TokenLinkedToken
+    CloseHandle(process);
+    if (!haveLinked)
+        return;
+    active = SetThreadToken(NULL, linked) != 0;
+    CloseHandle(linked);
+}
+
+LimitedToken::~LimitedToken()
+{
+    if (active)
+        SetThreadToken(NULL, NULL);
+}
+
 std::vector<std::wstring> EntriesWithPrefix(const std::wstring& folder, const wchar_t* prefix)
 {
     std::vector<std::wstring> found;

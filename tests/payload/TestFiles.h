@@ -18,6 +18,18 @@ std::wstring NewFolder(const std::wstring& name);
 void SetTempFolder(const std::wstring& folder);
 // The temporary folder as GetTempPathW gives it, without the trailing backslash.
 std::wstring TempFolder();
+// Where an elevated program makes its temporary folders: the Windows folder's Temp,
+// without a trailing backslash.
+std::wstring ProgramTempFolder();
+// While it lives, this thread runs as the limited token linked to the elevated one
+// (Wine gives programs both), so that code sees a process without elevation.
+class LimitedToken
+{
+  public:
+    LimitedToken();
+    ~LimitedToken();
+    bool active;
+};
 // Entries of `folder` whose names start with `prefix` (ASCII case ignored).
 std::vector<std::wstring> EntriesWithPrefix(const std::wstring& folder, const wchar_t* prefix);
 // The payload's input folder of this build (CORVANE_PAYLOAD_INPUT), as a Windows path.

@@ -1,5 +1,6 @@
 // tests/payload/WorkFolderTest.cpp: where the work folder cannot be made as it should,
-// ExtractPayload returns 0 and leaves nothing behind.
+// ExtractPayload returns 0 and leaves nothing behind. Without elevation the work
+// folder lies in the user's TEMP, which these tests point at folders of their own.
 #include <gtest/gtest.h>
 
 #include "ApiHook.h"
@@ -41,6 +42,8 @@ class WorkFolderCreation : public ::testing::Test
 
 TEST_F(WorkFolderCreation, ATempPathLongerThanItsBufferGivesZero)
 {
+    testfiles::LimitedToken limited;
+    ASSERT_TRUE(limited.active);
     testfiles::SetTempFolder(L"C:\\" + std::wstring(300, L't'));
     EXPECT_EQ(0, ExtractPayload());
     EXPECT_STREQ(L"", WorkFolder);
@@ -48,6 +51,8 @@ TEST_F(WorkFolderCreation, ATempPathLongerThanItsBufferGivesZero)
 
 TEST_F(WorkFolderCreation, ATempFolderThatDoesNotExistGivesZeroAtOnce)
 {
+    testfiles::LimitedToken limited;
+    ASSERT_TRUE(limited.active);
     std::wstring absent = driver::ScratchFolder() + L"\\absent";
     testfiles::SetTempFolder(absent);
     EXPECT_EQ(0, ExtractPayload());
@@ -59,6 +64,8 @@ TEST_F(WorkFolderCreation, PathsThatWouldNotFitAreRefusedBeforeAnythingIsCreated
 {
     // The system still names a temporary file here, but the folder, a backslash and
     // "Corvane.exe" need more than 259 characters.
+    testfiles::LimitedToken limited;
+    ASSERT_TRUE(limited.active);
     for (size_t length : {237u, 240u, 244u})
     {
         std::wstring temp = FolderOfLength(length);
@@ -73,38 +80,55 @@ TEST_F(WorkFolderCreation, PathsThatWouldNotFitAreRefusedBeforeAnythingIsCreated
     }
 }
 
-// A folder planted under the reserved name between its delete and the folder's creation.
-BOOL(WINAPI* originalDeleteFileW)(LPCWSTR) = NULL;
-BOOL(WINAPI* originalCreateDirectoryW)(LPCWSTR, LPSECURITY_ATTRIBUTES) = NULL;
+TEST_F(WorkFolderCreation, WithoutItsOwnPlaceAnElevatedSetupNeverFallsBackToTemp)
+{
+    // The Windows folder's Temp moved aside: there is no folder to make and hold, and
+    // the user's TEMP, which would be at hand, is not taken instead.
+    ASSERT_NE(0, ProcessRunsElevated());
+    std::wstring place = testfiles::ProgramTempFolder();
+    ASSERT_TRUE(MoveFileW(place.c_str(), (place + L".aside").c_str()));
+    std::wstring temp = testfiles::NewFolder(L"usable temp");
+    testfiles::SetTempFolder(temp);
+    int result = ExtractPayload();
+    MoveFileW((place + L".aside").c_str(), place.c_str());
+    EXPECT_EQ(0, result);
+    EXPECT_STREQ(L"", WorkFolder);
+    EXPECT_TRUE(driver::ListFolder(temp).empty());
+}
+
+// A folder planted under the first name the system composes, before it is created.
+UINT(WINAPI* originalGetTempFileNameW)(LPCWSTR, LPCWSTR, UINT, LPWSTR) = NULL;
 std::wstring plantedFolder;
 
-BOOL WINAPI DeleteAndPlant(LPCWSTR path)
+UINT WINAPI ComposeAndPlant(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR name)
 {
-    BOOL result = originalDeleteFileW(path);
-    if (plantedFolder.empty())
+    UINT result = originalGetTempFileNameW(folder, prefix, unique, name);
+    if (result != 0 && plantedFolder.empty())
     {
-        plantedFolder = path;
-        originalCreateDirectoryW(path, NULL);
+        plantedFolder = name;
+        CreateDirectoryW(name, NULL);
     }
     return result;
 }
 
-TEST_F(WorkFolderCreation, AnExistingFolderOfTheReservedNameIsNeverReused)
+TEST_F(WorkFolderCreation, AnExistingFolderOfTheComposedNameIsNeverReused)
 {
-    std::wstring temp = testfiles::NewFolder(L"planted");
-    testfiles::SetTempFolder(temp);
-    originalCreateDirectoryW =
-        reinterpret_cast<BOOL(WINAPI*)(LPCWSTR, LPSECURITY_ATTRIBUTES)>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateDirectoryW")));
-    originalDeleteFileW = reinterpret_cast<BOOL(WINAPI*)(LPCWSTR)>(
-        HookImport("kernel32.dll", "DeleteFileW", reinterpret_cast<void*>(DeleteAndPlant)));
-    ASSERT_NE(nullptr, originalDeleteFileW);
+    plantedFolder.clear();
+    originalGetTempFileNameW = reinterpret_cast<UINT(WINAPI*)(LPCWSTR, LPCWSTR, UINT, LPWSTR)>(
+        HookImport("kernel32.dll", "GetTempFileNameW", reinterpret_cast<void*>(ComposeAndPlant)));
+    ASSERT_NE(nullptr, originalGetTempFileNameW);
     int result = ExtractPayload();
-    HookImport("kernel32.dll", "DeleteFileW", reinterpret_cast<void*>(originalDeleteFileW));
+    HookImport("kernel32.dll", "GetTempFileNameW",
+               reinterpret_cast<void*>(originalGetTempFileNameW));
 
-    EXPECT_EQ(0, result);
-    ASSERT_EQ(0, _wcsnicmp(plantedFolder.c_str(), (temp + L"\\cvn").c_str(), temp.size() + 4));
+    // Another name is taken instead; the planted folder gets nothing.
+    ASSERT_EQ(1, result);
+    std::wstring place = testfiles::ProgramTempFolder();
+    ASSERT_EQ(0, _wcsnicmp(plantedFolder.c_str(), (place + L"\\cvn").c_str(), place.size() + 4));
+    EXPECT_NE(0, _wcsicmp(plantedFolder.c_str(), WorkFolder));
     EXPECT_TRUE(driver::ListFolder(plantedFolder).empty());
+    RemoveWorkFolder();
+    RemoveDirectoryW(plantedFolder.c_str());
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 // A setup runs from download folders: a DLL planted beside it must not be loaded.
 // The planted fixture writes "planted-<its name>.txt" beside itself when loaded.
+// Each program is tried with Wine reporting its default version, Vista and XP:
+// where the search order cannot be cut to the system folder, the system DLLs that
+// system code loads by bare name must already be loaded from there.
 #include "harness/Driver.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +15,45 @@ std::wstring FromEnvironment(const wchar_t* name)
     return driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(name)));
 }
 
+bool RunsOn64BitWindows()
+{
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+struct ReportedVersion
+{
+    const char* name;
+    std::wstring wineName; // empty: Wine's default
+    int major;             // of what the programs are then shown (0: anything)
+};
+
+std::vector<ReportedVersion> Versions()
+{
+    return {{"default", L"", 0},
+            {"Vista", L"vista", 6},
+            {"XP", RunsOn64BitWindows() ? L"winxp64" : L"winxp", 5}};
+}
+
+// Every program started from these folders is called program.exe; Wine reads the
+// version it reports to it from the registry when it starts.
+void ReportVersion(const ReportedVersion& version)
+{
+    HKEY key = NULL;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\program.exe", 0,
+                              NULL, 0, KEY_SET_VALUE, NULL, &key, NULL));
+    if (version.wineName.empty())
+        RegDeleteValueW(key, L"Version");
+    else
+        RegSetValueExW(key, L"Version", 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(version.wineName.c_str()),
+                       static_cast<DWORD>((version.wineName.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
 // A download folder holding `program` and planted riched20.dll and uxtheme.dll.
-std::wstring PlantFolder(const wchar_t* name, const std::wstring& program)
+std::wstring PlantFolder(const std::wstring& name, const std::wstring& program)
 {
     std::wstring folder = driver::ScratchFolder() + L"\\" + name;
     CreateDirectoryW(folder.c_str(), NULL);
@@ -24,45 +64,84 @@ std::wstring PlantFolder(const wchar_t* name, const std::wstring& program)
     return folder;
 }
 
-TEST(PlantedDll, CarelessLoadPicksThePlantedCopy)
+std::wstring Named(const wchar_t* what, const ReportedVersion& version)
 {
-    // Calibration: with the Windows search order, a load by bare name takes the plant.
-    std::wstring folder = PlantFolder(L"careless", FromEnvironment(L"CORVANE_CARELESS_LOADER"));
+    return std::wstring(what) + L"-" +
+           std::wstring(version.name, version.name + strlen(version.name));
+}
+
+// Calibration: with the Windows search order, a load by bare name takes the plant,
+// and the version Wine reports is the one asked for.
+void ExpectCarelessLoadPicksThePlant(const ReportedVersion& version)
+{
+    std::wstring folder =
+        PlantFolder(Named(L"careless", version), FromEnvironment(L"CORVANE_CARELESS_LOADER"));
     driver::Process loader = driver::Start(folder + L"\\program.exe", L"", folder);
     ASSERT_NE(nullptr, loader.process);
-    EXPECT_EQ(0, driver::WaitForExit(loader, 30000));
+    long shown = driver::WaitForExit(loader, 30000);
     driver::Close(loader);
     EXPECT_TRUE(driver::FileExists(folder + L"\\planted-riched20.dll.txt"));
+    if (version.major != 0)
+        ASSERT_EQ(version.major, shown >> 8) << "Wine did not report " << version.name;
 }
 
-TEST(PlantedDll, SetupLoadsOnlyFromTheSystemFolder)
+void ExpectNothingPlantedLoaded(const std::wstring& folder, const ReportedVersion& version)
 {
-    std::wstring folder = PlantFolder(L"setup", FromEnvironment(L"CORVANE_SETUP_EXE"));
-    driver::Process setup = driver::Start(folder + L"\\program.exe", L"", folder);
-    ASSERT_NE(nullptr, setup.process);
-    // The wizard is up: rich edit and the visual-style library have been loaded by then.
-    HWND wizard = driver::WaitForProcessWindow(setup.id, L"#32770", 30000);
-    ASSERT_NE(nullptr, wizard);
-    driver::Click(wizard, IDCANCEL);
-    EXPECT_EQ(0, driver::WaitForExit(setup, 30000));
-    driver::Close(setup);
-    EXPECT_FALSE(driver::FileExists(folder + L"\\planted-riched20.dll.txt"));
-    EXPECT_FALSE(driver::FileExists(folder + L"\\planted-uxtheme.dll.txt"));
+    EXPECT_FALSE(driver::FileExists(folder + L"\\planted-riched20.dll.txt")) << version.name;
+    EXPECT_FALSE(driver::FileExists(folder + L"\\planted-uxtheme.dll.txt")) << version.name;
 }
 
-TEST(PlantedDll, UninstallerLoadsOnlyFromTheSystemFolder)
+TEST(PlantedDll, CarelessLoadPicksThePlantedCopy)
 {
-    // Its box with visual styles is up: the libraries it needs have been loaded by then.
-    std::wstring folder = PlantFolder(L"uninstaller", FromEnvironment(L"CORVANE_UNINSTALLER_EXE"));
-    driver::Process uninstaller = driver::Start(folder + L"\\program.exe", L"", folder);
-    ASSERT_NE(nullptr, uninstaller.process);
-    HWND box = driver::WaitForProcessWindow(uninstaller.id, L"#32770", 30000);
-    ASSERT_NE(nullptr, box);
-    driver::Click(box, IDOK);
-    EXPECT_EQ(2, driver::WaitForExit(uninstaller, 30000));
-    driver::Close(uninstaller);
-    EXPECT_FALSE(driver::FileExists(folder + L"\\planted-riched20.dll.txt"));
-    EXPECT_FALSE(driver::FileExists(folder + L"\\planted-uxtheme.dll.txt"));
+    for (const ReportedVersion& version : Versions())
+    {
+        SCOPED_TRACE(version.name);
+        ReportVersion(version);
+        ExpectCarelessLoadPicksThePlant(version);
+    }
+}
+
+// Each program is brought to the point where it has loaded what it needs (its
+// wizard, box or window is up), then closed as a person would.
+struct PlantedProgram
+{
+    const char* name;
+    const wchar_t* variable; // its path
+    const wchar_t* windowClass;
+    int closingButton; // 0: the window is sent WM_CLOSE
+    long exitCode;
+};
+
+const PlantedProgram Programs[] = {
+    {"setup", L"CORVANE_SETUP_EXE", L"#32770", IDCANCEL, 0},
+    {"uninstaller", L"CORVANE_UNINSTALLER_EXE", L"#32770", IDOK, 2}, // a foreign command line
+    {"product", L"CORVANE_PRODUCT_EXE", NULL, 0, 0},
+};
+
+TEST(PlantedDll, EachProgramLoadsOnlyFromTheSystemFolder)
+{
+    for (const PlantedProgram& program : Programs)
+    {
+        for (const ReportedVersion& version : Versions())
+        {
+            SCOPED_TRACE(std::string(program.name) + ", " + version.name);
+            ReportVersion(version);
+            ExpectCarelessLoadPicksThePlant(version);
+            std::wstring folder = PlantFolder(Named(driver::Widen(program.name).c_str(), version),
+                                              FromEnvironment(program.variable));
+            driver::Process started = driver::Start(folder + L"\\program.exe", L"", folder);
+            ASSERT_NE(nullptr, started.process);
+            HWND window = driver::WaitForProcessWindow(started.id, program.windowClass, 30000);
+            ASSERT_NE(nullptr, window);
+            if (program.closingButton != 0)
+                driver::Click(window, program.closingButton);
+            else
+                PostMessageW(window, WM_CLOSE, 0, 0);
+            EXPECT_EQ(program.exitCode, driver::WaitForExit(started, 30000));
+            driver::Close(started);
+            ExpectNothingPlantedLoaded(folder, version);
+        }
+    }
 }
 
 } // namespace

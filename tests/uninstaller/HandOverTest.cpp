@@ -1,5 +1,5 @@
 // The installed uninstaller's hand-over, in this process: the copy goes into a fresh
-// pinned folder in the program's own temporary place, is held for deletion without
+// pinned folder created with the work folder's protection, is held for deletion without
 // sharing writes, and is started with a command line that the copy itself accepts and
 // a handle that lets it end this process. The system calls are watched through this
 // program's imports; the start is refused, so nothing runs.
@@ -7,6 +7,7 @@
 
 #include "ApiHook.h"
 #include "Descriptors.h"
+#include "FolderWatch.h"
 #include "TestFiles.h"
 #include "harness/Driver.h"
 
@@ -19,6 +20,8 @@ namespace
 
 struct Watched
 {
+    std::wstring folder;
+    DescriptorView folderDescriptor;
     std::wstring heldForDeletion; // opened with FILE_FLAG_DELETE_ON_CLOSE
     DWORD heldShare = 0xFFFFFFFF;
     bool folderSwapped = false, copyReplaced = false;
@@ -99,6 +102,7 @@ class UninstallHandOver : public ::testing::Test
         watched = Watched();
         temp = testfiles::NewFolder(L"temp");
         testfiles::SetTempFolder(temp);
+        ASSERT_TRUE(StartWatchingFolderCreations());
         originalCreateFileW = reinterpret_cast<decltype(&CreateFileW)>(
             HookImport("kernel32.dll", "CreateFileW", reinterpret_cast<void*>(WatchCreateFileW)));
         originalCreateProcessW = reinterpret_cast<decltype(&CreateProcessW)>(HookImport(
@@ -108,6 +112,7 @@ class UninstallHandOver : public ::testing::Test
     }
     void TearDown() override
     {
+        StopWatchingFolderCreations();
         HookImport("kernel32.dll", "CreateFileW", reinterpret_cast<void*>(originalCreateFileW));
         HookImport("kernel32.dll", "CreateProcessW",
                    reinterpret_cast<void*>(originalCreateProcessW));
@@ -115,12 +120,11 @@ class UninstallHandOver : public ::testing::Test
     std::wstring temp;
 };
 
-TEST_F(UninstallHandOver, TheCopyIsPinnedHeldAndStartedWithTheFieldsAndTheRightToEndUs)
+TEST_F(UninstallHandOver, TheCopyIsMadePinnedHeldAndStartedWithTheFieldsAndTheRightToEndUs)
 {
+    ASSERT_NE(0, ProcessRunsElevated()) << "Wine gives programs an elevated token";
     wchar_t self[PATH_CHARS];
     ASSERT_NE(0u, GetModuleFileNameW(NULL, self, PATH_CHARS));
-    wchar_t place[PATH_CHARS];
-    ASSERT_NE(0, GetProgramTempFolder(place));
     UninstallRequest request;
     ZeroMemory(&request, sizeof(request));
     request.phase = InstalledPhase;
@@ -130,22 +134,30 @@ TEST_F(UninstallHandOver, TheCopyIsPinnedHeldAndStartedWithTheFieldsAndTheRightT
     EXPECT_EQ(0, HandOverToCopy(&request, self, &exitCode)) << "the start was refused";
     EXPECT_EQ(12345u, exitCode) << "no result without a copy";
 
-    // A fresh folder in the program's own place, never the user's TEMP.
-    std::wstring folder = FolderOf(watched.application);
-    std::wstring prefix = std::wstring(place) + L"\\cvu";
-    ASSERT_EQ(0, _wcsnicmp(folder.c_str(), prefix.c_str(), prefix.size()))
-        << driver::Narrow(folder);
-    EXPECT_TRUE(driver::ListFolder(temp).empty()) << "nothing in the user's TEMP";
-    // The copy in it under the uninstaller's name, held for deletion before its start,
-    // and neither it nor its folder could be swapped meanwhile.
-    EXPECT_EQ(folder + L"\\Uninst.exe", watched.application);
-    EXPECT_EQ(watched.application, watched.heldForDeletion);
+    // A fresh folder of the system's name pattern in the Windows folder's Temp, never in
+    // the user's TEMP, created with the protection and held without delete sharing.
+    std::wstring place = testfiles::ProgramTempFolder();
+    ASSERT_FALSE(FolderCreations().empty());
+    const FolderCreation& made = FolderCreations().back();
+    watched.folder = made.path;
+    ASSERT_EQ(0, _wcsnicmp(watched.folder.c_str(), (place + L"\\cvu").c_str(), place.size() + 4))
+        << driver::Narrow(watched.folder);
+    ExpectProtected(made.descriptor, true);
+    EXPECT_EQ(0u, made.share & FILE_SHARE_DELETE);
+    // The copy, in it under the uninstaller's name, held for deletion before its start.
+    std::wstring copy = watched.folder + L"\\Uninst.exe";
+    EXPECT_EQ(copy, watched.application);
+    EXPECT_EQ(copy, watched.heldForDeletion);
     EXPECT_EQ(0u, watched.heldShare & FILE_SHARE_WRITE);
     EXPECT_TRUE(watched.copyPresentAtStart);
+    // Neither it nor its folder could be swapped meanwhile.
     EXPECT_FALSE(watched.folderSwapped);
     EXPECT_FALSE(watched.copyReplaced);
     EXPECT_TRUE(watched.inheritHandles) << "the copy inherits the handle it ends us with";
-    std::wstring fields = L"\"" + watched.application +
+    wchar_t system[MAX_PATH];
+    ASSERT_NE(0u, GetSystemDirectoryW(system, MAX_PATH));
+    EXPECT_EQ(std::wstring(system), watched.currentFolder);
+    std::wstring fields = L"\"" + copy +
                           L"\" \"TOLVA_CorvaneVer.1.0.0\" \"Corvane Ver.1.0.0\" "
                           L"\"CorvaneVer.1.0.0\" /handover=";
     EXPECT_EQ(fields, watched.commandLine.substr(0, fields.size()));
@@ -155,8 +167,9 @@ TEST_F(UninstallHandOver, TheCopyIsPinnedHeldAndStartedWithTheFieldsAndTheRightT
     EXPECT_EQ(needed, watched.handedAccess & needed);
 
     // Refused, it leaves nothing behind.
-    EXPECT_FALSE(testfiles::Exists(folder));
-    EXPECT_FALSE(testfiles::Exists(folder + L".away"));
+    EXPECT_TRUE(driver::ListFolder(temp).empty());
+    EXPECT_FALSE(testfiles::Exists(watched.folder));
+    EXPECT_FALSE(testfiles::Exists(watched.folder + L".away"));
 }
 
 } // namespace
