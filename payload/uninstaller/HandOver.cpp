@@ -4,6 +4,7 @@
 // result (so whoever started it learns it), deletes its file and then goes itself.
 #include "uninstaller/Uninstaller.h"
 
+#include <string.h>
 #include <wchar.h>
 
 #define COMMAND_CHARS 1024
@@ -59,6 +60,38 @@ static int RunCopy(const wchar_t* copyPath, const wchar_t* folder, const wchar_t
     return 1;
 }
 
+// The held file is a plain one with this program's bytes.
+static int HoldsCopyOf(HANDLE held, const wchar_t* ownPath)
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(held, &information) || information.nNumberOfLinks != 1 ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return 0;
+    HANDLE own = CreateFileW(ownPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, NULL,
+                             OPEN_EXISTING, 0, NULL);
+    if (own == INVALID_HANDLE_VALUE)
+        return 0;
+    int same = GetFileSize(own, NULL) == information.nFileSizeLow &&
+               information.nFileSizeHigh == 0 &&
+               SetFilePointer(held, 0, NULL, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
+    BYTE ours[4096];
+    BYTE theirs[4096];
+    while (same)
+    {
+        DWORD readOurs = 0;
+        DWORD readTheirs = 0;
+        if (!ReadFile(own, ours, sizeof ours, &readOurs, NULL) ||
+            !ReadFile(held, theirs, sizeof theirs, &readTheirs, NULL) || readOurs != readTheirs)
+            same = 0;
+        else if (readOurs == 0)
+            break;
+        else
+            same = memcmp(ours, theirs, readOurs) == 0;
+    }
+    CloseHandle(own);
+    return same;
+}
+
 int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath, DWORD* exitCode)
 {
     wchar_t system[PATH_CHARS];
@@ -79,11 +112,14 @@ int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath, DWOR
     }
     // Opened for deletion before it is mapped as a running image: where the system
     // allows it (Wine does), the file goes when the copy's process has ended. Nobody
-    // may write to it from here until it runs.
-    HANDLE held = CreateFileW(copyPath, DELETE | GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                              NULL, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, NULL);
-    if (held == INVALID_HANDLE_VALUE)
+    // may write, rename or delete it from here until it runs, and what runs is what
+    // was copied.
+    HANDLE held = CreateFileW(copyPath, DELETE | GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                              FILE_FLAG_DELETE_ON_CLOSE, NULL);
+    if (held == INVALID_HANDLE_VALUE || !HoldsCopyOf(held, ownPath))
     {
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
         DeleteFileW(copyPath);
         RemovePinnedFolder(&folder);
         return 0;

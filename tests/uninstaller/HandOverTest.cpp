@@ -78,10 +78,12 @@ BOOL WINAPI RefuseCreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECU
     // What another process of the user would try at this moment.
     std::wstring folder = FolderOf(watched.application);
     watched.folderSwapped = MoveFileW(folder.c_str(), (folder + L".away").c_str()) != 0;
+    watched.copyReplaced =
+        MoveFileW(watched.application.c_str(), (watched.application + L".old").c_str()) != 0;
     HANDLE replacement = originalCreateFileW(watched.application.c_str(), GENERIC_WRITE,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                              NULL, OPEN_EXISTING, 0, NULL);
-    watched.copyReplaced = replacement != INVALID_HANDLE_VALUE;
+    watched.copyReplaced = watched.copyReplaced || replacement != INVALID_HANDLE_VALUE;
     if (replacement != INVALID_HANDLE_VALUE)
         CloseHandle(replacement);
     // What the copy would check, while the handle it names is still open.
@@ -148,7 +150,7 @@ TEST_F(UninstallHandOver, TheCopyIsMadePinnedHeldAndStartedWithTheFieldsAndTheRi
     std::wstring copy = watched.folder + L"\\Uninst.exe";
     EXPECT_EQ(copy, watched.application);
     EXPECT_EQ(copy, watched.heldForDeletion);
-    EXPECT_EQ(0u, watched.heldShare & FILE_SHARE_WRITE);
+    EXPECT_EQ(0u, watched.heldShare & (FILE_SHARE_WRITE | FILE_SHARE_DELETE));
     EXPECT_TRUE(watched.copyPresentAtStart);
     // Neither it nor its folder could be swapped meanwhile.
     EXPECT_FALSE(watched.folderSwapped);
