@@ -48,6 +48,7 @@ TEST(InstallLinks, AShortcutNameThatIsASecondNameOfTheUsersFileGetsNothing)
 // and the key the link leads to gets nothing.
 TEST(InstallLinks, ARegistryLinkAtTheSettingsKeyIsNotFollowed)
 {
+    RegDeleteKeyW(HKEY_CURRENT_USER, SettingsKeyPath); // an earlier installation's
     ASSERT_TRUE(links::CreateUserRegistryLink(SettingsKeyPath, OtherKey));
 
     InstallUntilPage(Complete);
