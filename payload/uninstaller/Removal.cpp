@@ -3,6 +3,10 @@
 // had to leave to the result.
 #include "uninstaller/Uninstaller.h"
 
+// How long the folders wait for the installed uninstaller's file to vanish.
+#define IMAGE_RELEASE_ROUNDS 100
+#define IMAGE_RELEASE_STEP 50
+
 int AddPendingFile(PendingFiles* pending, const wchar_t* path)
 {
     if (pending->count < 0 || pending->count >= PAYLOAD_FILE_COUNT ||
@@ -81,9 +85,18 @@ void RemoveInstalledUninstaller(const wchar_t* installFolder, RemovalResult* res
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return;
     SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+    // An image that was running goes only once the system has let go of it, which may
+    // lag behind its process's end: the folders wait for it, briefly.
+    int gone = DeleteFileW(path) != 0;
+    for (int round = 0; gone && round < IMAGE_RELEASE_ROUNDS; ++round)
+    {
+        if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
+            return;
+        Sleep(IMAGE_RELEASE_STEP);
+    }
     // Scheduled already; a file still held (this very process, removing in place)
     // waits for the restart.
-    if (!DeleteFileW(path) && !AddPendingFile(&result->pending, path))
+    if (!AddPendingFile(&result->pending, path))
         AddLeftItem(&result->left, path);
 }
 
