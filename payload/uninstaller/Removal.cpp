@@ -3,7 +3,7 @@
 // had to leave to the result.
 #include "uninstaller/Uninstaller.h"
 
-// How long the folders wait for the installed uninstaller's file to vanish.
+// How long the folders wait for what the ended installed uninstaller held to vanish.
 #define IMAGE_RELEASE_ROUNDS 100
 #define IMAGE_RELEASE_STEP 50
 
@@ -62,6 +62,19 @@ void RemovePayloadFiles(const wchar_t* installFolder, RemovalResult* result)
     }
 }
 
+// What a process that has just ended held goes only once the system has let go of
+// it, which may lag behind the process's end.
+static int WaitUntilGone(const wchar_t* path)
+{
+    for (int round = 0; round < IMAGE_RELEASE_ROUNDS; ++round)
+    {
+        if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
+            return 1;
+        Sleep(IMAGE_RELEASE_STEP);
+    }
+    return 0;
+}
+
 int ScheduleInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result)
 {
     wchar_t path[PATH_CHARS];
@@ -85,15 +98,9 @@ void RemoveInstalledUninstaller(const wchar_t* installFolder, RemovalResult* res
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return;
     SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-    // An image that was running goes only once the system has let go of it, which may
-    // lag behind its process's end: the folders wait for it, briefly.
-    int gone = DeleteFileW(path) != 0;
-    for (int round = 0; gone && round < IMAGE_RELEASE_ROUNDS; ++round)
-    {
-        if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
-            return;
-        Sleep(IMAGE_RELEASE_STEP);
-    }
+    // The folders wait, briefly, for an image that was running to be let go of.
+    if (DeleteFileW(path) && WaitUntilGone(path))
+        return;
     // Scheduled already; a file still held (this very process, removing in place)
     // waits for the restart.
     if (!AddPendingFile(&result->pending, path))
@@ -113,7 +120,8 @@ void RemoveProductFolders(const wchar_t* installFolder, const wchar_t* programFi
         MoveFileExW(makerFolder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
         return;
     }
-    RemoveDirectoryW(installFolder);
+    if (RemoveDirectoryW(installFolder))
+        WaitUntilGone(installFolder);
     RemoveDirectoryW(makerFolder);
 }
 
