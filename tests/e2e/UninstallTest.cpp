@@ -3,6 +3,8 @@
 // of their own, with a payload file held open, and once more after everything is gone.
 #include <shlobj.h>
 
+#include <set>
+
 #include "e2e/Inputs.h"
 #include "e2e/Outcome.h"
 #include "e2e/Scenario.h"
@@ -120,20 +122,30 @@ TEST_F(UninstallFull, TheCopyReportsTheRemovalAndEndsWithZero)
 }
 
 // Whoever started it (here the system's list, which waits for the entry's program)
-// learns the end only once the product is gone, the installed uninstaller's own file
-// included, without a restart.
+// learns the end only once the product is gone but for the installed uninstaller's own
+// file and its folders, which go right after, without a restart.
 TEST_F(UninstallFull, TheStartedProgramEndsOnlyOnceTheProductIsRemoved)
 {
     ASSERT_TRUE(run->first.walk);
     EXPECT_TRUE(run->first.startedEndedFirst) << "it ends before the closing box";
     const MachineState& then = run->first.whenStartedEnded;
-    EXPECT_EQ(run->before.programFiles, then.programFiles);
+    const std::set<std::wstring> before(run->before.programFiles.begin(),
+                                        run->before.programFiles.end());
+    // Seen while they go, folders may read as plain entries.
+    const std::set<std::wstring> going = {L"TOLVA", L"TOLVA\\", L"TOLVA\\CorvaneVer.1.0.0",
+                                          L"TOLVA\\CorvaneVer.1.0.0\\",
+                                          L"TOLVA\\CorvaneVer.1.0.0\\Uninst.exe"};
+    for (const std::wstring& entry : then.programFiles)
+        if (before.count(entry) == 0)
+            EXPECT_EQ(1u, going.count(entry)) << driver::Narrow(entry) << " was still there";
     EXPECT_EQ(run->before.programs, then.programs);
     EXPECT_EQ(run->before.desktop, then.desktop);
     EXPECT_FALSE(then.settingsKey);
     EXPECT_FALSE(then.makerSettingsKey);
     EXPECT_FALSE(then.uninstallKey);
     EXPECT_EQ(0, run->first.installedExit);
+    // And after the run, without a restart, Program Files is as it was.
+    EXPECT_EQ(run->before.programFiles, run->after.programFiles);
 }
 
 TEST_F(UninstallFull, TheMachineHoldsWhatItHeldBeforeButTheCopysEmptyFolder)
