@@ -2,7 +2,9 @@
 # What `scripts/run.sh --remove` does without a display (scripts/remove.sh), on a
 # fresh copy of the prefix template, after the installation run.sh makes: the boxes
 # are answered and photographed, nothing is left and it says so; a second removal
-# says that nothing is installed and fails.
+# says that nothing is installed and fails. Installed again, with a file of the
+# user's in the install folder, the removal lists that file and its folder as left
+# and fails.
 #   check-headless-remove.sh SOURCE-FOLDER BUILD-FOLDER PREFIX-TEMPLATE
 set -uo pipefail
 sources=$1 build=$2 template=$3
@@ -58,4 +60,18 @@ echo "---"
 check "a second removal fails" '[ $status -ne 0 ]'
 check "and says that nothing is installed" \
   'has "Corvane is not installed in $work/prefix (no uninstall entry TOLVA_CorvaneVer.1.0.0): nothing to remove."'
+WINEPREFIX="$work/prefix" timeout 60 wineserver -k >/dev/null 2>&1
+
+output=$(run "$sources/scripts/install-headless.sh" "$build" "$work/prefix" "$work/install-shots")
+status=$?
+check "installed again" '[ $status -eq 0 ]'
+echo "the user's own notes" >"$unix/notes.txt"
+output=$(run "$sources/scripts/remove.sh" "$build" "$work/prefix" "$shots")
+status=$?
+echo "$output"
+echo "---"
+check "a removal that leaves something fails" '[ $status -ne 0 ]'
+check "it lists the user's file and its folder as left" \
+  'has "Left of Corvane after the removal:" && has "  folder   $folder" && has "  file     $folder\\notes.txt"'
+check "and nothing else" '[ "$(grep -c "^  \(file\|folder\|shortcut\|registry\) " <<<"$output")" -eq 2 ]'
 exit $fail
