@@ -27,6 +27,7 @@ foreach(module IN LISTS payload_modules)
     corvane_sign_arguments(signing)
     add_custom_command(OUTPUT "${to}"
       COMMAND "${CMAKE_COMMAND}" "-DFILE=${to}" "-DCOPY_FROM=${from}" "-DPESTAMP=${CORVANE_PESTAMP}"
+              "-DSETUP=${CMAKE_BINARY_DIR}/Corvane_Setup.exe"
               ${signing} -P "${CORVANE_RELEASE_STEPS}"
       DEPENDS "${from}" "${CORVANE_RELEASE_SETTINGS}" "${CORVANE_SIGN_PKCS12}"
               "${CORVANE_SIGN_PASSWORD_FILE}" host_tools

@@ -61,6 +61,9 @@ if ! (cd "$copy" && cmake --preset mingw-release -DCORVANE_PAYLOAD_DIR="$payload
 fi
 check "the publisher's settings took (signing on)" 'settings | grep -q "^sign ON "'
 
+# What the earlier configures registered goes, so that only this one's tests count
+# (the host tools' project keeps its own: it is configured again when its settings change).
+find "$copy/build" -path "$copy/build/host" -prune -o -name CTestTestfile.cmake -exec rm -f {} +
 configure_as_scripts >"$work/scripts.log" 2>&1
 status=$?
 cat "$work/scripts.log"

@@ -54,6 +54,25 @@ python3 "$here/release_check.py" checksum --time "$SOURCE_DATE_EPOCH" "$build/Co
 mkdir -p "$work/installed"
 cp -a "$build/Corvane_Setup.exe" "$staged" "$work/installed/"
 
+# Refusals: each stops with its reason and takes the setup away.
+refuses() { # NAME LOG-PATTERN COMMAND...
+  local name=$1 pattern=$2
+  shift 2
+  cmake --build "$build" --target Corvane_Setup -j 2 >/dev/null 2>&1 # a setup to lose
+  [ -f "$build/Corvane_Setup.exe" ] || { echo "FAIL: no setup before: $name"; fail=1; return; }
+  "$@" >"$work/refusal.log" 2>&1
+  local status=$?
+  # CMake wraps its messages: read the log as one line.
+  check "$name: refused" '[ $status -ne 0 ] && tr -s " \n" "  " <"$work/refusal.log" | grep -q "$pattern"'
+  check "$name: no Corvane_Setup.exe is left" '[ ! -e "$build/Corvane_Setup.exe" ]'
+}
+# Our uninstaller fails to sign before the setup relinks: the setup must go with it.
+cp "$keys/password.txt" "$work/password.saved"
+refuses "signing with a wrong password" "osslsigncode failed" \
+  sh -c 'printf "not the password\n" >"$1" && cmake --build "$2" --target Corvane_Setup -j 2' _ \
+  "$keys/password.txt" "$build"
+cp "$work/password.saved" "$keys/password.txt"
+
 # An Uninst.exe of the publisher's own, and the programs unsigned: packed as given.
 given="$work/given payload"
 cp -r "$payload" "$given"
@@ -69,18 +88,6 @@ check "and configure says so" 'grep -q "its own Uninst.exe packed as it is" "$wo
 check "without CORVANE_SIGN_PAYLOAD the publisher's Corvane.exe is packed as it is" \
   'cmp -s "$staged/Corvane.exe" "$given/Corvane.exe"'
 
-# Refusals: each stops with its reason and takes the setup away.
-refuses() { # NAME LOG-PATTERN COMMAND...
-  local name=$1 pattern=$2
-  shift 2
-  cmake --build "$build" --target Corvane_Setup -j 2 >/dev/null 2>&1 # a setup to lose
-  [ -f "$build/Corvane_Setup.exe" ] || { echo "FAIL: no setup before: $name"; fail=1; return; }
-  "$@" >"$work/refusal.log" 2>&1
-  local status=$?
-  # CMake wraps its messages: read the log as one line.
-  check "$name: refused" '[ $status -ne 0 ] && tr -s " \n" "  " <"$work/refusal.log" | grep -q "$pattern"'
-  check "$name: no Corvane_Setup.exe is left" '[ ! -e "$build/Corvane_Setup.exe" ]'
-}
 missing="$work/missing payload"
 cp -r "$given" "$missing"
 rm "$missing/Default.lng"
@@ -89,7 +96,4 @@ refuses "a payload file missing at configure" "CORVANE_PAYLOAD_DIR lacks Default
 cmake "$build" -DCORVANE_PAYLOAD_DIR="$given" >/dev/null 2>&1
 refuses "another SOURCE_DATE_EPOCH at build time" "configure again" \
   env SOURCE_DATE_EPOCH=1700000001 cmake --build "$build" --target Corvane_Setup -j 2
-refuses "signing with a wrong password" "osslsigncode failed" \
-  sh -c 'printf "not the password\n" >"$1" && cmake --build "$2" --target Corvane_Setup -j 2' _ \
-  "$keys/password.txt" "$build"
 exit $fail
