@@ -88,10 +88,11 @@ if(CORVANE_SIGN_PAYLOAD AND NOT CORVANE_SIGN)
 endif()
 
 # One file that changes exactly when these settings do: every program links against
-# it, so a new time stamp or certificate relinks, restamps and re-signs.
+# it, so a new time stamp or certificate relinks, restamps and re-signs (and the
+# staged payload is staged anew when CORVANE_SIGN_PAYLOAD changes).
 set(CORVANE_RELEASE_SETTINGS "${CMAKE_BINARY_DIR}/release-settings.txt")
 file(CONFIGURE OUTPUT "${CORVANE_RELEASE_SETTINGS}" CONTENT
-     "time ${CORVANE_SOURCE_DATE_EPOCH}\nsign ${CORVANE_SIGN} ${CORVANE_SIGN_PKCS12} ${CORVANE_SIGN_TIMESTAMP_URL}\n")
+     "time ${CORVANE_SOURCE_DATE_EPOCH}\nsign ${CORVANE_SIGN} ${CORVANE_SIGN_PKCS12} ${CORVANE_SIGN_TIMESTAMP_URL}\npayload ${CORVANE_SIGN_PAYLOAD}\n")
 
 # Every build first checks that its SOURCE_DATE_EPOCH, if any, is the configured one.
 add_custom_target(corvane_release_time

@@ -15,4 +15,4 @@ function(corvane_put_setup_back)
     file(RENAME "${corvane_setup_aside}" "${corvane_setup_file}")
   endif()
 endfunction()
-cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL corvane_put_setup_back)
+cmake_language(DEFER CALL corvane_put_setup_back) # at the end of the top folder

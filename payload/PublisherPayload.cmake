@@ -35,7 +35,7 @@ foreach(module IN LISTS payload_modules)
       VERBATIM)
   else()
     add_custom_command(OUTPUT "${to}" COMMAND ${CMAKE_COMMAND} -E copy "${from}" "${to}"
-                       DEPENDS "${from}" VERBATIM)
+                       DEPENDS "${from}" "${CORVANE_RELEASE_SETTINGS}" VERBATIM)
   endif()
 endforeach()
 

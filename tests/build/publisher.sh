@@ -76,7 +76,7 @@ cp "$work/password.saved" "$keys/password.txt"
 # An Uninst.exe of the publisher's own, and the programs unsigned: packed as given.
 given="$work/given payload"
 cp -r "$payload" "$given"
-printf 'MZ the publisher'"'"'s own uninstaller\n' >"$given/Uninst.exe"
+cp "$payload/Corvane.exe" "$given/Uninst.exe" # a program of the publisher's, not ours
 if ! { cmake "$build" -DCORVANE_PAYLOAD_DIR="$given" -DCORVANE_SIGN_PAYLOAD=OFF &&
        cmake --build "$build" --target Corvane_Setup -j 2; } >"$work/given.log" 2>&1; then
   tail -n 30 "$work/given.log"
@@ -87,6 +87,10 @@ check "a given Uninst.exe is packed as it is" 'cmp -s "$staged/Uninst.exe" "$giv
 check "and configure says so" 'grep -q "its own Uninst.exe packed as it is" "$work/given.log"'
 check "without CORVANE_SIGN_PAYLOAD the publisher's Corvane.exe is packed as it is" \
   'cmp -s "$staged/Corvane.exe" "$given/Corvane.exe"'
+{ cmake "$build" -DCORVANE_SIGN_PAYLOAD=ON && cmake --build "$build" --target Corvane_Setup -j 2; } \
+  >"$work/toggle.log" 2>&1
+check "CORVANE_SIGN_PAYLOAD turned on alone signs the staged copy" \
+  'verifies "$staged/Corvane.exe" && ! verifies "$given/Corvane.exe"'
 
 missing="$work/missing payload"
 cp -r "$given" "$missing"
