@@ -10,6 +10,7 @@ packages=(
   wine wine32:i386 wine64
   xvfb xauth x11-utils imagemagick
   locales fonts-noto-cjk fonts-ipafont-gothic fonts-dejavu-core
+  fonts-wine
   python3
   fp-utils
   nsis
