@@ -3,6 +3,7 @@
 # Debian 13 (trixie) root, with that release's compilers and Wine 10, on any
 # Debian 12 or 13 machine.
 #   bash scripts/test-debian13.sh [ctest arguments...]
+#   bash scripts/test-debian13.sh --shell [command...]   a shell (or command) in the root
 # The root is made with debootstrap into build-debian13/root, kept between runs and
 # made anew when stale. The checkout is mounted into it at its own path; the lane
 # builds in build-debian13/build, mounted over build/ inside the root only, so the
@@ -89,6 +90,13 @@ enter_root() {
   # build/ must exist in the checkout to be mounted over; an empty one changes nothing.
   mkdir -p "$root/build"
   mount_into --bind "$lane/build" "$chroot$root/build"
+  # The root's /tmp is a folder of the lane's build: the Wine tests hard-link their
+  # prefixes from the templates in build/, and no link crosses from one mount to
+  # another. What a killed run left there goes now.
+  rm -rf "$lane/build/tmp"
+  mkdir -m 1777 "$lane/build/tmp"
+  if [ ! -L "$chroot/tmp" ]; then rm -rf "$chroot/tmp"; fi
+  ln -sfn "$root/build/tmp" "$chroot/tmp"
   # A worktree's git data lives outside it: the build reads the commit time there.
   local git_dir
   git_dir=$(git -C "$root" rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)
@@ -99,6 +107,7 @@ enter_root() {
   cp -L /etc/resolv.conf "$chroot/etc/resolv.conf"
 }
 
+# A clean environment inside the root.
 in_root() {
   chroot "$chroot" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" \
@@ -113,12 +122,18 @@ in_root bash "$root/scripts/bootstrap.sh"
 phase "wine: $(in_root wine --version)"
 
 # The tests stay on this machine: a network namespace with only loopback.
-phase "scripts/test.sh inside the root"
+export -f in_root
+export chroot root
+if [ "${1:-}" = --shell ]; then
+  shift
+  [ $# -gt 0 ] || set -- bash -i
+  command=("$@")
+else
+  phase "scripts/test.sh inside the root"
+  command=(bash "$root/scripts/test.sh" "$@")
+fi
 set +e
-unshare --net bash -c 'ip link set lo up 2>/dev/null; exec "$@"' lane \
-  chroot "$chroot" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-  HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" \
-  ${SOURCE_DATE_EPOCH:+SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH} bash "$root/scripts/test.sh" "$@"
+unshare --net bash -c 'ip link set lo up 2>/dev/null; in_root "$@"' lane "${command[@]}"
 rc=$?
 set -e
 phase "done, exit code $rc"

@@ -34,9 +34,15 @@ find "$prefix" -type f -links +1 ! \( -path "$prefix/drive_c/windows/*" \( -inam
   -o -iname '*.nls' -o -iname '*.ttf' -o -iname '*.fon' -o -iname '*.msstyles' \) \) -print0 |
   while IFS= read -r -d '' f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done
 
+# Wine's server folder goes into the private TMPDIR, but Debian's Wine 10 aborts
+# whenever TMPDIR is set: there the server folder stays in /tmp.
+wine_tmp=("TMPDIR=$work/tmp")
+env -i PATH="$PATH" "WINEPREFIX=$prefix" "${wine_tmp[@]}" wineserver -k >/dev/null 2>&1
+[ $? -lt 128 ] || wine_tmp=()
+
 xvfb_pid=""
 cleanup() {
-  WINEPREFIX="$prefix" TMPDIR="$work/tmp" wineserver -k >/dev/null 2>&1
+  env -i PATH="$PATH" "WINEPREFIX=$prefix" "${wine_tmp[@]}" wineserver -k >/dev/null 2>&1
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 && wait "$xvfb_pid" 2>/dev/null
   if [ "$keep" = 1 ]; then echo "run-wine.sh: kept $work" >&2; else rm -rf "$work"; fi
 }
@@ -57,7 +63,7 @@ environment=(
   "WINEPREFIX=$prefix" "HOME=$work/home" "WINEDEBUG=${WINEDEBUG:--all}"
   "WINEDLLOVERRIDES=winemenubuilder.exe=d;mscoree,mshtml=d${CORVANE_WINEDLLOVERRIDES:+;$CORVANE_WINEDLLOVERRIDES}"
   "LANG=$locale" "LC_ALL=$locale" "CORVANE_TEST_WORK=$work/scratch"
-  "TMPDIR=$work/tmp"
+  "${wine_tmp[@]}"
 )
 # Settings a test passes to its program (CORVANE_*) go through as they are.
 while IFS= read -r name; do
@@ -71,7 +77,7 @@ if [ "$unprivileged" = 1 ]; then
   env -i PATH="$PATH" "${environment[@]}" setpriv --reuid=corvanetest --regid=corvanetest --clear-groups \
     wine "$@"
   rc=$?
-  env -i PATH="$PATH" "WINEPREFIX=$prefix" "TMPDIR=$work/tmp" setpriv --reuid=corvanetest --regid=corvanetest --clear-groups \
+  env -i PATH="$PATH" "WINEPREFIX=$prefix" "${wine_tmp[@]}" setpriv --reuid=corvanetest --regid=corvanetest --clear-groups \
     wineserver -k >/dev/null 2>&1
 else
   env -i PATH="$PATH" "${environment[@]}" wine "$@"
