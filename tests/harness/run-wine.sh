@@ -35,9 +35,11 @@ find "$prefix" -type f -links +1 ! \( -path "$prefix/drive_c/windows/*" \( -inam
   while IFS= read -r -d '' f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done
 
 # Wine's server folder goes into the private TMPDIR, but Debian's Wine 10 aborts
-# whenever TMPDIR is set: there the server folder stays in /tmp.
+# whenever TMPDIR is set: there the server folder stays in /tmp. Asked of a prefix
+# of its own, as Wine notes in a prefix whose server folder it uses.
 wine_tmp=("TMPDIR=$work/tmp")
-env -i PATH="$PATH" "WINEPREFIX=$prefix" "${wine_tmp[@]}" wineserver -k >/dev/null 2>&1
+mkdir "$work/probe"
+(env -i PATH="$PATH" "WINEPREFIX=$work/probe" "${wine_tmp[@]}" wineserver -k) >/dev/null 2>&1
 [ $? -lt 128 ] || wine_tmp=()
 
 xvfb_pid=""
