@@ -57,7 +57,8 @@ make_root() {
     exit 1
   fi
   echo "$recipe" >"$chroot.new/.corvane-root"
-  rm -rf "$chroot"
+  # A build made by the old root's compilers goes with it.
+  rm -rf "$chroot" "$lane/build"
   mv "$chroot.new" "$chroot"
 }
 

@@ -34,6 +34,11 @@ find "$prefix" -type f -links +1 ! \( -path "$prefix/drive_c/windows/*" \( -inam
   -o -iname '*.nls' -o -iname '*.ttf' -o -iname '*.fon' -o -iname '*.msstyles' \) \) -print0 |
   while IFS= read -r -d '' f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done
 
+# Debian's Wine notes in the prefix the randomly named folder that holds its server's
+# socket. The template's note would send every run, whoever runs it, to one folder
+# (a folder of another user cannot be entered): each run makes its own.
+rm -f "$prefix/wineserver"
+
 # Wine's server folder goes into the private TMPDIR, but Debian's Wine 10 aborts
 # whenever TMPDIR is set: there the server folder stays in /tmp. Asked of a prefix
 # of its own, as Wine notes in a prefix whose server folder it uses.
@@ -45,6 +50,10 @@ mkdir "$work/probe"
 xvfb_pid=""
 cleanup() {
   env -i PATH="$PATH" "WINEPREFIX=$prefix" "${wine_tmp[@]}" wineserver -k >/dev/null 2>&1
+  # Without the private TMPDIR the run's server folder is in /tmp.
+  local server_dir
+  server_dir=$(cat "$prefix/wineserver" 2>/dev/null)
+  case "$server_dir" in /tmp/wine-??????) rm -rf "$server_dir" ;; esac
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 && wait "$xvfb_pid" 2>/dev/null
   if [ "$keep" = 1 ]; then echo "run-wine.sh: kept $work" >&2; else rm -rf "$work"; fi
 }
