@@ -5,10 +5,10 @@
 #   bash scripts/test-debian13.sh [ctest arguments...]
 #   bash scripts/test-debian13.sh --shell [command...]   a shell (or command) in the root
 # The root is made with debootstrap into build-debian13/root, kept between runs and
-# made anew when stale. The checkout is mounted into it at its own path; the lane
-# builds in build-debian13/build, mounted over build/ inside the root only, so the
-# host's build/ stays valid. Every mount lives in a private mount namespace and is
-# undone on exit; the tests run without network.
+# made anew when stale. The checkout is copied into it at its own path, and the lane
+# builds there (build-debian13/root/<checkout>/build), so the host's build/ stays
+# valid. Every mount lives in a private mount namespace and is undone on exit; the
+# tests run without network.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 lane="$root/build-debian13"
@@ -57,8 +57,7 @@ make_root() {
     exit 1
   fi
   echo "$recipe" >"$chroot.new/.corvane-root"
-  # A build made by the old root's compilers goes with it.
-  rm -rf "$chroot" "$lane/build"
+  rm -rf "$chroot"
   mv "$chroot.new" "$chroot"
 }
 
@@ -81,29 +80,43 @@ unmount_all() {
 }
 trap unmount_all EXIT
 
+# The checkout is copied into the root at its own path, without build folders: the
+# lane's build/ stays in the root beside its /tmp, on one mount, so the Wine tests
+# can hard-link their prefixes from the templates, and the host's build/ is never
+# touched. Copies keep their times, so an unchanged file does not rebuild. Every
+# removal here comes before the first mount.
+copy_checkout() {
+  if mounted_below "$chroot"; then
+    echo "test-debian13.sh: something is mounted below $chroot; not touching it" >&2
+    exit 1
+  fi
+  local copy="$chroot$root"
+  mkdir -p "$copy"
+  find "$copy" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
+  tar -C "$root" --exclude=./build --exclude='./build-*' --exclude=./.git -cf - . | tar -C "$copy" -xf -
+  # A worktree's .git is a file naming its git folder, which is mounted below.
+  if [ -f "$root/.git" ]; then cp -p "$root/.git" "$copy/.git"; fi
+  # What a killed run left in the root's /tmp goes now (a checkout in /tmp stays).
+  if [ -L "$chroot/tmp" ]; then rm -f "$chroot/tmp"; fi
+  mkdir -p -m 1777 "$chroot/tmp"
+  local keep=/nonexistent
+  case "$root" in /tmp/*) keep="$chroot/tmp/$(echo "${root#/tmp/}" | cut -d/ -f1)" ;; esac
+  find "$chroot/tmp" -mindepth 1 -maxdepth 1 ! -path "$keep" \( -name 'corvane-*' -o -name 'wine-*' \
+    -o -name '.wine-*' -o -name '.X*' \) -exec rm -rf {} +
+}
+
 enter_root() {
   mount_into --rbind "$chroot" "$chroot"
   mount_into -t proc proc "$chroot/proc"
   mount_into --rbind /sys "$chroot/sys"
   mount_into --rbind /dev "$chroot/dev"
-  mkdir -p "$chroot$root" "$lane/build"
-  mount_into --bind "$root" "$chroot$root"
-  # build/ must exist in the checkout to be mounted over; an empty one changes nothing.
-  mkdir -p "$root/build"
-  mount_into --bind "$lane/build" "$chroot$root/build"
-  # The root's /tmp is a folder of the lane's build: the Wine tests hard-link their
-  # prefixes from the templates in build/, and no link crosses from one mount to
-  # another. What a killed run left there goes now.
-  rm -rf "$lane/build/tmp"
-  mkdir -m 1777 "$lane/build/tmp"
-  if [ ! -L "$chroot/tmp" ]; then rm -rf "$chroot/tmp"; fi
-  ln -sfn "$root/build/tmp" "$chroot/tmp"
-  # A worktree's git data lives outside it: the build reads the commit time there.
+  # The build reads the commit time from git.
   local git_dir
   git_dir=$(git -C "$root" rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)
-  if [ -n "$git_dir" ] && [ -d "$git_dir" ] && [[ "$git_dir/" != "$root/"* ]]; then
+  if [ -n "$git_dir" ] && [ -d "$git_dir" ]; then
     mkdir -p "$chroot$git_dir"
     mount_into --bind "$git_dir" "$chroot$git_dir"
+    mount -o remount,bind,ro "$chroot$git_dir"
   fi
   cp -L /etc/resolv.conf "$chroot/etc/resolv.conf"
 }
@@ -116,6 +129,7 @@ in_root() {
 }
 
 root_is_current || make_root
+copy_checkout
 enter_root
 
 phase "bootstrap inside the root"
