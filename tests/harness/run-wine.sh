@@ -34,9 +34,26 @@ find "$prefix" -type f -links +1 ! \( -path "$prefix/drive_c/windows/*" \( -inam
   -o -iname '*.nls' -o -iname '*.ttf' -o -iname '*.fon' -o -iname '*.msstyles' \) \) -print0 |
   while IFS= read -r -d '' f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done
 
+# Debian's Wine notes in the prefix the randomly named folder that holds its server's
+# socket. The template's note would send every run, whoever runs it, to one folder
+# (a folder of another user cannot be entered): each run makes its own.
+rm -f "$prefix/wineserver"
+
+# Wine's server folder goes into the private TMPDIR, but Debian's Wine 10 aborts
+# whenever TMPDIR is set: there the server folder stays in /tmp. Asked of a prefix
+# of its own, as Wine notes in a prefix whose server folder it uses.
+wine_tmp=("TMPDIR=$work/tmp")
+mkdir "$work/probe"
+(env -i PATH="$PATH" "WINEPREFIX=$work/probe" "${wine_tmp[@]}" wineserver -k) >/dev/null 2>&1
+[ $? -lt 128 ] || wine_tmp=()
+
 source "$(dirname "$0")/../../scripts/xvfb.sh"
 cleanup() {
-  WINEPREFIX="$prefix" TMPDIR="$work/tmp" wineserver -k >/dev/null 2>&1
+  env -i PATH="$PATH" "WINEPREFIX=$prefix" "${wine_tmp[@]}" wineserver -k >/dev/null 2>&1
+  # Without the private TMPDIR the run's server folder is in /tmp.
+  local server_dir
+  server_dir=$(cat "$prefix/wineserver" 2>/dev/null)
+  case "$server_dir" in /tmp/wine-??????) rm -rf "$server_dir" ;; esac
   stop_xvfb
   if [ "$keep" = 1 ]; then echo "run-wine.sh: kept $work" >&2; else rm -rf "$work"; fi
 }
@@ -54,7 +71,7 @@ environment=(
   "WINEPREFIX=$prefix" "HOME=$work/home" "WINEDEBUG=${WINEDEBUG:--all}"
   "WINEDLLOVERRIDES=winemenubuilder.exe=d;mscoree,mshtml=d${CORVANE_WINEDLLOVERRIDES:+;$CORVANE_WINEDLLOVERRIDES}"
   "LANG=$locale" "LC_ALL=$locale" "CORVANE_TEST_WORK=$work/scratch"
-  "TMPDIR=$work/tmp"
+  "${wine_tmp[@]}"
 )
 # Settings a test passes to its program (CORVANE_*) go through as they are.
 while IFS= read -r name; do
@@ -70,7 +87,7 @@ if [ "$unprivileged" = 1 ]; then
   env -i PATH="$PATH" "${environment[@]}" setpriv --reuid=corvanetest --regid=corvanetest --clear-groups \
     wine "$@" 2>&1 | tee "$output"
   rc=${PIPESTATUS[0]}
-  env -i PATH="$PATH" "WINEPREFIX=$prefix" "TMPDIR=$work/tmp" setpriv --reuid=corvanetest --regid=corvanetest --clear-groups \
+  env -i PATH="$PATH" "WINEPREFIX=$prefix" "${wine_tmp[@]}" setpriv --reuid=corvanetest --regid=corvanetest --clear-groups \
     wineserver -k >/dev/null 2>&1
 else
   env -i PATH="$PATH" "${environment[@]}" wine "$@" 2>&1 | tee "$output"
