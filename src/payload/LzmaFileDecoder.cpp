@@ -134,6 +134,9 @@ int DecodeFileInPlace(const wchar_t* source, const wchar_t* destination)
                                FILE_ATTRIBUTE_NORMAL, NULL);
     if (input == INVALID_HANDLE_VALUE)
     {
+        // The name the system reserved (not elevated) is a file already: it goes too.
+        if (samePath && protection == NULL && DecodeTempName[0] != L'\0')
+            DeleteFileW(DecodeTempName);
         ReleaseProtection(&storage);
         return 0;
     }
