@@ -17,7 +17,8 @@ target_include_directories(corvane_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
 # link, in this order: the resource section is put on a page boundary of the file
 # (PAGE_ALIGN_RESOURCES: the payload is then mapped from the file instead of copied
 # into private memory), the release time stamp and the checksum are written, the
-# program is signed when signing is on, and the checksum is made right again.
+# program is signed when signing is on, and the checksum is made right again. A step
+# that fails removes the program, and the setup with it (ReleaseSteps.cmake).
 #   corvane_windows_program(target [PAGE_ALIGN_RESOURCES])
 function(corvane_windows_program target)
   cmake_parse_arguments(arg "PAGE_ALIGN_RESOURCES" "" "" ${ARGN})
@@ -34,15 +35,15 @@ function(corvane_windows_program target)
                  "${CORVANE_SIGN_PKCS12}" "${CORVANE_SIGN_PASSWORD_FILE}")
   endif()
 
-  set(file "$<TARGET_FILE:${target}>")
-  set(steps "")
+  add_dependencies(${target} corvane_release_time)
+
+  set(steps "-DFILE=$<TARGET_FILE:${target}>" "-DPESTAMP=${CORVANE_PESTAMP}"
+            "-DTIME=${CORVANE_SOURCE_DATE_EPOCH}" "-DSETUP=${CMAKE_BINARY_DIR}/Corvane_Setup.exe")
   if(arg_PAGE_ALIGN_RESOURCES)
-    list(APPEND steps COMMAND "${CORVANE_PEALIGN}" "${file}")
+    list(APPEND steps "-DALIGN=${CORVANE_PEALIGN}")
   endif()
-  list(APPEND steps COMMAND "${CORVANE_PESTAMP}" "${file}" ${CORVANE_SOURCE_DATE_EPOCH})
-  corvane_sign_commands("${file}" signing)
-  if(signing)
-    list(APPEND steps ${signing} COMMAND "${CORVANE_PESTAMP}" "${file}")
-  endif()
-  add_custom_command(TARGET ${target} POST_BUILD ${steps} VERBATIM)
+  corvane_sign_arguments(signing)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" ${steps} ${signing} -P "${CORVANE_RELEASE_STEPS}"
+    VERBATIM)
 endfunction()

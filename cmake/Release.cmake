@@ -1,34 +1,48 @@
 # Release settings: the time stamp every program carries, and Authenticode signing.
 # corvane_windows_program (Product.cmake) applies them after each link.
 
-# The build's time: SOURCE_DATE_EPOCH when set, else the time of the last commit, else
-# 0. Resolved at every configure and never cached, so a changed value takes effect; a
-# new commit configures anew (the branch's log is a configure input).
+# The build's time: SOURCE_DATE_EPOCH when set, else the time of the last commit of
+# this project's own repository, else 0. Git counts only when its work tree's top is
+# this source folder: sources unpacked inside some other work tree are not that
+# tree's commit. Resolved at every configure and never cached, so a changed value
+# takes effect; a new commit configures anew (the branch's log is a configure input).
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(CORVANE_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
   if(NOT CORVANE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$" OR CORVANE_SOURCE_DATE_EPOCH GREATER 4294967295)
     message(FATAL_ERROR "SOURCE_DATE_EPOCH=${CORVANE_SOURCE_DATE_EPOCH} is not a number of seconds "
                         "since 1970 that a PE time stamp can hold")
   endif()
+  set(time_source "SOURCE_DATE_EPOCH")
 else()
   set(CORVANE_SOURCE_DATE_EPOCH 0)
+  set(time_source "no git repository of its own: 0")
   find_package(Git QUIET)
   if(GIT_FOUND)
-    execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${PROJECT_SOURCE_DIR}" log -1 --format=%ct
-                    OUTPUT_VARIABLE commit_time RESULT_VARIABLE git_result
+    execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${PROJECT_SOURCE_DIR}" rev-parse --show-toplevel
+                    OUTPUT_VARIABLE git_top RESULT_VARIABLE git_result
                     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(git_result EQUAL 0 AND commit_time MATCHES "^[0-9]+$")
-      set(CORVANE_SOURCE_DATE_EPOCH "${commit_time}")
-    endif()
-    execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${PROJECT_SOURCE_DIR}" rev-parse --absolute-git-dir
-                    OUTPUT_VARIABLE git_dir RESULT_VARIABLE git_result
-                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(git_result EQUAL 0 AND EXISTS "${git_dir}/logs/HEAD")
-      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${git_dir}/logs/HEAD")
+    get_filename_component(git_top "${git_top}" REALPATH)
+    get_filename_component(source_real "${PROJECT_SOURCE_DIR}" REALPATH)
+    if(git_result EQUAL 0 AND git_top STREQUAL source_real)
+      execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${PROJECT_SOURCE_DIR}" log -1 --format=%ct
+                      OUTPUT_VARIABLE commit_time RESULT_VARIABLE git_result
+                      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      if(git_result EQUAL 0 AND commit_time MATCHES "^[0-9]+$")
+        set(CORVANE_SOURCE_DATE_EPOCH "${commit_time}")
+        set(time_source "the last commit")
+      endif()
+      execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${PROJECT_SOURCE_DIR}" rev-parse --absolute-git-dir
+                      OUTPUT_VARIABLE git_dir RESULT_VARIABLE git_result
+                      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      if(git_result EQUAL 0 AND EXISTS "${git_dir}/logs/HEAD")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${git_dir}/logs/HEAD")
+      endif()
+    elseif(git_result EQUAL 0)
+      set(time_source "the sources lie inside another repository (${git_top}), whose commits are not theirs: 0")
     endif()
   endif()
 endif()
-message(STATUS "Release time stamp: ${CORVANE_SOURCE_DATE_EPOCH}")
+message(STATUS "Release time stamp: ${CORVANE_SOURCE_DATE_EPOCH} (${time_source})")
 
 set(CORVANE_SIGN_PKCS12 "" CACHE FILEPATH
     "PKCS#12 file of the publisher's code-signing certificate; empty: programs are not signed")
@@ -36,6 +50,9 @@ set(CORVANE_SIGN_PASSWORD_FILE "" CACHE FILEPATH
     "File whose content is the PKCS#12 file's password (read by the signing tool at build time)")
 set(CORVANE_SIGN_TIMESTAMP_URL "" CACHE STRING
     "RFC 3161 time-stamp server for the signatures; empty: no counter-signature")
+
+option(CORVANE_SIGN_PAYLOAD
+       "Sign the programs of CORVANE_PAYLOAD_DIR too (copies of them; the folder stays as it is)" OFF)
 
 set(CORVANE_SIGN OFF)
 if(CORVANE_SIGN_PKCS12)
@@ -65,28 +82,35 @@ if(CORVANE_SIGN_PKCS12)
   message(STATUS "Signing as \"${CORVANE_SIGN_DESCRIPTION}\" (${CORVANE_SIGN_URL}) with ${CORVANE_SIGN_PKCS12}")
 endif()
 
+if(CORVANE_SIGN_PAYLOAD AND NOT CORVANE_SIGN)
+  message(FATAL_ERROR "CORVANE_SIGN_PAYLOAD=ON signs with the publisher's certificate: "
+                      "set CORVANE_SIGN_PKCS12 and CORVANE_SIGN_PASSWORD_FILE too")
+endif()
+
 # One file that changes exactly when these settings do: every program links against
-# it, so a new time stamp or certificate relinks, restamps and re-signs.
+# it, so a new time stamp or certificate relinks, restamps and re-signs (and the
+# staged payload is staged anew when CORVANE_SIGN_PAYLOAD changes).
 set(CORVANE_RELEASE_SETTINGS "${CMAKE_BINARY_DIR}/release-settings.txt")
 file(CONFIGURE OUTPUT "${CORVANE_RELEASE_SETTINGS}" CONTENT
-     "time ${CORVANE_SOURCE_DATE_EPOCH}\nsign ${CORVANE_SIGN} ${CORVANE_SIGN_PKCS12} ${CORVANE_SIGN_TIMESTAMP_URL}\n")
+     "time ${CORVANE_SOURCE_DATE_EPOCH}\nsign ${CORVANE_SIGN} ${CORVANE_SIGN_PKCS12} ${CORVANE_SIGN_TIMESTAMP_URL}\npayload ${CORVANE_SIGN_PAYLOAD}\n")
 
-# The commands that sign `file` in place; empty when signing is off. The password
-# stays in its file: the tool reads it from there.
-function(corvane_sign_commands file out)
-  set(commands "")
+# Every build first checks that its SOURCE_DATE_EPOCH, if any, is the configured one.
+add_custom_target(corvane_release_time
+  COMMAND "${CMAKE_COMMAND}" -DCONFIGURED=${CORVANE_SOURCE_DATE_EPOCH}
+          "-DSETUP=${CMAKE_BINARY_DIR}/Corvane_Setup.exe" -P "${CMAKE_CURRENT_LIST_DIR}/CheckReleaseTime.cmake"
+  VERBATIM)
+
+# The arguments of ReleaseSteps.cmake that sign a program; empty when signing is off.
+function(corvane_sign_arguments out)
+  set(arguments "")
   if(CORVANE_SIGN)
-    set(timestamp "")
-    if(CORVANE_SIGN_TIMESTAMP_URL)
-      set(timestamp -ts "${CORVANE_SIGN_TIMESTAMP_URL}")
-    endif()
-    set(commands
-      COMMAND "${CMAKE_COMMAND}" -E rm -f "${file}.signed"
-      COMMAND "${CORVANE_OSSLSIGNCODE}" sign -pkcs12 "${CORVANE_SIGN_PKCS12}"
-              -readpass "${CORVANE_SIGN_PASSWORD_FILE}" -h sha256
-              -n "${CORVANE_SIGN_DESCRIPTION}" -i "${CORVANE_SIGN_URL}" ${timestamp}
-              -time ${CORVANE_SOURCE_DATE_EPOCH} -in "${file}" -out "${file}.signed"
-      COMMAND "${CMAKE_COMMAND}" -E rename "${file}.signed" "${file}")
+    set(arguments "-DSIGN_TOOL=${CORVANE_OSSLSIGNCODE}" "-DSIGN_PKCS12=${CORVANE_SIGN_PKCS12}"
+                  "-DSIGN_PASSWORD_FILE=${CORVANE_SIGN_PASSWORD_FILE}"
+                  "-DSIGN_DESCRIPTION=${CORVANE_SIGN_DESCRIPTION}" "-DSIGN_URL=${CORVANE_SIGN_URL}"
+                  "-DSIGN_TIME=${CORVANE_SOURCE_DATE_EPOCH}"
+                  "-DSIGN_TIMESTAMP_URL=${CORVANE_SIGN_TIMESTAMP_URL}")
   endif()
-  set(${out} "${commands}" PARENT_SCOPE)
+  set(${out} "${arguments}" PARENT_SCOPE)
 endfunction()
+
+set(CORVANE_RELEASE_STEPS "${CMAKE_CURRENT_LIST_DIR}/ReleaseSteps.cmake")

@@ -9,9 +9,19 @@ foreach(arch win64 win32)
   set_tests_properties(wine_prefix_${arch} PROPERTIES FIXTURES_SETUP wine_${arch} TIMEOUT 300)
 endforeach()
 
-# A GoogleTest program for the target, statically linked.
+# A manifest that asks for elevation, as the setup's and the uninstaller's do: Wine 8
+# elevates every program, Wine 10 only those whose manifest asks.
+set(CORVANE_ELEVATED_RC "${CMAKE_BINARY_DIR}/tests/elevated-manifest.rc")
+file(CONFIGURE OUTPUT "${CORVANE_ELEVATED_RC}"
+     CONTENT "1 24 \"${PROJECT_SOURCE_DIR}/tests/harness/elevated.manifest\"\n")
+
+# A GoogleTest program for the target, statically linked; ELEVATED for a program whose
+# tests need the elevated token the product's programs run with.
 function(corvane_add_gtest target)
-  cmake_parse_arguments(arg "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(arg "ELEVATED" "" "SOURCES;LIBS" ${ARGN})
+  if(arg_ELEVATED)
+    list(APPEND arg_SOURCES "${CORVANE_ELEVATED_RC}")
+  endif()
   add_executable(${target} ${arg_SOURCES})
   target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)

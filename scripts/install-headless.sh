@@ -5,6 +5,8 @@
 # installed is printed: files and sizes, the two shortcuts, the two registry records.
 #   install-headless.sh BUILD-FOLDER WINE-PREFIX SCREENSHOT-FOLDER
 set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xvfb.sh"
 build=$1 prefix=$2 shots=$3
 setup="$build/Corvane_Setup.exe"
 walker="$build/tests/e2e/headless_install.exe"
@@ -19,38 +21,22 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-run.XXXXXX")
 export WINEPREFIX="$prefix" WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=d"
 export CORVANE_SETUP_EXE="$setup"
-xvfb=""
 cleanup() {
   wineserver -k >/dev/null 2>&1
-  [ -n "$xvfb" ] && kill "$xvfb" >/dev/null 2>&1
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "install-headless.sh: Xvfb did not start" >&2; exit 2; }
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb "$work" || { echo "install-headless.sh: Xvfb did not start" >&2; exit 2; }
 
 windows() { local p=${1//\//\\}; echo "Z:$p"; }
 echo "No display: installing through the wizard under Xvfb (Next, Agree, Next, Next, Close) ..."
 wine explorer /desktop=corvane,800x600 "$walker" "$(windows "$work")" "$(windows "$work/report.txt")" \
   >/dev/null 2>&1 &
 walk=$!
-# Photograph each page the driver asks for, until it is done.
-while kill -0 "$walk" 2>/dev/null; do
-  for request in "$work"/*.request; do
-    [ -f "$request" ] || continue
-    name=$(basename "$request" .request)
-    read -r x y w h <"$request"
-    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$shots/$name.png" 2>/dev/null
-    rm -f "$request"
-    : >"$work/$name.done"
-  done
-  sleep 0.1
-done
+serve_photos "$work" "$shots" "$walk"
 wait "$walk"
-wineserver -w
+wait_for_wine 60
 for discarded in "$work"/*.discard; do
   [ -f "$discarded" ] && rm -f "$shots/$(basename "$discarded" .discard).png"
 done

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Photographs every page of the wizard in English and Japanese under Xvfb, in a Wine
-# virtual desktop (so the windows have their frames), into docs/screenshots/.
-# Needs a build (cmake --build build); BUILD= names another build folder, and
+# virtual desktop (so the windows have their frames), into docs/screenshots/; then
+# the uninstaller's question and closing boxes in both languages, of a removal
+# through the uninstall entry after a real installation (install-headless.sh,
+# remove.sh). Needs a build (cmake --build build); BUILD= names another build folder, and
 # LICENCES= a folder with en/License.rtf and ja/License.rtf to show instead of the
 # payload's (or, without a payload, the samples in tests/wizard/fixtures).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/xvfb.sh"
 build=${BUILD:-$root/build}
 harness="$build/tests/wizard/wizard_screenshot_harness.exe"
 out="$root/docs/screenshots"
@@ -21,17 +24,13 @@ mkdir -p "$work/home" "$out"
 export WINEPREFIX="$prefix" HOME="$work/home" WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=d"
 
-xvfb=""
 cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  [ -n "$xvfb" ] && kill "$xvfb" >/dev/null 2>&1 || true
+  WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb "$work" || { echo "screenshots: Xvfb did not start" >&2; exit 1; }
 
 names=(welcome licence confirm installing complete failed)
 for lang in en ja; do
@@ -52,7 +51,28 @@ for lang in en ja; do
     import -window root -crop "${w}x${h}+${x}+${y}" +repage "$png"
     : >"$ready.done"
     wait "$pid" || true
-    wineserver -w
+    wait_for_wine 60
+    echo "saved $png"
+  done
+done
+stop_xvfb
+
+# The uninstaller's boxes: install, then remove, on a fresh prefix per language.
+for lang in en ja; do
+  case $lang in ja) locale=ja_JP.UTF-8 ;; *) locale=en_US.UTF-8 ;; esac
+  machine="$work/uninstall-$lang"
+  mkdir -p "$machine/home"
+  cp -a "$template" "$machine/prefix"
+  run() { env -u DISPLAY HOME="$machine/home" LANG=$locale LC_ALL=$locale bash "$@" >"$machine/log" 2>&1; }
+  if ! run "$root/scripts/install-headless.sh" "$build" "$machine/prefix" "$machine/install" ||
+     ! run "$root/scripts/remove.sh" "$build" "$machine/prefix" "$machine/boxes"; then
+    cat "$machine/log" >&2
+    echo "screenshots: the removal ($lang) did not go through" >&2
+    exit 1
+  fi
+  for box in 1-question 2-result; do
+    png="$out/$lang-uninstall-$box.png"
+    cp "$machine/boxes/$box.png" "$png"
     echo "saved $png"
   done
 done

@@ -22,9 +22,9 @@ struct FileWriter
     HANDLE file;
 };
 
-SRes ReadFromFile(void* p, void* buffer, size_t* size)
+SRes ReadFromFile(LzmaReaderSelf p, void* buffer, size_t* size)
 {
-    FileReader* reader = (FileReader*)p;
+    FileReader* reader = LZMA_SDK_OWNER(FileReader, p);
     size_t wanted = *size;
     size_t delivered = 0;
     SRes res = SZ_OK;
@@ -45,9 +45,9 @@ SRes ReadFromFile(void* p, void* buffer, size_t* size)
     return res;
 }
 
-size_t WriteToFile(void* p, const void* buffer, size_t size)
+size_t WriteToFile(LzmaWriterSelf p, const void* buffer, size_t size)
 {
-    FileWriter* writer = (FileWriter*)p;
+    FileWriter* writer = LZMA_SDK_OWNER(FileWriter, p);
     size_t written = 0;
     while (written < size)
     {
@@ -134,6 +134,9 @@ int DecodeFileInPlace(const wchar_t* source, const wchar_t* destination)
                                FILE_ATTRIBUTE_NORMAL, NULL);
     if (input == INVALID_HANDLE_VALUE)
     {
+        // The name the system reserved (not elevated) is a file already: it goes too.
+        if (samePath && protection == NULL && DecodeTempName[0] != L'\0')
+            DeleteFileW(DecodeTempName);
         ReleaseProtection(&storage);
         return 0;
     }

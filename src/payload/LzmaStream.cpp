@@ -3,12 +3,12 @@
 
 #include <stdlib.h>
 
-static void* AllocateBlock(void*, size_t size)
+static void* AllocateBlock(LzmaAllocSelf, size_t size)
 {
     return size == 0 ? NULL : malloc(size);
 }
 
-static void FreeBlock(void*, void* address)
+static void FreeBlock(LzmaAllocSelf, void* address)
 {
     free(address);
 }

@@ -2,7 +2,7 @@
 // Free of Win32, so that it also builds and is fuzzed natively.
 #pragma once
 
-#include "LzmaDec.h"
+#include "LzmaSdk.h"
 
 #ifdef __cplusplus
 extern "C"

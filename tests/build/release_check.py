@@ -134,10 +134,11 @@ def check_pestamp_rejects(args):
 
 def main():
     commands = {
-    "checksum" : check_checksum,
-                 "paths" : check_paths,
-                           "flip-payload-byte" : flip_payload_byte,
-                                                 "pestamp-rejects" : check_pestamp_rejects}
+        "checksum": check_checksum,
+        "paths": check_paths,
+        "flip-payload-byte": flip_payload_byte,
+        "pestamp-rejects": check_pestamp_rejects,
+    }
     if len(sys.argv) < 3 or sys.argv[1] not in commands:
         print(__doc__, file=sys.stderr)
         return 2

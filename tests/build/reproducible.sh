@@ -10,8 +10,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/release-lib.sh"
 unset SOURCE_DATE_EPOCH
 
-# The time stamp the builds must write: the last commit's time.
-expected=$(git -C "$sources" log -1 --format=%ct 2>/dev/null) || expected=0
+# The time stamp the builds must write: the last commit's time when the sources are
+# a git work tree of their own, else 0.
+expected=0
+top=$(git -C "$sources" rev-parse --show-toplevel 2>/dev/null) &&
+  [ "$(cd "$top" && pwd -P)" = "$(cd "$sources" && pwd -P)" ] &&
+  expected=$(git -C "$sources" log -1 --format=%ct)
 rm -rf "$work"
 mkdir -p "$work"
 first="$work/first"

@@ -14,52 +14,8 @@ signing_time="$(date -u -d "@$SOURCE_DATE_EPOCH" '+%b %e %H:%M:%S %Y') GMT"
 
 rm -rf "$work"
 keys="$work/keys"
-mkdir -p "$keys"
-cd "$keys" || exit 1
-# A root and a code-signing certificate, both valid from 2000 on, so that any
-# release time checks out.
-cat >ca.cnf <<'CONF'
-[ca]
-default_ca = authority
-[authority]
-dir = .
-database = index.txt
-new_certs_dir = .
-serial = serial
-default_md = sha256
-policy = any
-unique_subject = no
-[any]
-commonName = supplied
-[root]
-basicConstraints = critical,CA:TRUE
-keyUsage = critical,keyCertSign,cRLSign
-subjectKeyIdentifier = hash
-[codesign]
-basicConstraints = critical,CA:FALSE
-keyUsage = critical,digitalSignature
-extendedKeyUsage = codeSigning
-subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid
-CONF
-: >index.txt
-echo 01 >serial
-password=$(openssl rand -hex 24)
-printf '%s\n' "$password" >password.txt
-chmod 600 password.txt
-dates=(-startdate 20000101000000Z -enddate 20500101000000Z)
-if ! { openssl req -new -newkey rsa:2048 -nodes -keyout ca.key -out ca.csr -subj "/CN=Throwaway Test Root" &&
-       openssl ca -batch -selfsign -config ca.cnf -keyfile ca.key -in ca.csr -out ca.pem \
-         -extensions root "${dates[@]}" -notext &&
-       openssl req -new -newkey rsa:2048 -nodes -keyout signer.key -out signer.csr -subj "/CN=TOLVA Test Signer" &&
-       openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -in signer.csr -out signer.pem \
-         -extensions codesign "${dates[@]}" -notext &&
-       openssl pkcs12 -export -out signer.p12 -inkey signer.key -in signer.pem -passout file:password.txt; \
-     } >openssl.log 2>&1; then
-  cat openssl.log
-  echo "FAIL: openssl could not make the certificates"
-  exit 1
-fi
+make_test_ca "$keys" || exit 1
+password=$(cat "$keys/password.txt")
 
 build="$work/build"
 build_setup "$build" "$work/build.log" -DCORVANE_SIGN_PKCS12="$keys/signer.p12" \

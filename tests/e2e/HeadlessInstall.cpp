@@ -15,14 +15,13 @@
 
 #include "common/Constants.h"
 #include "e2e/Machine.h"
+#include "e2e/Photo.h"
 #include "e2e/Scenario.h"
 
 namespace
 {
 
 using namespace e2e;
-
-const DWORD PhotoCeiling = 30000;
 
 // The page's title, while the wizard is open.
 bool ShowsTitleOf(SetupRun& run, int page)
@@ -34,30 +33,11 @@ bool ShowsTitleOf(SetupRun& run, int page)
 ::testing::AssertionResult Photograph(SetupRun& run, const std::wstring& folder, int page,
                                       const wchar_t* name)
 {
-    // Painting happens after the page is set: give it a moment.
-    driver::Settle(run.wizard, StepCeiling);
-    Sleep(300);
-    RECT r;
-    GetWindowRect(run.wizard, &r);
-    std::wstring base = folder + L"\\" + std::to_wstring(page) + L"-" + name;
-    char box[64];
-    snprintf(box, sizeof(box), "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left,
-             r.bottom - r.top);
-    std::wstring request = base + L".request";
-    if (!driver::WriteWholeFile(request + L".new", box) ||
-        !MoveFileExW((request + L".new").c_str(), request.c_str(), MOVEFILE_REPLACE_EXISTING))
-        return ::testing::AssertionFailure() << "cannot write " << driver::Narrow(request);
-    std::wstring done = base + L".done";
-    DWORD start = GetTickCount();
-    while (!driver::FileExists(done))
-    {
-        if (GetTickCount() - start >= PhotoCeiling)
-            return ::testing::AssertionFailure() << "nobody photographed " << PageName(page);
-        Sleep(20);
-    }
-    if (!ShowsTitleOf(run, page))
-        driver::WriteWholeFile(base + L".discard", "");
-    return ::testing::AssertionSuccess();
+    std::wstring base = std::to_wstring(page) + L"-" + name;
+    ::testing::AssertionResult taken = RequestPhoto(run.wizard, folder, base);
+    if (taken && !ShowsTitleOf(run, page))
+        driver::WriteWholeFile(folder + L"\\" + base + L".discard", "");
+    return taken;
 }
 
 // The pages before the installation, each left with Next (the licence after Agree).

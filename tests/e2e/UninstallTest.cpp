@@ -6,6 +6,7 @@
 #include <set>
 
 #include "e2e/Inputs.h"
+#include "e2e/ListControl.h"
 #include "e2e/Outcome.h"
 #include "e2e/Scenario.h"
 #include "e2e/Uninstall.h"
@@ -31,11 +32,16 @@ std::wstring UninstallerInput()
 
 // ---- From the system's list: everything goes ----
 
+const char ListUnreadable[] =
+    "Wine's uninstaller --list shows not even a control entry in a file here; what it "
+    "lists is not checked";
+
 struct FullRun
 {
     ::testing::AssertionResult walk = ::testing::AssertionSuccess();
     MachineState before, after, afterRestart, afterSecondRun;
     std::wstring command;
+    bool listShowsControl = false;
     std::string listedBefore, listedAfter;
     Removal first, second;
     std::vector<std::wstring> pendingAfter, pendingAfterRestart;
@@ -48,6 +54,7 @@ class UninstallFull : public ::testing::Test
     static void SetUpTestSuite()
     {
         run = new FullRun;
+        run->listShowsControl = ProgramListShowsAControlEntry();
         run->before = TakeSnapshot();
         run->walk = InstallProduct();
         if (!run->walk)
@@ -90,9 +97,12 @@ TEST_F(UninstallFull, TheSystemListShowsTheProductAndStartsItsEntry)
                   L"\\Uninst.exe\" \"TOLVA_CorvaneVer.1.0.0\" \"Corvane Ver.1.0.0\" "
                   L"\"CorvaneVer.1.0.0\"",
               run->command);
-    EXPECT_NE(std::string::npos,
-              run->listedBefore.find("TOLVA_CorvaneVer.1.0.0|||Corvane Ver.1.0.0"))
-        << run->listedBefore;
+    if (run->listShowsControl)
+        EXPECT_NE(std::string::npos,
+                  run->listedBefore.find("TOLVA_CorvaneVer.1.0.0|||Corvane Ver.1.0.0"))
+            << run->listedBefore;
+    else
+        NotMeaningfulHere(ListUnreadable);
     ASSERT_TRUE(run->first.walk);
     EXPECT_TRUE(BoxReads(run->first.confirm, UninstallerTexts().confirm, "question"));
 }
@@ -177,8 +187,11 @@ TEST_F(UninstallFull, TheCopysFolderIsScheduledAndGoesAtTheRestart)
 TEST_F(UninstallFull, WineNoLongerListsTheProduct)
 {
     ASSERT_TRUE(run->first.walk);
-    EXPECT_EQ(std::string::npos, run->listedAfter.find("TOLVA_CorvaneVer.1.0.0"))
-        << run->listedAfter;
+    if (run->listShowsControl)
+        EXPECT_EQ(std::string::npos, run->listedAfter.find("TOLVA_CorvaneVer.1.0.0"))
+            << run->listedAfter;
+    else
+        NotMeaningfulHere(ListUnreadable);
 }
 
 TEST_F(UninstallFull, ASecondRunAfterTheRemovalFindsNothingToRemoveAndSaysSo)

@@ -1,13 +1,28 @@
 #!/usr/bin/env bash
 # Creates the Wine prefix template that every test run copies: once per build
 # tree and architecture (win64 or win32), again only when Wine changes.
+#   make-prefix.sh [--check] DIR win64|win32
+# --check only tells: exit 0 when DIR is up to date, 1 when it would be made anew.
 set -euo pipefail
+check=0
+if [ "${1:-}" = --check ]; then check=1; shift; fi
 dir=$1
 arch=$2
-want="$(wine --version) $arch profile-folders fonts-2"
+want="$(wine --version) $arch profile-folders fonts-3"
 if [ -f "$dir/.corvane-template" ] && [ "$(cat "$dir/.corvane-template")" = "$want" ]; then
   exit 0
 fi
+[ "$check" = 0 ] || exit 1
+
+# Wine draws the caption buttons (close, minimise) with its symbol font Marlett,
+# which Debian ships apart (fonts-wine) and this Wine does not look for in its data
+# folder: without a copy in the prefix's Fonts folder they show as letters ("r").
+marlett=""
+for fonts in /usr/share/wine/fonts "$(dirname "$(command -v wine)")/../share/wine/fonts"; do
+  if [ -f "$fonts/marlett.ttf" ]; then marlett="$fonts/marlett.ttf"; break; fi
+done
+[ -n "$marlett" ] || echo "make-prefix.sh: no marlett.ttf (Debian package fonts-wine): caption" \
+  "buttons will show as letters" >&2
 
 mkdir -p "$(dirname "$dir")"
 exec 9>"$dir.lock"
@@ -32,6 +47,7 @@ for face in 'Tahoma=DejaVu Sans' 'MS UI Gothic=IPAPGothic'; do
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${face%%=*}" /t REG_SZ /d "${face#*=}" /f >/dev/null 2>&1
 done
 wineserver -w
+[ -z "$marlett" ] || cp "$marlett" "$tmp/drive_c/windows/Fonts/marlett.ttf"
 # The profile's Desktop, Documents... link to the home of this first boot, which
 # is removed below: make them real folders, as a Windows profile has.
 find "$tmp/drive_c/users" -mindepth 2 -maxdepth 2 -type l -print0 |

@@ -34,18 +34,32 @@ find "$prefix" -type f -links +1 ! \( -path "$prefix/drive_c/windows/*" \( -inam
   -o -iname '*.nls' -o -iname '*.ttf' -o -iname '*.fon' -o -iname '*.msstyles' \) \) -print0 |
   while IFS= read -r -d '' f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done
 
-xvfb_pid=""
+# Debian's Wine notes in the prefix the randomly named folder that holds its server's
+# socket. The template's note would send every run, whoever runs it, to one folder
+# (a folder of another user cannot be entered): each run makes its own.
+rm -f "$prefix/wineserver"
+
+# Wine's server folder goes into the private TMPDIR, but Debian's Wine 10 aborts
+# whenever TMPDIR is set: there the server folder stays in /tmp. Asked of a prefix
+# of its own, as Wine notes in a prefix whose server folder it uses.
+wine_tmp=("TMPDIR=$work/tmp")
+mkdir "$work/probe"
+(env -i PATH="$PATH" "WINEPREFIX=$work/probe" "${wine_tmp[@]}" wineserver -k) >/dev/null 2>&1
+[ $? -lt 128 ] || wine_tmp=()
+
+source "$(dirname "$0")/../../scripts/xvfb.sh"
 cleanup() {
-  WINEPREFIX="$prefix" TMPDIR="$work/tmp" wineserver -k >/dev/null 2>&1
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 && wait "$xvfb_pid" 2>/dev/null
+  env -i PATH="$PATH" "WINEPREFIX=$prefix" "${wine_tmp[@]}" wineserver -k >/dev/null 2>&1
+  # Without the private TMPDIR the run's server folder is in /tmp.
+  local server_dir
+  server_dir=$(cat "$prefix/wineserver" 2>/dev/null)
+  case "$server_dir" in /tmp/wine-??????) rm -rf "$server_dir" ;; esac
+  stop_xvfb
   if [ "$keep" = 1 ]; then echo "run-wine.sh: kept $work" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "run-wine.sh: Xvfb did not start" >&2; exit 2; }
+start_xvfb "$work" || { echo "run-wine.sh: Xvfb did not start" >&2; exit 2; }
 
 case "$lang" in
   ja) locale=ja_JP.UTF-8 ;;
@@ -53,28 +67,43 @@ case "$lang" in
 esac
 
 environment=(
-  "DISPLAY=:$(cat "$work/display")"
+  "DISPLAY=$DISPLAY" "XAUTHORITY=$XAUTHORITY"
   "WINEPREFIX=$prefix" "HOME=$work/home" "WINEDEBUG=${WINEDEBUG:--all}"
   "WINEDLLOVERRIDES=winemenubuilder.exe=d;mscoree,mshtml=d${CORVANE_WINEDLLOVERRIDES:+;$CORVANE_WINEDLLOVERRIDES}"
   "LANG=$locale" "LC_ALL=$locale" "CORVANE_TEST_WORK=$work/scratch"
-  "TMPDIR=$work/tmp"
+  "${wine_tmp[@]}"
 )
 # Settings a test passes to its program (CORVANE_*) go through as they are.
 while IFS= read -r name; do
   case "$name" in CORVANE_WINEDLLOVERRIDES|CORVANE_TEST_WORK) ;; *) environment+=("$name=${!name}") ;; esac
 done < <(compgen -e | grep '^CORVANE_' || true)
 
+# The program's output is kept too, to tell in the end how it ended.
+output="$work/output.txt"
 if [ "$unprivileged" = 1 ]; then
   # Wine run as root may write into read-only files; some tests need a real user.
   id corvanetest >/dev/null 2>&1 || { echo "run-wine.sh: no user corvanetest (run the bootstrap)" >&2; exit 2; }
   find "$work" ! -type l \( -type d -o -links 1 \) -exec chown corvanetest:corvanetest {} +
   env -i PATH="$PATH" "${environment[@]}" setpriv --reuid=corvanetest --regid=corvanetest --clear-groups \
-    wine "$@"
-  rc=$?
-  env -i PATH="$PATH" "WINEPREFIX=$prefix" "TMPDIR=$work/tmp" setpriv --reuid=corvanetest --regid=corvanetest --clear-groups \
+    wine "$@" 2>&1 | tee "$output"
+  rc=${PIPESTATUS[0]}
+  env -i PATH="$PATH" "WINEPREFIX=$prefix" "${wine_tmp[@]}" setpriv --reuid=corvanetest --regid=corvanetest --clear-groups \
     wineserver -k >/dev/null 2>&1
 else
-  env -i PATH="$PATH" "${environment[@]}" wine "$@"
-  rc=$?
+  env -i PATH="$PATH" "${environment[@]}" wine "$@" 2>&1 | tee "$output"
+  rc=${PIPESTATUS[0]}
+fi
+
+# A signal ended Wine's process: say whether that came after every test had passed
+# (a crash on the way out) or with the tests unfinished. Either way the run fails.
+if [ "$rc" -gt 128 ] && [ "$rc" -lt 160 ]; then
+  signal=SIG$(kill -l $((rc - 128)) 2>/dev/null || echo $((rc - 128)))
+  if grep -q '^\[  PASSED  \]' "$output" && ! grep -q '^\[  FAILED  \]' "$output"; then
+    echo "run-wine.sh: every test passed, then Wine's process for $(basename "$1") ended by $signal" \
+         "on its way out (exit $rc): a crash at exit, not a failed test" >&2
+  else
+    echo "run-wine.sh: Wine's process for $(basename "$1") was ended by $signal (exit $rc)" \
+         "before its tests had all passed" >&2
+  fi
 fi
 exit $rc

@@ -4,17 +4,18 @@
 #include <stdlib.h>
 
 #include "LzmaEnc.h"
+#include "payload/LzmaSdk.h"
 
 namespace fixture
 {
 
 namespace
 {
-void* AllocBlock(void*, size_t size)
+void* AllocBlock(LzmaAllocSelf, size_t size)
 {
     return size == 0 ? NULL : malloc(size);
 }
-void FreeBlock(void*, void* address)
+void FreeBlock(LzmaAllocSelf, void* address)
 {
     free(address);
 }

@@ -16,9 +16,9 @@ struct CheckingWriter
     uint32_t sum;
 };
 
-size_t WriteChecked(void* p, const void* buffer, size_t size)
+size_t WriteChecked(LzmaWriterSelf p, const void* buffer, size_t size)
 {
-    CheckingWriter* writer = static_cast<CheckingWriter*>(p);
+    CheckingWriter* writer = LZMA_SDK_OWNER(CheckingWriter, p);
     // Touch every byte handed out, so that the sanitizers see any read past the buffer.
     const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
     for (size_t i = 0; i < size; ++i)

@@ -8,9 +8,9 @@ namespace fixture
 
 namespace
 {
-SRes ReadMemory(void* p, void* buffer, size_t* size)
+SRes ReadMemory(LzmaReaderSelf p, void* buffer, size_t* size)
 {
-    MemoryReader* reader = static_cast<MemoryReader*>(p);
+    MemoryReader* reader = LZMA_SDK_OWNER(MemoryReader, p);
     size_t left = reader->data->size() - reader->position;
     size_t count = *size < left ? *size : left;
     if (reader->chunk != 0 && count > reader->chunk)
@@ -26,9 +26,9 @@ SRes ReadMemory(void* p, void* buffer, size_t* size)
     return SZ_OK;
 }
 
-size_t WriteMemory(void* p, const void* buffer, size_t size)
+size_t WriteMemory(LzmaWriterSelf p, const void* buffer, size_t size)
 {
-    MemoryWriter* writer = static_cast<MemoryWriter*>(p);
+    MemoryWriter* writer = LZMA_SDK_OWNER(MemoryWriter, p);
     writer->calls.push_back(size);
     size_t room = writer->acceptUpTo == std::string::npos ? size
                   : writer->acceptUpTo > writer->data.size()

@@ -146,6 +146,13 @@ TEST_F(DecodeFile, FilesThatCannotBeOpenedChangeNothing)
     EXPECT_EQ(0, DecodeFileInPlace(absent.c_str(), absent.c_str()));
     EXPECT_EQ(0, DecodeFileInPlace(absent.c_str(), (folder + L"\\out.bin").c_str()));
     EXPECT_FALSE(Exists(absent));
+    {
+        // Without elevation the system reserves the temporary name as a file first.
+        testfiles::LimitedToken limited;
+        ASSERT_TRUE(limited.active);
+        EXPECT_EQ(0, DecodeFileInPlace(absent.c_str(), absent.c_str()));
+    }
+    EXPECT_TRUE(TempFiles().empty()) << "a temporary file was left for a missing source";
     EXPECT_FALSE(Exists(folder + L"\\out.bin"));
 
     // The output cannot be created: nothing is deleted, the source stays.

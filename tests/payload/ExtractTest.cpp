@@ -2,6 +2,8 @@
 // this program, which carries the same payload resources as the setup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ApiHook.h"
 #include "TestFiles.h"
 #include "harness/Driver.h"

@@ -8,16 +8,17 @@
 #include <string.h>
 
 #include "LzmaEnc.h"
+#include "payload/LzmaSdk.h"
 
 #define DICTIONARY_SIZE (1u << 24)
 
-static void* AllocBlock(void* p, size_t size)
+static void* AllocBlock(LzmaAllocSelf p, size_t size)
 {
     (void)p;
     return size == 0 ? NULL : malloc(size);
 }
 
-static void FreeBlock(void* p, void* address)
+static void FreeBlock(LzmaAllocSelf p, void* address)
 {
     (void)p;
     free(address);
@@ -37,16 +38,16 @@ typedef struct
     FILE* file;
 } FileOut;
 
-static SRes ReadFromFile(void* p, void* buffer, size_t* size)
+static SRes ReadFromFile(LzmaReaderSelf p, void* buffer, size_t* size)
 {
-    FileIn* in = (FileIn*)p;
+    FileIn* in = LZMA_SDK_OWNER(FileIn, p);
     *size = fread(buffer, 1, *size, in->file);
     return ferror(in->file) ? SZ_ERROR_READ : SZ_OK;
 }
 
-static size_t WriteToFile(void* p, const void* buffer, size_t size)
+static size_t WriteToFile(LzmaWriterSelf p, const void* buffer, size_t size)
 {
-    FileOut* out = (FileOut*)p;
+    FileOut* out = LZMA_SDK_OWNER(FileOut, p);
     return fwrite(buffer, 1, size, out->file);
 }
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Removes the installation in a Wine prefix as the system does: Wine's
+# `uninstaller --remove` runs the uninstall entry's command line (run.sh --remove
+# calls this). With a display the person answers the uninstaller's boxes; without
+# one the project's driver (tests/e2e/HeadlessRemove.cpp) answers Yes, then OK, under
+# Xvfb and photographs each box. Either way it then prints what is left.
+#   remove.sh BUILD-FOLDER WINE-PREFIX SCREENSHOT-FOLDER
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/xvfb.sh"
+build=$1 prefix=$2 shots=$3
+driver="$build/tests/e2e/headless_remove.exe"
+[ -f "$driver" ] || { echo "remove.sh: build first (no $driver)" >&2; exit 2; }
+[ -f "$prefix/system.reg" ] || { echo "remove.sh: no Wine prefix at $prefix: nothing is installed" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-remove.XXXXXX")
+export WINEPREFIX="$prefix" WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=d"
+cleanup() {
+  wineserver -k >/dev/null 2>&1
+  stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+entry='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\TOLVA_CorvaneVer.1.0.0'
+if ! wine reg query "$entry" /reg:32 >/dev/null 2>&1; then
+  echo "Corvane is not installed in $prefix (no uninstall entry TOLVA_CorvaneVer.1.0.0): nothing to remove." >&2
+  exit 1
+fi
+windows() { local p=${1//\//\\}; echo "Z:$p"; }
+
+if [ -n "${DISPLAY:-}" ]; then
+  echo "Removing Corvane: answer the uninstaller's boxes."
+  wine uninstaller --remove TOLVA_CorvaneVer.1.0.0
+  # The uninstaller's last box may come after Wine's program has returned.
+  wait_for_wine 3600
+  wine "$driver" --left "$(windows "$work/report.txt")" >/dev/null 2>&1
+  wait_for_wine 60
+  [ -f "$work/report.txt" ] || { echo "remove.sh: the driver wrote no report" >&2; exit 1; }
+  cat "$work/report.txt"
+  grep -qx "Nothing of Corvane is left." "$work/report.txt"
+  exit
+fi
+
+mkdir -p "$shots"
+rm -f "$shots"/*.png
+start_xvfb "$work" || { echo "remove.sh: Xvfb did not start" >&2; exit 2; }
+echo "No display: removing through the uninstall entry under Xvfb (Yes, then OK) ..."
+wine explorer /desktop=corvane,800x600 "$driver" "$(windows "$work")" "$(windows "$work/report.txt")" \
+  >/dev/null 2>&1 &
+walk=$!
+serve_photos "$work" "$shots" "$walk"
+wait "$walk"
+wait_for_wine 60
+
+[ -f "$work/report.txt" ] || { echo "remove.sh: the driver wrote no report" >&2; exit 1; }
+cat "$work/report.txt"
+echo "Screenshots of the boxes, in $shots:"
+for png in "$shots"/*.png; do [ -f "$png" ] && echo "  $(basename "$png")"; done
+grep -qx "Nothing of Corvane is left." "$work/report.txt" &&
+  ! grep -q "^The removal stopped\|^The uninstaller refused" "$work/report.txt"

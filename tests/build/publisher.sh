@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# A publisher's build, as the README describes it, with a throwaway certificate
+# authority: a payload folder without Uninst.exe gets the project's own uninstaller,
+# signed; CORVANE_SIGN_PAYLOAD signs a copy of the publisher's Corvane.exe and leaves
+# the folder as it was; an Uninst.exe in the folder is packed as it is. Then the
+# refusals: a payload file missing at configure, another SOURCE_DATE_EPOCH at build
+# time and a wrong password each stop, and none leaves a Corvane_Setup.exe behind.
+# The signed setup and its payload inputs stay in WORK-FOLDER/installed for the
+# end-to-end installation of it.
+#   publisher.sh SOURCE-FOLDER SAMPLE-PAYLOAD-INPUT WORK-FOLDER
+set -uo pipefail
+sources=$1 sample=$2 work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/release-lib.sh"
+export SOURCE_DATE_EPOCH=1700000000
+
+rm -rf "$work"
+keys="$work/keys"
+make_test_ca "$keys" || exit 1
+# The publisher's folder: the sample's files, the product unsigned, no uninstaller.
+payload="$work/publisher payload"
+mkdir -p "$payload"
+cp -r "$sample"/. "$payload"/
+rm -f "$payload/Uninst.exe"
+osslsigncode remove-signature -in "$sample/Corvane.exe" -out "$payload/Corvane.exe" >/dev/null 2>&1 ||
+  cp "$sample/Corvane.exe" "$payload/Corvane.exe"
+listing() { (cd "$payload" && find . -printf '%p %s %T@\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+before=$(listing)
+
+fail=0
+check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
+verifies() { osslsigncode verify -CAfile "$keys/ca.pem" -in "$1" 2>&1 | grep -q "^Signature verification: ok"; }
+signer() { osslsigncode verify -CAfile "$keys/ca.pem" -in "$1" 2>&1 | grep -q "Subject: /CN=TOLVA Test Signer"; }
+
+build="$work/build"
+signing=(-DCORVANE_SIGN_PKCS12="$keys/signer.p12" -DCORVANE_SIGN_PASSWORD_FILE="$keys/password.txt")
+build_setup "$build" "$work/build.log" -DCORVANE_PAYLOAD_DIR="$payload" "${signing[@]}" \
+  -DCORVANE_SIGN_PAYLOAD=ON || exit 1
+staged="$build/payload-input"
+check "configure says the project's uninstaller is packed" \
+  'grep -q "with the project.s own Uninst.exe (the folder has none)" "$work/build.log"'
+check "the packed Uninst.exe is the project's uninstaller" 'cmp -s "$staged/Uninst.exe" "$build/payload/Uninst.exe"'
+check "it is signed by the publisher's certificate" 'verifies "$staged/Uninst.exe" && signer "$staged/Uninst.exe"'
+check "the publisher's Corvane.exe is packed signed" 'verifies "$staged/Corvane.exe" && signer "$staged/Corvane.exe"'
+check "the setup is signed" 'verifies "$build/Corvane_Setup.exe"'
+check "the publisher's folder is unchanged" '[ "$(listing)" = "$before" ]'
+check "the publisher's Corvane.exe there is still unsigned" '! verifies "$payload/Corvane.exe"'
+for file in Default.lng 0411.lng en/Readme.rtf ja/License.rtf en/Corvane.chm; do
+  check "$file is packed as it is" 'cmp -s "$staged/$file" "$payload/$file"'
+done
+python3 "$here/release_check.py" checksum --time "$SOURCE_DATE_EPOCH" "$build/Corvane_Setup.exe" \
+  "$staged/Uninst.exe" || fail=1
+# What the end-to-end installation installs and compares with.
+mkdir -p "$work/installed"
+cp -a "$build/Corvane_Setup.exe" "$staged" "$work/installed/"
+
+# Refusals: each stops with its reason and takes the setup away.
+refuses() { # NAME LOG-PATTERN COMMAND...
+  local name=$1 pattern=$2
+  shift 2
+  cmake --build "$build" --target Corvane_Setup -j 2 >/dev/null 2>&1 # a setup to lose
+  [ -f "$build/Corvane_Setup.exe" ] || { echo "FAIL: no setup before: $name"; fail=1; return; }
+  "$@" >"$work/refusal.log" 2>&1
+  local status=$?
+  # CMake wraps its messages: read the log as one line.
+  check "$name: refused" '[ $status -ne 0 ] && tr -s " \n" "  " <"$work/refusal.log" | grep -q "$pattern"'
+  check "$name: no Corvane_Setup.exe is left" '[ ! -e "$build/Corvane_Setup.exe" ]'
+}
+# Our uninstaller fails to sign before the setup relinks: the setup must go with it.
+cp "$keys/password.txt" "$work/password.saved"
+refuses "signing with a wrong password" "osslsigncode failed" \
+  sh -c 'printf "not the password\n" >"$1" && cmake --build "$2" --target Corvane_Setup -j 2' _ \
+  "$keys/password.txt" "$build"
+cp "$work/password.saved" "$keys/password.txt"
+
+# An Uninst.exe of the publisher's own, and the programs unsigned: packed as given.
+given="$work/given payload"
+cp -r "$payload" "$given"
+cp "$payload/Corvane.exe" "$given/Uninst.exe" # a program of the publisher's, not ours
+if ! { cmake "$build" -DCORVANE_PAYLOAD_DIR="$given" -DCORVANE_SIGN_PAYLOAD=OFF &&
+       cmake --build "$build" --target Corvane_Setup -j 2; } >"$work/given.log" 2>&1; then
+  tail -n 30 "$work/given.log"
+  echo "FAIL: the build with the publisher's Uninst.exe failed"
+  fail=1
+fi
+check "a given Uninst.exe is packed as it is" 'cmp -s "$staged/Uninst.exe" "$given/Uninst.exe"'
+check "and configure says so" 'grep -q "its own Uninst.exe packed as it is" "$work/given.log"'
+check "without CORVANE_SIGN_PAYLOAD the publisher's Corvane.exe is packed as it is" \
+  'cmp -s "$staged/Corvane.exe" "$given/Corvane.exe"'
+{ cmake "$build" -DCORVANE_SIGN_PAYLOAD=ON && cmake --build "$build" --target Corvane_Setup -j 2; } \
+  >"$work/toggle.log" 2>&1
+check "CORVANE_SIGN_PAYLOAD turned on alone signs the staged copy" \
+  'verifies "$staged/Corvane.exe" && ! verifies "$given/Corvane.exe"'
+
+missing="$work/missing payload"
+cp -r "$given" "$missing"
+rm "$missing/Default.lng"
+refuses "a payload file missing at configure" "CORVANE_PAYLOAD_DIR lacks Default.lng" \
+  cmake "$build" -DCORVANE_PAYLOAD_DIR="$missing"
+cmake "$build" -DCORVANE_PAYLOAD_DIR="$given" >/dev/null 2>&1
+refuses "another SOURCE_DATE_EPOCH at build time" "configure again" \
+  env SOURCE_DATE_EPOCH=1700000001 cmake --build "$build" --target Corvane_Setup -j 2
+exit $fail

@@ -1,0 +1,217 @@
+// tests/e2e/HeadlessRemove.cpp: removes Corvane as the system does, for scripts/run.sh
+// --remove on a machine without a display, and reports what is left.
+//   headless_remove SHOT-FOLDER REPORT-FILE   removes, then reports
+//   headless_remove --left REPORT-FILE        only reports what is left
+// The removal starts Wine's `uninstaller --remove TOLVA_CorvaneVer.1.0.0`, which runs
+// the uninstall entry's command line, and answers the uninstaller's boxes as a person
+// does: Yes to the question, OK to the others, until the box after the question has
+// been answered and its process has ended (that box may come after Wine's program has
+// returned). Each box is photographed first (Photo.h) as <n>-<role>.png. Exit code 0
+// when the removal was confirmed, ran to its end and nothing of Corvane is left.
+#include <shlobj.h>
+
+#include <cstdio>
+#include <string>
+
+#include "e2e/Machine.h"
+#include "e2e/Photo.h"
+#include "e2e/Scenario.h"
+#include "e2e/Uninstall.h"
+
+namespace
+{
+
+using namespace e2e;
+
+// A box whose process still runs this long after its answer has more to say.
+const DWORD BoxProcessGrace = 5000;
+
+void AddTree(const std::wstring& folder, std::string& left)
+{
+    for (const std::wstring& name : driver::ListFolder(folder))
+    {
+        std::wstring path = folder + L"\\" + name;
+        DWORD attributes = GetFileAttributesW(path.c_str());
+        bool isFolder =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        left += std::string(isFolder ? "  folder   " : "  file     ") + driver::Narrow(path) + "\n";
+        if (isFolder)
+            AddTree(path, left);
+    }
+}
+
+bool FolderExists(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A key that exists and holds neither values nor subkeys.
+bool KeyIsEmpty(HKEY root, const wchar_t* path)
+{
+    HKEY key;
+    if (RegOpenKeyExW(root, path, 0, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    DWORD subkeys = 0, values = 0;
+    LONG result = RegQueryInfoKeyW(key, NULL, NULL, NULL, &subkeys, NULL, NULL, &values, NULL, NULL,
+                                   NULL, NULL);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS && subkeys == 0 && values == 0;
+}
+
+// Every file, folder, shortcut and registry key of the installation that is still
+// there, one line each; empty when none is. The maker's folder and key count only
+// when nothing else is in them: they may belong to other products too.
+std::string WhatIsLeft()
+{
+    std::string left;
+    if (FolderExists(InstallFolder()))
+    {
+        left += "  folder   " + driver::Narrow(InstallFolder()) + "\n";
+        AddTree(InstallFolder(), left);
+    }
+    else if (FolderExists(MakerFolder()) && driver::ListFolder(MakerFolder()).empty())
+    {
+        left += "  folder   " + driver::Narrow(MakerFolder()) + "\n";
+    }
+    const int shortcutFolders[2] = {CSIDL_PROGRAMS, CSIDL_DESKTOP};
+    for (int csidl : shortcutFolders)
+        if (driver::FileExists(ShortcutPath(csidl)))
+            left += "  shortcut " + driver::Narrow(ShortcutPath(csidl)) + "\n";
+    if (KeyExists(HKEY_CURRENT_USER, SettingsKeyPath))
+        left += "  registry HKEY_CURRENT_USER\\" + driver::Narrow(SettingsKeyPath) + "\n";
+    else if (KeyIsEmpty(HKEY_CURRENT_USER, L"Software\\tolva"))
+        left += "  registry HKEY_CURRENT_USER\\Software\\tolva\n";
+    if (KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath))
+        left += "  registry HKEY_LOCAL_MACHINE\\" + driver::Narrow(UninstallKeyPath) + "\n";
+    if (RunsOn64BitWindows() && KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath, KEY_WOW64_64KEY))
+        left += "  registry HKEY_LOCAL_MACHINE\\" + driver::Narrow(UninstallKeyPath) +
+                " (64-bit view)\n";
+    return left;
+}
+
+std::string ReportLeft(bool& nothingLeft)
+{
+    std::string left = WhatIsLeft();
+    nothingLeft = left.empty();
+    std::string report = nothingLeft ? "Nothing of Corvane is left.\n"
+                                     : "Left of Corvane after the removal:\n" + left;
+    std::vector<std::wstring> pending = PendingRemovals();
+    if (!pending.empty())
+    {
+        report += "Removed at the next restart (wineboot -r under Wine):\n";
+        for (const std::wstring& path : pending)
+            report += "  " + driver::Narrow(path) + "\n";
+    }
+    return report;
+}
+
+// A box's text as indented lines of the report.
+std::string Indented(const std::wstring& text)
+{
+    std::string out = "  ";
+    for (char c : driver::Narrow(text))
+    {
+        if (c == '\r')
+            continue;
+        out += c;
+        if (c == '\n')
+            out += "  ";
+    }
+    return out + "\n";
+}
+
+const char* ButtonName(int button)
+{
+    return button == IDYES ? "Yes" : "OK";
+}
+
+// Answers the boxes until the removal's last one; `confirmed` when Yes was given.
+::testing::AssertionResult AnswerBoxes(UninstallRun& run, const std::wstring& shots,
+                                       std::string& report, bool& confirmed)
+{
+    confirmed = false;
+    for (int n = 1;; ++n)
+    {
+        UninstallerBox box;
+        ::testing::AssertionResult step = run.WaitForBox(box);
+        if (!step)
+            return step;
+        bool question = GetDlgItem(box.window, IDYES) != NULL;
+        int button = question ? IDYES : IDOK;
+        if (GetDlgItem(box.window, button) == NULL)
+            return ::testing::AssertionFailure()
+                   << "a box with neither Yes nor OK: \"" << driver::Narrow(box.view.text) << "\"";
+        const wchar_t* role = question ? L"question" : confirmed ? L"result" : L"refusal";
+        std::wstring name = std::to_wstring(n) + L"-" + role;
+        step = RequestPhoto(box.window, shots, name);
+        if (!step)
+            return step;
+        report += "Box " + std::to_string(n) + " (" + box.icon + "), answered " +
+                  ButtonName(button) + ":\n" + Indented(box.view.text);
+        step = run.Answer(box, button);
+        if (!step)
+            return step;
+        if (question)
+        {
+            confirmed = true;
+            continue;
+        }
+        // The last box: its process ends with it. One that goes on shows another.
+        if (box.process == NULL ||
+            WaitForSingleObject(box.process, BoxProcessGrace) == WAIT_OBJECT_0)
+            return ::testing::AssertionSuccess();
+    }
+}
+
+std::string ExitLine(const char* who, long code)
+{
+    char line[160];
+    if (code < 0)
+        snprintf(line, sizeof(line), "%s did not end in time.\n", who);
+    else
+        snprintf(line, sizeof(line), "%s ended with exit code %ld.\n", who, code);
+    return line;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 3)
+    {
+        fprintf(stderr, "usage: headless_remove SHOT-FOLDER|--left REPORT-FILE\n");
+        return 2;
+    }
+    std::string report;
+    bool nothingLeft = false;
+    bool removed = true;
+    if (wcscmp(argv[1], L"--left") != 0)
+    {
+        report += "Removing through the uninstall entry: uninstaller --remove "
+                  "TOLVA_CorvaneVer.1.0.0\n";
+        bool confirmed = false;
+        ::testing::AssertionResult walk = ::testing::AssertionSuccess();
+        {
+            UninstallRun run;
+            walk = run.StartFromSystemList();
+            if (walk)
+                walk = AnswerBoxes(run, argv[1], report, confirmed);
+            for (const std::string& other : run.otherWindows)
+                report += "Another window appeared: " + other + "\n";
+            if (!run.boxes.empty())
+                report += ExitLine("The uninstaller", run.ExitCodeOf(run.boxes.back()));
+            report += ExitLine("Wine's uninstaller", run.ExitCode());
+        }
+        if (!walk)
+            report += std::string("The removal stopped: ") + walk.message() + "\n";
+        else if (!confirmed)
+            report += "The uninstaller refused before it asked: nothing was removed.\n";
+        removed = walk && confirmed;
+    }
+    report += ReportLeft(nothingLeft);
+    if (!driver::WriteWholeFile(argv[2], report))
+        return 2;
+    return removed && nothingLeft ? 0 : 1;
+}
