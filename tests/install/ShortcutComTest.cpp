@@ -233,7 +233,9 @@ TEST(ShortcutCom, CallsReleasesAndResultForEachOutcome)
             SCOPED_TRACE(std::string(item.name) + (existing ? ", over a file" : ", new"));
             DeleteFileW(linkPath.c_str());
             if (existing)
+            {
                 ASSERT_TRUE(driver::WriteWholeFile(linkPath, "old link"));
+            }
             FakeLink link;
             TheLink = &link;
             Planned = item.outcomes;

@@ -170,7 +170,7 @@ TEST_F(DecodeFile, TheTemporaryFileNeverDependsOnTemp)
 {
     // TEMP belongs to the user; whatever it names, the decoder works beside its file.
     std::string data = fixture::SampleData(20000, 5);
-    std::wstring path = folder + L"\item.lzma";
+    std::wstring path = folder + L"\\item.lzma";
     for (const std::wstring& value :
          {folder + L"\\no such temp", std::wstring(L"C:\\") + std::wstring(300, L't')})
     {

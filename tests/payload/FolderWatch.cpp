@@ -46,8 +46,8 @@ FARPROC WINAPI WatchGetProcAddress(HMODULE module, LPCSTR name)
     FARPROC found = originalGetProcAddress(module, name);
     if (found != NULL && HIWORD(name) != 0 && lstrcmpA(name, "NtCreateFile") == 0)
     {
-        originalNtCreateFile = reinterpret_cast<NtCreateFileProc>(found);
-        return reinterpret_cast<FARPROC>(WatchNtCreateFile);
+        originalNtCreateFile = reinterpret_cast<NtCreateFileProc>(reinterpret_cast<void*>(found));
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(WatchNtCreateFile));
     }
     return found;
 }

@@ -133,8 +133,12 @@ TEST_F(Protection, TheWorkFolderIsCreatedProtected)
     ExpectProtected(folder->descriptor, true);
     // Created and opened in the one call, whose handle shares no delete access.
     for (const FolderCreation& c : FolderCreations())
+    {
         if (c.path == WorkFolder)
+        {
             EXPECT_EQ(0u, c.share & FILE_SHARE_DELETE);
+        }
+    }
     RemoveWorkFolder();
 }
 
