@@ -87,6 +87,30 @@ std::wstring NativeProgramFilesFolder()
     return driver::Environment(L"ProgramW6432");
 }
 
+HANDLE CreateUnopenableProductMutex()
+{
+    static ACL acl;
+    static SECURITY_DESCRIPTOR descriptor;
+    if (!InitializeAcl(&acl, sizeof(acl), ACL_REVISION) ||
+        !InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&descriptor, TRUE, &acl, FALSE))
+        return NULL;
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), &descriptor, FALSE};
+    HANDLE mutex = CreateMutexW(&attributes, TRUE, L"Corvane_Mutex");
+    if (mutex == NULL)
+        return NULL;
+    // Calibration: nobody, this process included, may open it now.
+    HANDLE again = CreateMutexW(NULL, TRUE, L"Corvane_Mutex");
+    if (again != NULL || GetLastError() != ERROR_ACCESS_DENIED)
+    {
+        if (again != NULL)
+            CloseHandle(again);
+        CloseHandle(mutex);
+        return NULL;
+    }
+    return mutex;
+}
+
 std::wstring ProgramTempPath()
 {
     return driver::ProgramTempFolder() + L"\\";

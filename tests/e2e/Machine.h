@@ -33,6 +33,10 @@ bool RunsOn64BitWindows();
 // The 64-bit Program Files folder; empty on 32-bit Windows.
 std::wstring NativeProgramFilesFolder();
 
+// "Corvane_Mutex" as a process of another account would hold it: its DACL grants
+// this user nothing. NULL when it could not be made or could still be opened (then
+// a test of it is not meaningful here).
+HANDLE CreateUnopenableProductMutex();
 // Where an elevated program makes its temporary folders: the Windows folder's Temp,
 // with a trailing backslash (Wine runs programs elevated).
 std::wstring ProgramTempPath();

@@ -76,19 +76,8 @@ TEST(RunningProduct, AMutexThatCannotBeOpenedCountsAsRunning)
 {
     // As when the product runs under another account: the mutex exists, and its
     // DACL grants this user nothing.
-    ACL acl;
-    ASSERT_TRUE(InitializeAcl(&acl, sizeof(acl), ACL_REVISION));
-    SECURITY_DESCRIPTOR descriptor;
-    ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
-    ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, &acl, FALSE));
-    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), &descriptor, FALSE};
-    HANDLE mutex = CreateMutexW(&attributes, TRUE, L"Corvane_Mutex");
-    ASSERT_NE(nullptr, mutex);
-    // Calibration: nobody, this process included, may open it now.
-    HANDLE again = CreateMutexW(NULL, TRUE, L"Corvane_Mutex");
-    DWORD error = GetLastError();
-    ASSERT_EQ(nullptr, again) << "Wine let the mutex be opened: not meaningful here";
-    ASSERT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), error);
+    HANDLE mutex = CreateUnopenableProductMutex();
+    ASSERT_NE(nullptr, mutex) << "such a mutex cannot be shown under this Wine";
 
     {
         SetupRun setup;

@@ -271,6 +271,24 @@ TEST_F(UninstallRefusals, WhileTheProductRunsNothingIsRemoved)
     EXPECT_EQ("", Differences(*installed, TakeSnapshot()));
 }
 
+TEST_F(UninstallRefusals, AProductMutexThatCannotBeOpenedCountsAsRunning)
+{
+    // The product runs under another account: its mutex exists but may not be opened.
+    HANDLE mutex = CreateUnopenableProductMutex();
+    ASSERT_NE(nullptr, mutex) << "such a mutex cannot be shown under this Wine";
+    {
+        UninstallRun run;
+        ASSERT_TRUE(run.Start(RegisteredUninstallCommand()));
+        UninstallerBox box;
+        EXPECT_TRUE(run.WaitForBox(box));
+        EXPECT_TRUE(BoxReads(box, UninstallerTexts().running, "error"));
+        EXPECT_TRUE(run.Answer(box, IDOK));
+        EXPECT_EQ(3, run.ExitCode());
+    }
+    CloseHandle(mutex);
+    EXPECT_EQ("", Differences(*installed, TakeSnapshot()));
+}
+
 TEST_F(UninstallRefusals, ACommandLineOfAnotherInstallationRemovesNothing)
 {
     const std::wstring program = L"\"" + InstallFolder() + L"\\Uninst.exe\" ";
