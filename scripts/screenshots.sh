@@ -76,3 +76,24 @@ for lang in en ja; do
     echo "saved $png"
   done
 done
+
+# The closing box of a removal that could not be completed: the desktop shortcut was
+# made a second name of another file of the user's, which the uninstaller leaves and lists.
+for lang in en ja; do
+  case $lang in ja) locale=ja_JP.UTF-8 ;; *) locale=en_US.UTF-8 ;; esac
+  machine="$work/incomplete-$lang"
+  mkdir -p "$machine/home"
+  cp -a "$template" "$machine/prefix"
+  run() { env -u DISPLAY HOME="$machine/home" LANG=$locale LC_ALL=$locale bash "$@" >"$machine/log" 2>&1; }
+  run "$root/scripts/install-headless.sh" "$build" "$machine/prefix" "$machine/install" || {
+    cat "$machine/log" >&2; echo "screenshots: the installation ($lang) did not go through" >&2; exit 1; }
+  link=$(find -L "$machine/prefix/drive_c/users" -path '*/Desktop/*' -name 'Corvane*.lnk' | head -n 1)
+  [ -n "$link" ] || { echo "screenshots: no desktop shortcut ($lang)" >&2; exit 1; }
+  echo "the user's own file" >"$machine/users-file.txt"
+  ln -f "$machine/users-file.txt" "$link"
+  run "$root/scripts/remove.sh" "$build" "$machine/prefix" "$machine/boxes" || true # something is left
+  [ -f "$machine/boxes/2-result.png" ] || { cat "$machine/log" >&2; echo "screenshots: no closing box ($lang)" >&2; exit 1; }
+  png="$out/$lang-uninstall-3-incomplete.png"
+  cp "$machine/boxes/2-result.png" "$png"
+  echo "saved $png"
+done
