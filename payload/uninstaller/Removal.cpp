@@ -3,6 +3,8 @@
 // had to leave to the result.
 #include "uninstaller/Uninstaller.h"
 
+#include <wchar.h>
+
 // How long the folders wait for what the ended installed uninstaller held to vanish.
 #define IMAGE_RELEASE_ROUNDS 100
 #define IMAGE_RELEASE_STEP 50
@@ -107,6 +109,46 @@ void RemoveInstalledUninstaller(const wchar_t* installFolder, RemovalResult* res
         AddLeftItem(&result->left, path);
 }
 
+// Whether `folder` holds nothing but `name` (or nothing at all).
+static int HoldsAtMost(const wchar_t* folder, const wchar_t* name)
+{
+    wchar_t pattern[PATH_CHARS];
+    if (!JoinPath(pattern, PATH_CHARS, folder, L"*"))
+        return 0;
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(pattern, &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    int only = 1;
+    do
+    {
+        const wchar_t* found = entry.cFileName;
+        if (wcscmp(found, L".") != 0 && wcscmp(found, L"..") != 0 && _wcsicmp(found, name) != 0)
+            only = 0;
+    } while (only && FindNextFileW(find, &entry));
+    FindClose(find);
+    return only;
+}
+
+// An empty folder goes. One that still shows only what was just removed from it (a
+// deleted image the system has not let go of yet) is tried again, briefly; one that
+// holds anything else is the user's and stays at once.
+static void RemoveFolderOnceFree(const wchar_t* folder, const wchar_t* lingering)
+{
+    for (int round = 0; round < IMAGE_RELEASE_ROUNDS; ++round)
+    {
+        if (RemoveDirectoryW(folder))
+        {
+            WaitUntilGone(folder);
+            return;
+        }
+        if (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES ||
+            !HoldsAtMost(folder, lingering))
+            return;
+        Sleep(IMAGE_RELEASE_STEP);
+    }
+}
+
 // Only empty folders go; with files waiting, the folders are scheduled after them,
 // as the system removes a folder at the restart only when it is empty by then.
 void RemoveProductFolders(const wchar_t* installFolder, const wchar_t* programFiles, int filesWait)
@@ -120,9 +162,8 @@ void RemoveProductFolders(const wchar_t* installFolder, const wchar_t* programFi
         MoveFileExW(makerFolder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
         return;
     }
-    if (RemoveDirectoryW(installFolder))
-        WaitUntilGone(installFolder);
-    RemoveDirectoryW(makerFolder);
+    RemoveFolderOnceFree(installFolder, PayloadFileNames[PAYLOAD_UNINSTALLER]);
+    RemoveFolderOnceFree(makerFolder, ProductFolderName);
 }
 
 // Opened as the setup created it (no view flag), so a 32-bit program on 64-bit
