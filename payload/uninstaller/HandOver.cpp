@@ -136,15 +136,23 @@ int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath, DWOR
     return ran;
 }
 
+// The folder this program's own file lies in.
+static int OwnFolder(const wchar_t* ownPath, wchar_t* folder)
+{
+    if (!CopyBounded(folder, PATH_CHARS, ownPath))
+        return 0;
+    wchar_t* last = wcsrchr(folder, L'\\');
+    if (last == NULL)
+        return 0;
+    *last = L'\0';
+    return 1;
+}
+
 void HoldOwnFolder(const wchar_t* ownPath)
 {
     wchar_t folder[PATH_CHARS];
-    if (!CopyBounded(folder, PATH_CHARS, ownPath))
+    if (!OwnFolder(ownPath, folder))
         return;
-    wchar_t* last = wcsrchr(folder, L'\\');
-    if (last == NULL)
-        return;
-    *last = L'\0';
     // Shared as the installed phase's pin shares it: no delete access for anyone.
     // Never closed: it goes with this process.
     CreateFileW(folder, FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
@@ -165,12 +173,8 @@ void EndInstalledPhase(UninstallRequest* request, int exitCode)
 void ScheduleOwnRemoval(const wchar_t* ownPath)
 {
     wchar_t folder[PATH_CHARS];
-    if (!CopyBounded(folder, PATH_CHARS, ownPath))
+    if (!OwnFolder(ownPath, folder))
         return;
-    wchar_t* last = wcsrchr(folder, L'\\');
-    if (last == NULL)
-        return;
-    *last = L'\0';
     // A running image cannot be deleted; on Wine the delete-on-close handle of the
     // installed phase still removes it when this process ends, and the scheduled
     // removal then finds nothing to do.

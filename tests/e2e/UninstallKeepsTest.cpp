@@ -6,33 +6,12 @@
 #include "e2e/Outcome.h"
 #include "e2e/Scenario.h"
 #include "e2e/Uninstall.h"
+#include "harness/Links.h"
 
 namespace e2e
 {
 namespace
 {
-
-bool WriteShortcut(const std::wstring& linkPath, const std::wstring& target)
-{
-    bool saved = false;
-    HRESULT init = CoInitialize(NULL);
-    IShellLinkW* link = NULL;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(&link))))
-    {
-        IPersistFile* file = NULL;
-        link->SetPath(target.c_str());
-        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))))
-        {
-            saved = SUCCEEDED(file->Save(linkPath.c_str(), TRUE));
-            file->Release();
-        }
-        link->Release();
-    }
-    if (SUCCEEDED(init))
-        CoUninitialize();
-    return saved;
-}
 
 bool WriteNumber(HKEY root, const std::wstring& path, const wchar_t* name, DWORD number,
                  REGSAM view = 0)
@@ -69,7 +48,7 @@ class UninstallKeeps : public ::testing::Test
         // A note in the product's folder, the desktop shortcut pointed elsewhere, a value
         // of the user's in the settings key, and a key of the same name in the other view.
         bool planted = driver::WriteWholeFile(InstallFolder() + L"\\notes.txt", "mine") &&
-                       WriteShortcut(ShortcutPath(CSIDL_DESKTOP), ElsewhereTarget) &&
+                       links::WriteShortcut(ShortcutPath(CSIDL_DESKTOP), ElsewhereTarget) &&
                        WriteNumber(HKEY_CURRENT_USER, SettingsKeyPath, L"Theme", 2) &&
                        (!RunsOn64BitWindows() || WriteNumber(HKEY_LOCAL_MACHINE, UninstallKeyPath,
                                                              L"Other", 1, KEY_WOW64_64KEY));

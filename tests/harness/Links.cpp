@@ -1,7 +1,9 @@
 // tests/harness/Links.cpp: see Links.h.
 #include "harness/Links.h"
 
+#include <objbase.h>
 #include <sddl.h>
+#include <shlobj.h>
 
 #include <vector>
 
@@ -153,6 +155,28 @@ bool CreateUnixSymlink(const std::wstring& targetPath, const std::wstring& linkP
 bool RemoveUnixSymlink(const std::wstring& linkPath)
 {
     return RunOnUnixPaths(L"/bin/rm", L"-f", {linkPath}, Unlisted, linkPath);
+}
+
+bool WriteShortcut(const std::wstring& linkPath, const std::wstring& target)
+{
+    bool saved = false;
+    HRESULT init = CoInitialize(NULL);
+    IShellLinkW* link = NULL;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link))))
+    {
+        IPersistFile* file = NULL;
+        link->SetPath(target.c_str());
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))))
+        {
+            saved = SUCCEEDED(file->Save(linkPath.c_str(), TRUE));
+            file->Release();
+        }
+        link->Release();
+    }
+    if (SUCCEEDED(init))
+        CoUninitialize();
+    return saved;
 }
 
 } // namespace links

@@ -24,4 +24,8 @@ bool CreateUnixSymlink(const std::wstring& targetPath, const std::wstring& linkP
 // Removes such a link itself (what it leads to stays).
 bool RemoveUnixSymlink(const std::wstring& linkPath);
 
+// A shell shortcut at `linkPath` that opens `target`, as the user's own programs write
+// one (through the shell link object, by path).
+bool WriteShortcut(const std::wstring& linkPath, const std::wstring& target);
+
 } // namespace links

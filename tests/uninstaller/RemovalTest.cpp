@@ -63,28 +63,6 @@ int WINAPI NotedMessageBoxW(HWND, LPCWSTR text, LPCWSTR, UINT style)
     return IDOK;
 }
 
-bool WriteShortcut(const std::wstring& linkPath, const std::wstring& target)
-{
-    bool saved = false;
-    HRESULT init = CoInitialize(NULL);
-    IShellLinkW* link = NULL;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(&link))))
-    {
-        IPersistFile* file = NULL;
-        link->SetPath(target.c_str());
-        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))))
-        {
-            saved = SUCCEEDED(file->Save(linkPath.c_str(), TRUE));
-            file->Release();
-        }
-        link->Release();
-    }
-    if (SUCCEEDED(init))
-        CoUninitialize();
-    return saved;
-}
-
 bool KeyExists(HKEY root, const wchar_t* path)
 {
     HKEY key = NULL;
@@ -151,8 +129,8 @@ class UninstallRemoval : public ::testing::Test
         programsLink = link;
         ASSERT_NE(0, ComposeShortcutPath(link, CSIDL_DESKTOP, Title));
         desktopLink = link;
-        ASSERT_TRUE(WriteShortcut(programsLink, InstalledFile(PAYLOAD_PRODUCT_EXE)));
-        ASSERT_TRUE(WriteShortcut(desktopLink, InstalledFile(PAYLOAD_PRODUCT_EXE)));
+        ASSERT_TRUE(links::WriteShortcut(programsLink, InstalledFile(PAYLOAD_PRODUCT_EXE)));
+        ASSERT_TRUE(links::WriteShortcut(desktopLink, InstalledFile(PAYLOAD_PRODUCT_EXE)));
         ASSERT_TRUE(WriteNumber(HKEY_CURRENT_USER, ProductKey, L"Install", 1));
         ASSERT_TRUE(WriteNumber(HKEY_LOCAL_MACHINE, UninstallKeyPath, L"NoModify", 1));
         CreateDirectoryW(Elsewhere, NULL);
