@@ -20,18 +20,6 @@ static int IsProductTitle(const wchar_t* title)
     return 0;
 }
 
-// The folder part of a full path, without the last backslash.
-static int ParentFolder(const wchar_t* path, wchar_t* out)
-{
-    if (!CopyBounded(out, PATH_CHARS, path))
-        return 0;
-    wchar_t* last = wcsrchr(out, L'\\');
-    if (last == NULL || last == out)
-        return 0;
-    *last = L'\0';
-    return 1;
-}
-
 // "/handover=" and a decimal handle that names a process of which this one holds
 // a handle (inherited from the installed phase).
 static int ParseHandOver(const wchar_t* field, HANDLE* process)

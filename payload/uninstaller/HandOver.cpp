@@ -136,22 +136,10 @@ int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath, DWOR
     return ran;
 }
 
-// The folder this program's own file lies in.
-static int OwnFolder(const wchar_t* ownPath, wchar_t* folder)
-{
-    if (!CopyBounded(folder, PATH_CHARS, ownPath))
-        return 0;
-    wchar_t* last = wcsrchr(folder, L'\\');
-    if (last == NULL)
-        return 0;
-    *last = L'\0';
-    return 1;
-}
-
 void HoldOwnFolder(const wchar_t* ownPath)
 {
     wchar_t folder[PATH_CHARS];
-    if (!OwnFolder(ownPath, folder))
+    if (!ParentFolder(ownPath, folder))
         return;
     // Shared as the installed phase's pin shares it: no delete access for anyone.
     // Never closed: it goes with this process.
@@ -173,7 +161,7 @@ void EndInstalledPhase(UninstallRequest* request, int exitCode)
 void ScheduleOwnRemoval(const wchar_t* ownPath)
 {
     wchar_t folder[PATH_CHARS];
-    if (!OwnFolder(ownPath, folder))
+    if (!ParentFolder(ownPath, folder))
         return;
     // A running image cannot be deleted; on Wine the delete-on-close handle of the
     // installed phase still removes it when this process ends, and the scheduled

@@ -14,12 +14,19 @@ int CopyBounded(wchar_t* out, size_t count, const wchar_t* text);
 int AppendBounded(wchar_t* out, size_t count, const wchar_t* text);
 // `folder` + "\" + `name`, the one way paths are joined.
 int JoinPath(wchar_t* out, size_t count, const wchar_t* folder, const wchar_t* name);
+// The folder part of `path` (PATH_CHARS): without its last backslash and name, but a
+// drive's root keeps its backslash ("C:\"). 0, with `out` emptied, when the path names
+// no folder.
+int ParentFolder(const wchar_t* path, wchar_t* out);
 // printf-style formatting with the Windows runtime's rules (%s takes a wide
 // string), bounded to `count` characters.
 int FormatBounded(wchar_t* out, size_t count, const wchar_t* format, ...);
 
 // Loads a DLL from the system folder by its full path, never through the search path.
 HMODULE LoadSystemLibrary(const wchar_t* name);
+// A function of a system DLL that every process has loaded (kernel32, ntdll), for what
+// older systems lack; NULL where it is missing.
+FARPROC SystemProcedure(const wchar_t* module, const char* name);
 
 // Whether the system's version is at least major.minor (GetVersionExW).
 int IsWindowsVersionAtLeast(DWORD major, DWORD minor);

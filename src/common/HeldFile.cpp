@@ -14,9 +14,8 @@ typedef DWORD(WINAPI* GetFinalPathFunction)(HANDLE file, LPWSTR path, DWORD coun
 // system compares names.
 static int FinalPathIs(HANDLE file, const wchar_t* path)
 {
-    GetFinalPathFunction getFinalPath =
-        reinterpret_cast<GetFinalPathFunction>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+    GetFinalPathFunction getFinalPath = reinterpret_cast<GetFinalPathFunction>(
+        reinterpret_cast<void*>(SystemProcedure(L"kernel32.dll", "GetFinalPathNameByHandleW")));
     if (getFinalPath == NULL)
         return 1; // before Vista: no elevation boundary to guard
     wchar_t final[PATH_CHARS + 8];

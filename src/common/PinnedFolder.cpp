@@ -50,12 +50,6 @@ const ULONG FileOpenReparsePoint = 0x200000; // FILE_OPEN_REPARSE_POINT
 const int FileDispositionInformationClass = 13;
 const NtStatus StatusObjectNameCollision = (NtStatus)0xC0000035L;
 
-FARPROC NtProc(const char* name)
-{
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != NULL ? GetProcAddress(ntdll, name) : NULL;
-}
-
 // "\??\C:\..." or "\??\UNC\server\share\..." for a full Win32 path.
 int ComposeNtPath(wchar_t* out, size_t count, const wchar_t* path)
 {
@@ -72,8 +66,8 @@ int ComposeNtPath(wchar_t* out, size_t count, const wchar_t* path)
 // name already taken from other failures.
 NtStatus CreateAndOpenFolder(const wchar_t* path, SECURITY_ATTRIBUTES* protection, HANDLE* out)
 {
-    NtCreateFileProc createFile =
-        reinterpret_cast<NtCreateFileProc>(reinterpret_cast<void*>(NtProc("NtCreateFile")));
+    NtCreateFileProc createFile = reinterpret_cast<NtCreateFileProc>(
+        reinterpret_cast<void*>(SystemProcedure(L"ntdll.dll", "NtCreateFile")));
     wchar_t ntPath[PATH_CHARS + 8];
     if (createFile == NULL || !ComposeNtPath(ntPath, PATH_CHARS + 8, path))
         return (NtStatus)0xC0000001L;
@@ -194,7 +188,7 @@ void ReleasePinnedFolder(PinnedFolder* folder)
 int DeleteThroughHandle(HANDLE handle)
 {
     NtSetInformationFileProc setInformation = reinterpret_cast<NtSetInformationFileProc>(
-        reinterpret_cast<void*>(NtProc("NtSetInformationFile")));
+        reinterpret_cast<void*>(SystemProcedure(L"ntdll.dll", "NtSetInformationFile")));
     if (setInformation == NULL || handle == INVALID_HANDLE_VALUE || handle == NULL)
         return 0;
     BOOLEAN deleteFile = TRUE; // FILE_DISPOSITION_INFORMATION

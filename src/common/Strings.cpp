@@ -68,3 +68,17 @@ int FormatBounded(wchar_t* out, size_t count, const wchar_t* format, ...)
     }
     return 1;
 }
+
+int ParentFolder(const wchar_t* path, wchar_t* out)
+{
+    if (!CopyBounded(out, PATH_CHARS, path))
+        return 0;
+    wchar_t* last = wcsrchr(out, L'\\');
+    if (last == NULL || last == out)
+    {
+        out[0] = L'\0';
+        return 0;
+    }
+    last[last[-1] == L':' ? 1 : 0] = L'\0';
+    return 1;
+}

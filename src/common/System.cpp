@@ -13,6 +13,12 @@ HMODULE LoadSystemLibrary(const wchar_t* name)
     return LoadLibraryW(path);
 }
 
+FARPROC SystemProcedure(const wchar_t* module, const char* name)
+{
+    HMODULE loaded = GetModuleHandleW(module);
+    return loaded != NULL ? GetProcAddress(loaded, name) : NULL;
+}
+
 int IsWindowsVersionAtLeast(DWORD major, DWORD minor)
 {
     OSVERSIONINFOW info;

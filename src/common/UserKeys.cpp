@@ -77,7 +77,7 @@ int DeleteEmptyKey(HKEY key)
         return 0;
     // Through the handle: a path would be looked up anew, links and all.
     NtDeleteKeyFunction deleteKey = reinterpret_cast<NtDeleteKeyFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey")));
+        reinterpret_cast<void*>(SystemProcedure(L"ntdll.dll", "NtDeleteKey")));
     if (deleteKey == NULL)
         return -1;
     return deleteKey(key) >= 0 ? 1 : -1;

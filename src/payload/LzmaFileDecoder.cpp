@@ -61,23 +61,6 @@ size_t WriteToFile(LzmaWriterSelf p, const void* buffer, size_t size)
     return written;
 }
 
-// The folder of the file being decoded, which holds its temporary file too: inside
-// the work folder it is as safe as the file itself, which no place shared with the
-// user would be. 0 when the path names no folder.
-int SourceFolder(const wchar_t* source, wchar_t* folder)
-{
-    if (!CopyBounded(folder, PATH_CHARS, source))
-        return 0;
-    wchar_t* last = wcsrchr(folder, L'\\');
-    if (last == NULL || last == folder)
-    {
-        folder[0] = L'\0';
-        return 0;
-    }
-    last[last[-1] == L':' ? 1 : 0] = L'\0'; // "C:\" keeps its backslash
-    return 1;
-}
-
 // An elevated setup creates its temporary file itself, with its protection in
 // place at creation (CREATE_NEW: a planted file is never taken over).
 HANDLE CreateProtectedTempFile(const wchar_t* folder, SECURITY_ATTRIBUTES* protection)
@@ -124,7 +107,9 @@ int DecodeFileInPlace(const wchar_t* source, const wchar_t* destination)
         if (!AcquireProtection(0, &storage, &protection))
             return 0;
         DecodeTempName[0] = L'\0';
-        haveTemp = SourceFolder(source, tempFolder);
+        // Beside the file being decoded, in the work folder: as safe as the file itself,
+        // which no place shared with the user would be.
+        haveTemp = ParentFolder(source, tempFolder);
         if (haveTemp && protection == NULL)
             haveTemp = GetTempFileNameW(tempFolder, L"CVN", 0, DecodeTempName) != 0;
         outputPath = DecodeTempName;
