@@ -57,43 +57,37 @@ for lang in en ja; do
 done
 stop_xvfb
 
-# The uninstaller's boxes: install, then remove, on a fresh prefix per language.
+# The uninstaller's boxes, each removal after a real installation on a fresh prefix:
+# the question and the closing box of a whole removal, and the closing box of one
+# that could not be completed (the desktop shortcut made a second name of another
+# file of the user's, which the uninstaller leaves and lists).
 for lang in en ja; do
   case $lang in ja) locale=ja_JP.UTF-8 ;; *) locale=en_US.UTF-8 ;; esac
-  machine="$work/uninstall-$lang"
-  mkdir -p "$machine/home"
-  cp -a "$template" "$machine/prefix"
-  run() { env -u DISPLAY HOME="$machine/home" LANG=$locale LC_ALL=$locale bash "$@" >"$machine/log" 2>&1; }
-  if ! run "$root/scripts/install-headless.sh" "$build" "$machine/prefix" "$machine/install" ||
-     ! run "$root/scripts/remove.sh" "$build" "$machine/prefix" "$machine/boxes"; then
-    cat "$machine/log" >&2
-    echo "screenshots: the removal ($lang) did not go through" >&2
-    exit 1
-  fi
-  for box in 1-question 2-result; do
-    png="$out/$lang-uninstall-$box.png"
-    cp "$machine/boxes/$box.png" "$png"
-    echo "saved $png"
+  for kind in whole incomplete; do
+    machine="$work/uninstall-$kind-$lang"
+    mkdir -p "$machine/home"
+    cp -a "$template" "$machine/prefix"
+    run() { env -u DISPLAY HOME="$machine/home" LANG=$locale LC_ALL=$locale bash "$@" >"$machine/log" 2>&1; }
+    run "$root/scripts/install-headless.sh" "$build" "$machine/prefix" "$machine/install" || {
+      cat "$machine/log" >&2; echo "screenshots: the installation ($lang) did not go through" >&2; exit 1; }
+    if [ "$kind" = whole ]; then
+      run "$root/scripts/remove.sh" "$build" "$machine/prefix" "$machine/boxes" || {
+        cat "$machine/log" >&2; echo "screenshots: the removal ($lang) did not go through" >&2; exit 1; }
+      shots=("1-question:1-question" "2-result:2-result")
+    else
+      link=$(find -L "$machine/prefix/drive_c/users" -path '*/Desktop/*' -name 'Corvane*.lnk' | head -n 1)
+      [ -n "$link" ] || { echo "screenshots: no desktop shortcut ($lang)" >&2; exit 1; }
+      echo "the user's own file" >"$machine/users-file.txt"
+      ln -f "$machine/users-file.txt" "$link"
+      run "$root/scripts/remove.sh" "$build" "$machine/prefix" "$machine/boxes" || true # something is left
+      shots=("2-result:3-incomplete")
+    fi
+    for shot in "${shots[@]}"; do
+      box="$machine/boxes/${shot%%:*}.png"
+      [ -f "$box" ] || { cat "$machine/log" >&2; echo "screenshots: no box ${shot%%:*} ($lang)" >&2; exit 1; }
+      png="$out/$lang-uninstall-${shot#*:}.png"
+      cp "$box" "$png"
+      echo "saved $png"
+    done
   done
-done
-
-# The closing box of a removal that could not be completed: the desktop shortcut was
-# made a second name of another file of the user's, which the uninstaller leaves and lists.
-for lang in en ja; do
-  case $lang in ja) locale=ja_JP.UTF-8 ;; *) locale=en_US.UTF-8 ;; esac
-  machine="$work/incomplete-$lang"
-  mkdir -p "$machine/home"
-  cp -a "$template" "$machine/prefix"
-  run() { env -u DISPLAY HOME="$machine/home" LANG=$locale LC_ALL=$locale bash "$@" >"$machine/log" 2>&1; }
-  run "$root/scripts/install-headless.sh" "$build" "$machine/prefix" "$machine/install" || {
-    cat "$machine/log" >&2; echo "screenshots: the installation ($lang) did not go through" >&2; exit 1; }
-  link=$(find -L "$machine/prefix/drive_c/users" -path '*/Desktop/*' -name 'Corvane*.lnk' | head -n 1)
-  [ -n "$link" ] || { echo "screenshots: no desktop shortcut ($lang)" >&2; exit 1; }
-  echo "the user's own file" >"$machine/users-file.txt"
-  ln -f "$machine/users-file.txt" "$link"
-  run "$root/scripts/remove.sh" "$build" "$machine/prefix" "$machine/boxes" || true # something is left
-  [ -f "$machine/boxes/2-result.png" ] || { cat "$machine/log" >&2; echo "screenshots: no closing box ($lang)" >&2; exit 1; }
-  png="$out/$lang-uninstall-3-incomplete.png"
-  cp "$machine/boxes/2-result.png" "$png"
-  echo "saved $png"
 done
