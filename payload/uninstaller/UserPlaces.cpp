@@ -3,6 +3,8 @@
 // never through a link the user put there; what is refused stays and is reported.
 #include "uninstaller/Uninstaller.h"
 
+#include "common/Owned.h"
+
 #include <objbase.h>
 #include <shlobj.h>
 #include <wchar.h>
@@ -69,52 +71,42 @@ void RemoveShortcuts(const wchar_t* title, const wchar_t* installFolder, Removal
     RemoveShortcutIn(CSIDL_DESKTOP, title, productExePath, result);
 }
 
-// The settings key (product nonzero) or its parent, as the closing box names it.
-static void AddLeftKey(int product, RemovalResult* result)
+// HKEY_CURRENT_USER\<level>, as the closing box names a key that stays.
+static void AddLeftKey(int level, RemovalResult* result)
 {
-    wchar_t makerKey[SETTINGS_SUBKEY_CHARS];
-    wchar_t productKey[SETTINGS_SUBKEY_CHARS];
+    wchar_t key[SETTINGS_SUBKEY_CHARS];
     wchar_t item[PATH_CHARS];
-    if (ComposeSettingsKey(productKey, makerKey) &&
-        JoinPath(item, PATH_CHARS, L"HKEY_CURRENT_USER", product ? productKey : makerKey))
+    if (ComposeSettingsLevel(level, key) && JoinPath(item, PATH_CHARS, L"HKEY_CURRENT_USER", key))
         AddLeftItem(&result->left, item);
 }
 
 // The marker goes, then the key and its parent when nothing of the user's is in them.
-// Every level is checked and held while the next is opened, and a key is deleted
-// through its own handle.
+// The levels are walked as the setup walks them, and a key is deleted through its own
+// handle.
 void RemoveSettingsMarker(RemovalResult* result)
 {
-    HKEY software = NULL;
-    HKEY maker = NULL;
-    HKEY product = NULL;
-    KeyState state = OpenKeyLevel(HKEY_CURRENT_USER, L"Software", 0, 0, &software);
-    if (state == KeyOpened)
-    {
-        state = OpenKeyLevel(software, MakerShortName, DELETE, 0, &maker);
-        RegCloseKey(software);
-        if (state != KeyOpened && state != KeyMissing)
-            AddLeftKey(0, result);
-    }
-    else if (state != KeyMissing)
-    {
-        AddLeftKey(1, result);
-    }
-    if (state != KeyOpened)
+    OwnedKey maker;
+    int failedLevel = SettingsLevelCount;
+    KeyState state = OpenSettingsLevels(SettingsMaker, DELETE, 0, maker.Receive(), &failedLevel);
+    if (state == KeyMissing)
         return;
-    state = OpenKeyLevel(maker, ProductId, KEY_SET_VALUE | DELETE, 0, &product);
+    if (state != KeyOpened)
+    {
+        AddLeftKey(failedLevel, result);
+        return;
+    }
+    OwnedKey product;
+    state = OpenKeyLevel(maker.Get(), ProductId, KEY_SET_VALUE | DELETE, 0, product.Receive());
     if (state == KeyOpened)
     {
-        RegDeleteValueW(product, L"Install");
-        if (DeleteEmptyKey(product) < 0)
-            AddLeftKey(1, result);
-        RegCloseKey(product);
+        RegDeleteValueW(product.Get(), L"Install");
+        if (DeleteEmptyKey(product.Get()) < 0)
+            AddLeftKey(SettingsProduct, result);
     }
     else if (state != KeyMissing)
     {
-        AddLeftKey(1, result);
+        AddLeftKey(SettingsProduct, result);
     }
-    if (DeleteEmptyKey(maker) < 0)
-        AddLeftKey(0, result);
-    RegCloseKey(maker);
+    if (DeleteEmptyKey(maker.Get()) < 0)
+        AddLeftKey(SettingsMaker, result);
 }

@@ -1,6 +1,9 @@
 // src/common/UserKeys.cpp: keys in the user's hive, opened one level at a time without
 // following a registry link, and deleted through the handle that was checked.
 #include "common/Common.h"
+#include "common/Owned.h"
+
+#include <utility>
 
 typedef LONG(WINAPI* NtDeleteKeyFunction)(HANDLE key);
 
@@ -42,28 +45,51 @@ KeyState OpenKeyLevel(HKEY parent, const wchar_t* name, REGSAM access, int creat
     return KeyOpened;
 }
 
+static const wchar_t* const SettingsLevelNames[SettingsLevelCount] = {L"Software", MakerShortName,
+                                                                      ProductId};
+
+KeyState OpenSettingsLevels(int deepest, REGSAM access, int create, HKEY* key, int* failedLevel)
+{
+    *key = NULL;
+    *failedLevel = SettingsLevelCount;
+    OwnedKey parent;
+    for (int level = SettingsSoftware; level <= deepest; ++level)
+    {
+        REGSAM levelAccess = level == deepest ? access : (create ? KEY_CREATE_SUB_KEY : 0);
+        OwnedKey opened;
+        KeyState state =
+            OpenKeyLevel(parent.IsHeld() ? parent.Get() : HKEY_CURRENT_USER,
+                         SettingsLevelNames[level], levelAccess, create, opened.Receive());
+        if (state != KeyOpened)
+        {
+            *failedLevel = level;
+            return state;
+        }
+        // Each level is held only until the next one is open.
+        parent = std::move(opened);
+    }
+    *key = parent.Release();
+    return KeyOpened;
+}
+
 KeyState OpenSettingsKey(REGSAM access, int create, HKEY* productKey)
 {
-    const wchar_t* const levels[] = {L"Software", MakerShortName, ProductId};
-    const int count = (int)(sizeof levels / sizeof levels[0]);
-    HKEY parent = HKEY_CURRENT_USER;
-    KeyState state = KeyOpened;
-    *productKey = NULL;
-    for (int level = 0; level < count; ++level)
+    int failedLevel = 0; // not consulted: the setup reports no key by name
+    return OpenSettingsLevels(SettingsProduct, access, create, productKey, &failedLevel);
+}
+
+int ComposeSettingsLevel(int level, wchar_t* out)
+{
+    out[0] = L'\0';
+    if (level < SettingsSoftware || level >= SettingsLevelCount)
+        return 0;
+    for (int part = SettingsSoftware; part <= level; ++part)
     {
-        int last = level == count - 1;
-        REGSAM levelAccess = last ? access : (create ? KEY_CREATE_SUB_KEY : 0);
-        HKEY opened = NULL;
-        state = OpenKeyLevel(parent, levels[level], levelAccess, create, &opened);
-        // Each level is held only until the next one is open.
-        if (parent != HKEY_CURRENT_USER)
-            RegCloseKey(parent);
-        if (state != KeyOpened)
-            return state;
-        parent = opened;
+        if ((part != SettingsSoftware && !AppendBounded(out, SETTINGS_SUBKEY_CHARS, L"\\")) ||
+            !AppendBounded(out, SETTINGS_SUBKEY_CHARS, SettingsLevelNames[part]))
+            return 0;
     }
-    *productKey = parent;
-    return KeyOpened;
+    return 1;
 }
 
 int DeleteEmptyKey(HKEY key)

@@ -3,7 +3,7 @@
 
 #include "common/Common.h"
 #include "payload/Payload.h"
-#include "startup/Startup.h"
+#include "startup/SetupState.h"
 
 #include <io.h>
 #include <process.h>

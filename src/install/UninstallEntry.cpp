@@ -3,7 +3,7 @@
 #include "install/Install.h"
 
 #include "common/Common.h"
-#include "startup/Startup.h"
+#include "startup/SetupState.h"
 
 #include <wchar.h>
 

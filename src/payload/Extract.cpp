@@ -4,7 +4,7 @@
 #include <stdio.h>
 
 #include "common/Common.h"
-#include "startup/Startup.h"
+#include "startup/SetupState.h"
 
 // Every item's path must fit in its buffer: a path that would be cut is refused
 // before anything is created.

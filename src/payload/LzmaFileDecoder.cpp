@@ -5,7 +5,7 @@
 
 #include "payload/LzmaStream.h"
 #include "common/Common.h"
-#include "startup/Startup.h"
+#include "startup/SetupState.h"
 
 namespace
 {

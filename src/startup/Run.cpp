@@ -1,6 +1,7 @@
 // src/startup/Run.cpp: one run of the setup, from the running-product test to the clean-up.
 #include "startup/Startup.h"
 
+#include "install/Install.h"
 #include "payload/Payload.h"
 #include "wizard/Wizard.h"
 
@@ -28,6 +29,7 @@ int RunSetup(HINSTANCE instance)
     HMODULE richEdit = LoadSystemLibrary(L"Riched20.dll");
     if (richEdit != NULL)
     {
+        ConnectInstaller(StartInstallWorker);
         DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_WIZARD), NULL, WizardDialogProc, 0);
         FreeLibrary(richEdit);
     }

@@ -1,5 +1,5 @@
 // src/startup/SetupState.cpp: the process-wide records of one setup run.
-#include "startup/Startup.h"
+#include "startup/SetupState.h"
 
 HICON SetupIcon = NULL;
 HBRUSH WhiteBrush = NULL;

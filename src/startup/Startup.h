@@ -1,48 +1,9 @@
-// src/startup/Startup.h: the process-wide state of one setup run and the text loaders.
+// src/startup/Startup.h: the run of the setup, from its entry point.
 #pragma once
 
 #include <windows.h>
 
-#include "common/Common.h"
-
-// Page numbers of the wizard; only 1 to 6 name a page.
-typedef int WizardPage;
-enum
-{
-    PageWelcome = 1,
-    PageLicense = 2,
-    PageConfirm = 3,
-    PageInstalling = 4,
-    PageComplete = 5,
-    PageFailed = 6
-};
-
-#define SETUP_TITLE_CHARS 64
-#define PRODUCT_NAME_CHARS 32
-#define TEXT_BUFFER_CHARS 1024
-#define FORMAT_BUFFER_CHARS 2048
-
-// SetupState: written on the user-interface thread; the install worker only
-// reads SetupTitle, WorkFolder and WizardWindow, all set before it starts.
-extern HICON SetupIcon;
-extern HBRUSH WhiteBrush;
-extern HFONT TitleFont;
-extern wchar_t SetupTitle[SETUP_TITLE_CHARS];
-extern wchar_t ProductNameBuffer[PRODUCT_NAME_CHARS];
-extern wchar_t TextBuffer[TEXT_BUFFER_CHARS];
-extern wchar_t WorkFolder[PATH_CHARS];
-extern wchar_t DecodeTempName[PATH_CHARS];
-extern HWND WizardWindow;
-extern WizardPage CurrentPage;
-
-// String-table access (user-interface thread only).
-const wchar_t* LoadTextResource(UINT id);
-const wchar_t* LoadProductName();
-// `output` holds FORMAT_BUFFER_CHARS characters.
-const wchar_t* FormatWithTitle(UINT id, wchar_t* output);
-
-// Builds SetupTitle from the display name and the version tag.
-void ComposeSetupTitle();
+#include "startup/SetupState.h"
 
 // The whole run, as WinMain performs it; always returns 0.
 int RunSetup(HINSTANCE instance);

@@ -1,5 +1,5 @@
 // src/startup/Text.cpp: string-table loaders and the page-text formatter.
-#include "startup/Startup.h"
+#include "startup/SetupState.h"
 
 // A missing or empty entry is reported with the system's text for the last error.
 static void WarnTextMissing()

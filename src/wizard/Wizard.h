@@ -3,7 +3,14 @@
 
 #include <windows.h>
 
-#include "startup/Startup.h"
+#include "startup/SetupState.h"
+
+// Starts the installation as the installing page is shown; 0 when it could not start,
+// and no result message will come. The result arrives as WM_INSTALL_SUCCEEDED or
+// WM_INSTALL_FAILED at WizardWindow.
+typedef int (*InstallStarter)();
+// The installer the wizard starts; connected before the wizard runs.
+void ConnectInstaller(InstallStarter start);
 
 INT_PTR CALLBACK WizardDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Sets the controls for `page`; a value outside 1 to 6 changes nothing. Callers set

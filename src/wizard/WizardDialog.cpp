@@ -1,7 +1,6 @@
 // src/wizard/WizardDialog.cpp: the dialog procedure of the wizard.
 #include "wizard/Wizard.h"
 
-#include "install/Install.h"
 #include "wizard/WizardParts.h"
 
 static INT_PTR OnInitDialog(HWND window)
@@ -41,6 +40,13 @@ static void GoTo(HWND window, WizardPage page)
     ShowPage(window, page);
 }
 
+static InstallStarter Installer = NULL;
+
+void ConnectInstaller(InstallStarter start)
+{
+    Installer = start;
+}
+
 static void OnNext(HWND window)
 {
     if (CurrentPage >= PageInstalling)
@@ -49,7 +55,7 @@ static void OnNext(HWND window)
         return;
     }
     GoTo(window, CurrentPage + 1);
-    if (CurrentPage == PageInstalling && !StartInstallWorker())
+    if (CurrentPage == PageInstalling && (Installer == NULL || !Installer()))
     {
         // No worker means no result message ever: say so instead of waiting for good.
         GoTo(window, PageFailed);

@@ -3,7 +3,7 @@
 
 #include "install/Install.h"
 #include "payload/Payload.h"
-#include "startup/Startup.h"
+#include "startup/SetupState.h"
 
 #include <objbase.h>
 #include <process.h>

@@ -3,7 +3,7 @@
 #include "RegistryCallLog.h"
 
 #include "install/Install.h"
-#include "startup/Startup.h"
+#include "startup/SetupState.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "install/Install.h"
 #include "payload/Payload.h"
-#include "startup/Startup.h"
+#include "startup/SetupState.h"
 
 #include <gtest/gtest.h>
 

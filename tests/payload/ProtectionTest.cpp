@@ -14,7 +14,7 @@
 #include "harness/Driver.h"
 #include "payload/Payload.h"
 #include "common/Common.h"
-#include "startup/Startup.h"
+#include "startup/SetupState.h"
 
 namespace
 {

@@ -38,7 +38,7 @@ foreach(variant IN LISTS setup_variants)
   add_executable(${target} WIN32 "${PROJECT_SOURCE_DIR}/src/startup/Main.cpp"
     $<TARGET_OBJECTS:corvane_res_strings> $<TARGET_OBJECTS:corvane_res_wizard> "${rc}")
   target_link_libraries(${target} PRIVATE
-    corvane_startup corvane_payload corvane_wizard corvane_install corvane_common)
+    corvane_startup corvane_state corvane_payload corvane_wizard corvane_install corvane_common)
   corvane_windows_program(${target})
   add_dependencies(${target} corvane_payload_streams)
   list(APPEND variant_targets ${target})

@@ -7,7 +7,7 @@
 #include "TestFiles.h"
 #include "harness/Driver.h"
 #include "payload/Payload.h"
-#include "startup/Startup.h"
+#include "startup/SetupState.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 // A display name longer than 31 characters (from this program's own string table) is cut.
-#include "startup/Startup.h"
+#include "startup/SetupState.h"
 
 #include <gtest/gtest.h>
 

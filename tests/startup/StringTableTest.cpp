@@ -1,5 +1,5 @@
 // The string table in both languages, loaded back through the program's own loaders.
-#include "startup/Startup.h"
+#include "startup/SetupState.h"
 
 #include "harness/ExpectedTexts.h"
 

@@ -1,8 +1,6 @@
 // tests/wizard/InstallDouble.cpp: see InstallDouble.h.
 #include "wizard/InstallDouble.h"
 
-#include "install/Install.h"
-
 namespace install_double
 {
 
@@ -10,18 +8,8 @@ int Calls = 0;
 Call LastCall;
 int Result = 1;
 
-void Reset()
+static int RecordStart()
 {
-    Calls = 0;
-    LastCall = Call();
-    Result = 1;
-}
-
-} // namespace install_double
-
-int StartInstallWorker()
-{
-    using namespace install_double;
     ++Calls;
     LastCall.page = CurrentPage;
     LastCall.cancelEnabled = IsWindowEnabled(GetDlgItem(WizardWindow, IDCANCEL)) != FALSE;
@@ -32,3 +20,13 @@ int StartInstallWorker()
     LastCall.titleText = title;
     return Result;
 }
+
+void Reset()
+{
+    Calls = 0;
+    LastCall = Call();
+    Result = 1;
+    ConnectInstaller(RecordStart);
+}
+
+} // namespace install_double

@@ -1,8 +1,8 @@
-// tests/wizard/InstallDouble.h: a StartInstallWorker that records its calls instead
-// of installing, for tests of the wizard alone.
+// tests/wizard/InstallDouble.h: an installer that records its calls instead of
+// installing, connected to the wizard for tests of the wizard alone.
 #pragma once
 
-#include "startup/Startup.h"
+#include "wizard/Wizard.h"
 
 #include <string>
 
@@ -20,9 +20,10 @@ struct Call
 
 extern int Calls;
 extern Call LastCall;
-// What StartInstallWorker answers (1: the worker started).
+// What the installer answers (1: the worker started).
 extern int Result;
 
+// Clears the record and connects the recording installer to the wizard.
 void Reset();
 
 } // namespace install_double

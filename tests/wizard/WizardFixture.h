@@ -2,7 +2,7 @@
 // the real template, and ways to look at its controls.
 #pragma once
 
-#include "startup/Startup.h"
+#include "startup/SetupState.h"
 #include "wizard/InstallDouble.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,155 @@
+// src/common/Owned.h: small owning types for what the system hands out. Each holds one
+// object, closes it in its destructor, may be moved but never copied, and gives the raw
+// value to the calls that take it. Release() hands the object on without closing it.
+#pragma once
+
+#include <windows.h>
+#include <unknwn.h>
+
+template <typename Traits> class Owned
+{
+  public:
+    typedef typename Traits::Type Type;
+
+    Owned() : value(Traits::Empty()) {}
+    explicit Owned(Type held) : value(held) {}
+    Owned(Owned&& other) : value(other.Release()) {}
+    Owned& operator=(Owned&& other)
+    {
+        if (this != &other)
+            Reset(other.Release());
+        return *this;
+    }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    ~Owned()
+    {
+        Reset(Traits::Empty());
+    }
+
+    Type Get() const
+    {
+        return value;
+    }
+    int IsHeld() const
+    {
+        return Traits::IsHeld(value);
+    }
+    // Where a call writes the object it opens; what was held is closed first.
+    Type* Receive()
+    {
+        Reset(Traits::Empty());
+        return &value;
+    }
+    Type Release()
+    {
+        Type held = value;
+        value = Traits::Empty();
+        return held;
+    }
+    void Reset(Type held)
+    {
+        if (Traits::IsHeld(value))
+            Traits::Close(value);
+        value = held;
+    }
+
+  private:
+    Type value;
+};
+
+// A kernel handle: files, folders, tokens, threads, processes, mutexes. The system
+// answers failure with NULL or INVALID_HANDLE_VALUE depending on the call; neither is held.
+struct KernelHandleTraits
+{
+    typedef HANDLE Type;
+    static Type Empty()
+    {
+        return NULL;
+    }
+    static int IsHeld(Type value)
+    {
+        return value != NULL && value != INVALID_HANDLE_VALUE;
+    }
+    static void Close(Type value)
+    {
+        CloseHandle(value);
+    }
+};
+typedef Owned<KernelHandleTraits> OwnedHandle;
+
+// A registry key this process opened (never one of the predefined roots).
+struct RegistryKeyTraits
+{
+    typedef HKEY Type;
+    static Type Empty()
+    {
+        return NULL;
+    }
+    static int IsHeld(Type value)
+    {
+        return value != NULL;
+    }
+    static void Close(Type value)
+    {
+        RegCloseKey(value);
+    }
+};
+typedef Owned<RegistryKeyTraits> OwnedKey;
+
+// A search of FindFirstFileW.
+struct FindHandleTraits
+{
+    typedef HANDLE Type;
+    static Type Empty()
+    {
+        return INVALID_HANDLE_VALUE;
+    }
+    static int IsHeld(Type value)
+    {
+        return value != INVALID_HANDLE_VALUE;
+    }
+    static void Close(Type value)
+    {
+        FindClose(value);
+    }
+};
+typedef Owned<FindHandleTraits> OwnedFind;
+
+// Memory the system allocated with LocalAlloc for the caller (descriptors, SID strings).
+struct LocalMemoryTraits
+{
+    typedef HLOCAL Type;
+    static Type Empty()
+    {
+        return NULL;
+    }
+    static int IsHeld(Type value)
+    {
+        return value != NULL;
+    }
+    static void Close(Type value)
+    {
+        LocalFree(value);
+    }
+};
+typedef Owned<LocalMemoryTraits> OwnedLocal;
+
+// One reference to a COM object.
+template <typename Interface> struct ComTraits
+{
+    typedef Interface* Type;
+    static Type Empty()
+    {
+        return NULL;
+    }
+    static int IsHeld(Type value)
+    {
+        return value != NULL;
+    }
+    static void Close(Type value)
+    {
+        value->Release();
+    }
+};
+template <typename Interface> using ComPtr = Owned<ComTraits<Interface>>;
