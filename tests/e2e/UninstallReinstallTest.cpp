@@ -8,72 +8,23 @@
 #include "e2e/Outcome.h"
 #include "e2e/Scenario.h"
 #include "e2e/Uninstall.h"
+#include "harness/PendingValues.h"
 
 namespace e2e
 {
 namespace
 {
 
-const wchar_t SessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-const wchar_t* const ValueNames[2] = {L"PendingFileRenameOperations",
-                                      L"PendingFileRenameOperations2"};
-
-// One value's strings as they are stored, and whether it could be read as such.
-struct PendingValue
-{
-    bool present = false;
-    std::vector<BYTE> bytes;
-};
-
-PendingValue ReadPending(const wchar_t* name)
-{
-    PendingValue value;
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SessionManager, 0, KEY_QUERY_VALUE, &key) !=
-        ERROR_SUCCESS)
-        return value;
-    DWORD size = 0, type = 0;
-    if (RegQueryValueExW(key, name, NULL, &type, NULL, &size) == ERROR_SUCCESS &&
-        type == REG_MULTI_SZ)
-    {
-        value.bytes.resize(size);
-        value.present = RegQueryValueExW(key, name, NULL, &type,
-                                         size ? value.bytes.data() : NULL, &size) == ERROR_SUCCESS;
-        value.bytes.resize(size);
-    }
-    RegCloseKey(key);
-    return value;
-}
-
-bool WritePending(const wchar_t* name, const std::vector<BYTE>& bytes)
-{
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-        return false;
-    LONG result = RegSetValueExW(key, name, 0, REG_MULTI_SZ, bytes.data(),
-                                 static_cast<DWORD>(bytes.size()));
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS;
-}
+using pending::ValueNames;
 
 typedef std::vector<std::pair<std::wstring, std::wstring>> Pairs;
 
-// Source and destination strings; the final null ends the list.
-Pairs PairsOf(const PendingValue& value)
+Pairs PairsOf(const wchar_t* name)
 {
+    pending::RawValue value = pending::Read(name);
     std::vector<std::wstring> strings;
-    const wchar_t* p = reinterpret_cast<const wchar_t*>(value.bytes.data());
-    const wchar_t* end = p + value.bytes.size() / sizeof(wchar_t);
-    while (p < end)
-    {
-        const wchar_t* start = p;
-        while (p < end && *p != L'\0')
-            ++p;
-        strings.push_back(std::wstring(start, p));
-        ++p;
-    }
-    if (!strings.empty() && strings.back().empty())
-        strings.pop_back(); // the final null
+    if (value.status == ERROR_SUCCESS && value.type == REG_MULTI_SZ)
+        strings = pending::Strings(value.bytes);
     Pairs pairs;
     for (size_t i = 0; i + 1 < strings.size(); i += 2)
         pairs.push_back(std::make_pair(strings[i], strings[i + 1]));
@@ -82,14 +33,18 @@ Pairs PairsOf(const PendingValue& value)
 
 std::vector<BYTE> BytesOf(const Pairs& pairs)
 {
-    std::wstring units;
+    std::vector<std::wstring> strings;
     for (const auto& pair : pairs)
-        units += pair.first + std::wstring(1, L'\0') + pair.second + std::wstring(1, L'\0');
-    if (units.empty())
-        return std::vector<BYTE>();
-    units += L'\0';
-    const BYTE* start = reinterpret_cast<const BYTE*>(units.data());
-    return std::vector<BYTE>(start, start + units.size() * sizeof(wchar_t));
+    {
+        strings.push_back(pair.first);
+        strings.push_back(pair.second);
+    }
+    return strings.empty() ? std::vector<BYTE>() : pending::Bytes(strings);
+}
+
+std::vector<BYTE> BytesNow(const wchar_t* name)
+{
+    return pending::Read(name).bytes;
 }
 
 // A source in or below the maker's folder, as the uninstaller spells its paths.
@@ -105,7 +60,7 @@ std::vector<std::wstring> PendingBelowMakerFolder()
 {
     std::vector<std::wstring> found;
     for (const wchar_t* name : ValueNames)
-        for (const auto& pair : PairsOf(ReadPending(name)))
+        for (const auto& pair : PairsOf(name))
             if (BelowMakerFolder(pair.first))
                 found.push_back(pair.first);
     return found;
@@ -198,7 +153,7 @@ TEST(UninstallReinstall, AProductFileHeldDuringTheRemovalIsThereAfterReinstallAn
     // Entries of other programs before and after the product's, in both values.
     ForeignEntries foreign;
     ASSERT_TRUE(foreign.Make());
-    Pairs first = PairsOf(ReadPending(ValueNames[0]));
+    Pairs first = PairsOf(ValueNames[0]);
     Pairs kept;
     for (const auto& pair : first)
         if (!BelowMakerFolder(pair.first))
@@ -207,14 +162,14 @@ TEST(UninstallReinstall, AProductFileHeldDuringTheRemovalIsThereAfterReinstallAn
     kept.insert(kept.begin(), foreign.pairs[0]);
     first.push_back(foreign.pairs[1]);
     kept.push_back(foreign.pairs[1]);
-    ASSERT_TRUE(WritePending(ValueNames[0], BytesOf(first)));
+    ASSERT_TRUE(pending::Write(ValueNames[0], REG_MULTI_SZ, BytesOf(first)));
     const Pairs second = {foreign.pairs[2], {L"\\??\\" + InstallFolder() + L"\\Uninst.exe", L""}};
-    ASSERT_TRUE(WritePending(ValueNames[1], BytesOf(second)));
+    ASSERT_TRUE(pending::Write(ValueNames[1], REG_MULTI_SZ, BytesOf(second)));
 
     ASSERT_TRUE(InstallProduct());
-    EXPECT_TRUE(BytesOf(kept) == ReadPending(ValueNames[0]).bytes)
+    EXPECT_TRUE(BytesOf(kept) == BytesNow(ValueNames[0]))
         << "the other entries changed:" << driver::Narrow(ValueNames[0]);
-    EXPECT_TRUE(BytesOf({foreign.pairs[2]}) == ReadPending(ValueNames[1]).bytes)
+    EXPECT_TRUE(BytesOf({foreign.pairs[2]}) == BytesNow(ValueNames[1]))
         << "the other entries changed:" << driver::Narrow(ValueNames[1]);
 
     ASSERT_TRUE(Restart());

@@ -6,6 +6,7 @@
 #include "WorkerChecks.h"
 
 #include "common/Common.h"
+#include "harness/PendingValues.h"
 #include "install/Install.h"
 
 #include <gtest/gtest.h>
@@ -16,67 +17,18 @@
 namespace
 {
 
-const wchar_t SessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-const wchar_t* const ValueNames[2] = {L"PendingFileRenameOperations",
-                                      L"PendingFileRenameOperations2"};
-
-struct RawValue
-{
-    LONG status = ERROR_FILE_NOT_FOUND;
-    DWORD type = 0;
-    std::vector<BYTE> bytes;
-};
+using pending::Bytes;
+using pending::RawValue;
+using pending::ValueNames;
 
 RawValue ReadRaw(const wchar_t* name)
 {
-    RawValue value;
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SessionManager, 0, KEY_QUERY_VALUE, &key) !=
-        ERROR_SUCCESS)
-        return value;
-    DWORD size = 0;
-    value.status = RegQueryValueExW(key, name, NULL, &value.type, NULL, &size);
-    if (value.status == ERROR_SUCCESS)
-    {
-        value.bytes.resize(size);
-        value.status = RegQueryValueExW(key, name, NULL, &value.type,
-                                        size ? value.bytes.data() : NULL, &size);
-        value.bytes.resize(size);
-    }
-    RegCloseKey(key);
-    return value;
+    return pending::Read(name);
 }
 
 void WriteRaw(const wchar_t* name, DWORD type, const std::vector<BYTE>& bytes)
 {
-    HKEY key;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, SessionManager, 0,
-                                           KEY_SET_VALUE, &key));
-    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(key, name, 0, type, bytes.data(),
-                                            static_cast<DWORD>(bytes.size())));
-    RegCloseKey(key);
-}
-
-void DeleteRaw(const wchar_t* name)
-{
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SessionManager, 0, KEY_SET_VALUE, &key) !=
-        ERROR_SUCCESS)
-        return;
-    RegDeleteValueW(key, name);
-    RegCloseKey(key);
-}
-
-// Strings, each with its null, and (unless told) the final null, as bytes.
-std::vector<BYTE> Bytes(const std::vector<std::wstring>& strings, bool finalNull = true)
-{
-    std::wstring units;
-    for (const std::wstring& text : strings)
-        units += text + std::wstring(1, L'\0');
-    if (finalNull)
-        units += L'\0';
-    const BYTE* start = reinterpret_cast<const BYTE*>(units.data());
-    return std::vector<BYTE>(start, start + units.size() * sizeof(wchar_t));
+    ASSERT_TRUE(pending::Write(name, type, bytes));
 }
 
 std::wstring ShortForm(const std::wstring& path)
@@ -91,8 +43,7 @@ class PendingRenames : public ::testing::Test
   protected:
     void SetUp() override
     {
-        for (const wchar_t* name : ValueNames)
-            DeleteRaw(name);
+        pending::DeleteBoth();
         // A maker folder in a parent with a long name, so that there is a short one too.
         parent = FreshScratchFolder(L"Pending Programs Folder");
         folder = parent + L"\\TOLVA";
@@ -103,8 +54,7 @@ class PendingRenames : public ::testing::Test
     }
     void TearDown() override
     {
-        for (const wchar_t* name : ValueNames)
-            DeleteRaw(name);
+        pending::DeleteBoth();
     }
     std::wstring Nt(const std::wstring& path)
     {
@@ -258,8 +208,7 @@ class InstallPending : public WorkerTest
   protected:
     void TearDown() override
     {
-        for (const wchar_t* name : ValueNames)
-            DeleteRaw(name);
+        pending::DeleteBoth();
     }
 };
 
