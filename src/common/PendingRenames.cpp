@@ -141,7 +141,7 @@ enum ValueState
 
 // The whole value in one call (again when it grew meanwhile); the caller frees `*data`.
 static ValueState ReadValue(HKEY key, const wchar_t* name, RenameUnit** data, DWORD* bytes,
-                           DWORD* type)
+                            DWORD* type)
 {
     *data = NULL;
     for (int round = 0; round < VALUE_ROUNDS; ++round)
@@ -188,9 +188,9 @@ static int ValueIsStill(HKEY key, const wchar_t* name, const RenameUnit* data, D
 
 enum ValueOutcome
 {
-    ValueFailed,     // a meant entry may still be there
-    ValueNotMeant,   // none is there
-    ValueTakenOut    // the value was rewritten without it
+    ValueFailed,   // a meant entry may still be there
+    ValueNotMeant, // none is there
+    ValueTakenOut  // the value was rewritten without it
 };
 
 // Takes the meant pairs out of one value. An unexpected value stays as it is; it counts
@@ -214,14 +214,14 @@ static ValueOutcome CleanValue(HKEY key, const wchar_t* name, RenameListTake tak
         }
         size_t keptBytes = 0;
         RenameListResult result =
-            type != REG_MULTI_SZ ? RenameListUnexpected
-                                 : FilterRenameList(data, bytes, take, SourceIsMeant, target, kept,
-                                                    &keptBytes);
+            type != REG_MULTI_SZ
+                ? RenameListUnexpected
+                : FilterRenameList(data, bytes, take, SourceIsMeant, target, kept, &keptBytes);
         ValueOutcome outcome = ValueNotMeant;
         int again = 0;
         if (result == RenameListUnexpected)
-            outcome = RenameListNames(data, bytes, SourceIsMeant, target) ? ValueFailed
-                                                                           : ValueNotMeant;
+            outcome =
+                RenameListNames(data, bytes, SourceIsMeant, target) ? ValueFailed : ValueNotMeant;
         else if (result == RenameListChanged)
         {
             // Written only over what was read: an entry another program added meanwhile

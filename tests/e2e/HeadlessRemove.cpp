@@ -115,12 +115,13 @@ std::string ReportLeft(bool& nothingLeft)
     }
     std::string left = WhatIsLeft();
     nothingLeft = left.empty() && stale.empty();
-    std::string report = nothingLeft ? "Nothing of Corvane is left.\n"
+    std::string report = nothingLeft    ? "Nothing of Corvane is left.\n"
                          : left.empty() ? std::string()
                                         : "Left of Corvane after the removal:\n" + left;
     if (!stale.empty())
         report += "Deleted at the next restart although already gone (a new installation would "
-                  "lose it):\n" + stale;
+                  "lose it):\n" +
+                  stale;
     if (!waiting.empty())
         report += "Removed at the next restart (wineboot -r under Wine):\n" + waiting;
     return report;

@@ -133,8 +133,8 @@ TEST(UninstallReinstall, AProductFileHeldDuringTheRemovalIsThereAfterReinstallAn
     ASSERT_TRUE(InstallProduct());
     // Another program reads Corvane.exe during the removal, sharing reads only.
     const std::wstring product = InstallFolder() + L"\\Corvane.exe";
-    HANDLE reader = CreateFileW(product.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE reader = CreateFileW(product.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, reader);
     Removal removal;
     ::testing::AssertionResult removed = RemoveWithYesAndOk(removal);

@@ -24,8 +24,8 @@ RawValue Read(const wchar_t* name)
     if (value.status == ERROR_SUCCESS)
     {
         value.bytes.resize(size);
-        value.status = RegQueryValueExW(key, name, NULL, &value.type,
-                                        size ? value.bytes.data() : NULL, &size);
+        value.status =
+            RegQueryValueExW(key, name, NULL, &value.type, size ? value.bytes.data() : NULL, &size);
         value.bytes.resize(size);
     }
     RegCloseKey(key);

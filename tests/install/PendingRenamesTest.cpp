@@ -116,8 +116,8 @@ TEST_F(PendingRenames, EveryEntryBelowTheFolderGoesHoweverItIsSpeltAndEveryOther
         RawValue value = ReadRaw(name);
         ASSERT_EQ(ERROR_SUCCESS, value.status);
         EXPECT_EQ(static_cast<DWORD>(REG_MULTI_SZ), value.type);
-        EXPECT_TRUE(Bytes(kept) == value.bytes) << value.bytes.size() << " bytes, expected "
-                                                 << Bytes(kept).size();
+        EXPECT_TRUE(Bytes(kept) == value.bytes)
+            << value.bytes.size() << " bytes, expected " << Bytes(kept).size();
     }
     // A second pass finds nothing and changes nothing.
     EXPECT_TRUE(TakeOutPendingRenamesBelow(folder.c_str()));
@@ -187,10 +187,10 @@ TEST_F(PendingRenames, AWithdrawalTakesOutTheLastDeleteOfThatPathOnly)
     EXPECT_TRUE(WithdrawPendingDelete(file.c_str()));
     EXPECT_TRUE(once == ReadRaw(ValueNames[0]).bytes);
     // A path with no delete pending: nothing to withdraw, nothing changes; nor is a rename.
-    WriteRaw(ValueNames[0], REG_MULTI_SZ,
-             Bytes({Nt(file), L"!" + Nt(other), Nt(other), L""}));
+    WriteRaw(ValueNames[0], REG_MULTI_SZ, Bytes({Nt(file), L"!" + Nt(other), Nt(other), L""}));
     EXPECT_TRUE(WithdrawPendingDelete(file.c_str()));
-    EXPECT_TRUE(Bytes({Nt(file), L"!" + Nt(other), Nt(other), L""}) == ReadRaw(ValueNames[0]).bytes);
+    EXPECT_TRUE(Bytes({Nt(file), L"!" + Nt(other), Nt(other), L""}) ==
+                ReadRaw(ValueNames[0]).bytes);
     // Where the first value has none, the second is looked at.
     WriteRaw(ValueNames[1], REG_MULTI_SZ, Bytes({Nt(other), L"", Nt(file), L""}));
     EXPECT_TRUE(WithdrawPendingDelete(file.c_str()));

@@ -96,8 +96,8 @@ TEST(RenameList, TakesOutExactlyTheMeantPairsAndKeepsEveryOtherByteInPlace)
          List({u"C:\\PF\\TOLVA\\a", u"", u"\\??\\UNC\\C:\\PF\\TOLVA\\a", u"",
                u"\\??\\Volume{1}\\PF\\TOLVA\\a", u""}),
          RenameListUnchanged, Units(), RenameTakeEvery, 0},
-        {"an empty source is a pair like any other", List({u"", u"", Ours, u""}),
-         RenameListChanged, List({u"", u""}), RenameTakeEvery, 0},
+        {"an empty source is a pair like any other", List({u"", u"", Ours, u""}), RenameListChanged,
+         List({u"", u""}), RenameTakeEvery, 0},
         {"characters beyond ASCII keep their units",
          List({u"\\??\\C:\\\u00e9\u30c6\U0001F600", u"!\\??\\C:\\\u00fc", Ours, u""}),
          RenameListChanged, List({u"\\??\\C:\\\u00e9\u30c6\U0001F600", u"!\\??\\C:\\\u00fc"}),
@@ -107,8 +107,8 @@ TEST(RenameList, TakesOutExactlyTheMeantPairsAndKeepsEveryOtherByteInPlace)
         // Unexpected forms: left as they are.
         {"an odd number of strings", List({Ours, u"", Foreign}), RenameListUnexpected, Units(),
          RenameTakeEvery, 0},
-        {"no final null", List({Ours, u""}).substr(0, Ours.size() + 2) + u"x",
-         RenameListUnexpected, Units(), RenameTakeEvery, 0},
+        {"no final null", List({Ours, u""}).substr(0, Ours.size() + 2) + u"x", RenameListUnexpected,
+         Units(), RenameTakeEvery, 0},
         {"a pair without its final null reads as an odd count",
          List({Foreign, u"", Ours, u""}).substr(0, Foreign.size() + Ours.size() + 4),
          RenameListUnexpected, Units(), RenameTakeEvery, 0},
@@ -167,8 +167,7 @@ TEST(RenameList, AnUnexpectedValueIsSearchedStringByString)
         SCOPED_TRACE(s.what);
         std::vector<RenameUnit> in(s.value.begin(), s.value.end());
         in.push_back(0);
-        EXPECT_EQ(s.names,
-                  RenameListNames(in.data(), s.value.size() * 2, BelowFolder, nullptr));
+        EXPECT_EQ(s.names, RenameListNames(in.data(), s.value.size() * 2, BelowFolder, nullptr));
     }
 }
 
@@ -180,21 +179,24 @@ TEST(RenameList, PathsCompareOnComponentBoundaries)
         int below;
     };
     const Pair pairs[] = {
-        {u"C:\\PF\\TOLVA", u"C:\\PF\\TOLVA", 1},       {u"C:\\PF\\TOLVA\\", u"C:\\PF\\TOLVA", 1},
-        {u"C:\\PF\\TOLVA\\a\\b", u"C:\\PF\\TOLVA\\", 1}, {u"C:\\PF\\TOLVA2", u"C:\\PF\\TOLVA", 0},
-        {u"C:\\PF\\TOLV", u"C:\\PF\\TOLVA", 0},        {u"C:\\PF", u"C:\\PF\\TOLVA", 0},
+        {u"C:\\PF\\TOLVA", u"C:\\PF\\TOLVA", 1},
+        {u"C:\\PF\\TOLVA\\", u"C:\\PF\\TOLVA", 1},
+        {u"C:\\PF\\TOLVA\\a\\b", u"C:\\PF\\TOLVA\\", 1},
+        {u"C:\\PF\\TOLVA2", u"C:\\PF\\TOLVA", 0},
+        {u"C:\\PF\\TOLV", u"C:\\PF\\TOLVA", 0},
+        {u"C:\\PF", u"C:\\PF\\TOLVA", 0},
         {u"C:\\PF\\tolva\\a", u"C:\\PF\\TOLVA", 0}, // one letter case is the caller's job
-        {u"C:\\PF\\TOLVA", u"", 0},                     {u"C:\\PF\\TOLVA", u"\\", 0},
+        {u"C:\\PF\\TOLVA", u"", 0},
+        {u"C:\\PF\\TOLVA", u"\\", 0},
     };
     for (const Pair& p : pairs)
     {
         SCOPED_TRACE(std::string(p.path.begin(), p.path.end()) + " in " +
                      std::string(p.folder.begin(), p.folder.end()));
         EXPECT_EQ(p.below,
-                  RenamePathIsInOrBelow(reinterpret_cast<const RenameUnit*>(p.path.data()),
-                                        p.path.size(),
-                                        reinterpret_cast<const RenameUnit*>(p.folder.data()),
-                                        p.folder.size()));
+                  RenamePathIsInOrBelow(
+                      reinterpret_cast<const RenameUnit*>(p.path.data()), p.path.size(),
+                      reinterpret_cast<const RenameUnit*>(p.folder.data()), p.folder.size()));
     }
 }
 
