@@ -255,12 +255,18 @@ static int OpenSessionManager(HKEY* key)
            ERROR_SUCCESS;
 }
 
+// The target in its comparable form, and the key.
+static int Prepare(const wchar_t* path, int exactDelete, PathTarget* target, HKEY* key)
+{
+    target->exactDelete = exactDelete;
+    return ComparableFormOf(path, target->form, &target->length) && OpenSessionManager(key);
+}
+
 int TakeOutPendingRenamesBelow(const wchar_t* folder)
 {
     PathTarget target;
-    target.exactDelete = 0;
     HKEY key;
-    if (!ComparableFormOf(folder, target.form, &target.length) || !OpenSessionManager(&key))
+    if (!Prepare(folder, 0, &target, &key))
         return 0;
     int clean = 1;
     for (int i = 0; i < 2; ++i)
@@ -273,9 +279,8 @@ int TakeOutPendingRenamesBelow(const wchar_t* folder)
 int WithdrawPendingDelete(const wchar_t* path)
 {
     PathTarget target;
-    target.exactDelete = 1;
     HKEY key;
-    if (!ComparableFormOf(path, target.form, &target.length) || !OpenSessionManager(&key))
+    if (!Prepare(path, 1, &target, &key))
         return 0;
     // MoveFileExW adds to the first value; the second is looked at when it holds none.
     ValueOutcome outcome = CleanValue(key, PendingValueNames[0], RenameTakeLast, &target);
