@@ -77,10 +77,30 @@ static int WaitUntilGone(const wchar_t* path)
     return 0;
 }
 
+// A delete this program scheduled and then carried out itself is withdrawn: left
+// pending, it would take the file of a later installation at the restart. Where it cannot
+// be withdrawn, the value that holds it is left.
+static void WithdrawScheduledDelete(const wchar_t* path, RemovalResult* result)
+{
+    if (WithdrawPendingDelete(path))
+        return;
+    wchar_t item[PATH_CHARS];
+    if (JoinPath(item, PATH_CHARS, L"HKEY_LOCAL_MACHINE",
+                 PENDING_RENAMES_KEY L"\\PendingFileRenameOperations"))
+        AddLeftItem(&result->left, item);
+    else
+        ++result->left.unlisted;
+}
+
+static int InstalledUninstallerPath(const wchar_t* installFolder, wchar_t* path)
+{
+    return JoinPath(path, PATH_CHARS, installFolder, PayloadFileNames[PAYLOAD_UNINSTALLER]);
+}
+
 int ScheduleInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result)
 {
     wchar_t path[PATH_CHARS];
-    if (!JoinPath(path, PATH_CHARS, installFolder, PayloadFileNames[PAYLOAD_UNINSTALLER]))
+    if (!InstalledUninstallerPath(installFolder, path))
         return 0;
     DWORD attributes = GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -91,18 +111,29 @@ int ScheduleInstalledUninstaller(const wchar_t* installFolder, RemovalResult* re
     return 0;
 }
 
+void WithdrawInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result)
+{
+    wchar_t path[PATH_CHARS];
+    if (InstalledUninstallerPath(installFolder, path))
+        WithdrawScheduledDelete(path, result);
+}
+
 void RemoveInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result)
 {
     wchar_t path[PATH_CHARS];
-    if (!JoinPath(path, PATH_CHARS, installFolder, PayloadFileNames[PAYLOAD_UNINSTALLER]))
+    if (!InstalledUninstallerPath(installFolder, path))
         return;
     DWORD attributes = GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return;
     SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-    // The folders wait, briefly, for an image that was running to be let go of.
+    // The folders wait, briefly, for an image that was running to be let go of. Gone, it
+    // no longer waits for the restart.
     if (DeleteFileW(path) && WaitUntilGone(path))
+    {
+        WithdrawScheduledDelete(path, result);
         return;
+    }
     // Scheduled already; a file still held (this very process, removing in place)
     // waits for the restart.
     if (!AddPendingFile(&result->pending, path))
@@ -189,7 +220,12 @@ int RemoveProduct(UninstallRequest* request, RemovalResult* result)
     // entry goes only once the file it starts is sure to go, if only at the restart.
     if (!AnythingLeft(&result->left) &&
         ScheduleInstalledUninstaller(request->installFolder, result))
+    {
         RemoveUninstallEntry(result);
+        // An entry that stays keeps the file it starts, after a restart too.
+        if (AnythingLeft(&result->left))
+            WithdrawInstalledUninstaller(request->installFolder, result);
+    }
     int exitCode = !AnythingLeft(&result->left) ? EXIT_REMOVED : EXIT_INCOMPLETE;
     // The caller (a deployment tool, the system's list) learns the result now, and the
     // installed file is free once its process has ended.

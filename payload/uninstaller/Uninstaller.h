@@ -100,7 +100,11 @@ void RemoveUninstallEntry(RemovalResult* result);
 // The installed uninstaller's file is scheduled for the restart before the entry goes
 // (0, and left, when it cannot be); once its process has ended (or, removing in place,
 // it is this process) it is deleted at once where it can be, then the folders go.
+// Once deleted, its scheduled delete is withdrawn; so it is when the entry stays after
+// all (WithdrawInstalledUninstaller). One that cannot be withdrawn is left as the value
+// HKEY_LOCAL_MACHINE\<PENDING_RENAMES_KEY>\PendingFileRenameOperations.
 int ScheduleInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result);
+void WithdrawInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result);
 void RemoveInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result);
 void RemoveProductFolders(const wchar_t* installFolder, const wchar_t* programFiles, int filesWait);
 // The target a shortcut file holds, read through its handle; 0 when it is no readable shell link.

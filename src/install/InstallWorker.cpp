@@ -80,7 +80,12 @@ static int Install()
     // another folder or file.
     wchar_t programFiles[PATH_CHARS];
     if (!GetShellFolder(CSIDL_PROGRAM_FILES, programFiles) ||
-        !ComposeMakerFolder(installFolder, programFiles) || !EnsureFolder(installFolder))
+        !ComposeMakerFolder(installFolder, programFiles))
+        return 0;
+    // Deletes that an earlier removal left for the restart (a file held open then) would
+    // take this installation's files at the restart. They go before anything is copied;
+    // where one may stay, nothing is installed rather than an installation that vanishes.
+    if (!TakeOutPendingRenamesBelow(installFolder) || !EnsureFolder(installFolder))
         return 0;
     if (!ComposeInstallFolder(installFolder, programFiles) || !EnsureFolder(installFolder))
         return 0;

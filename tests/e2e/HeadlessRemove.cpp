@@ -91,19 +91,39 @@ std::string WhatIsLeft()
     return left;
 }
 
+// A path in or below the maker's folder.
+bool InProductFolders(const std::wstring& path)
+{
+    const std::wstring folder = MakerFolder();
+    return path.size() >= folder.size() &&
+           _wcsnicmp(path.c_str(), folder.c_str(), folder.size()) == 0 &&
+           (path.size() == folder.size() || path[folder.size()] == L'\\');
+}
+
 std::string ReportLeft(bool& nothingLeft)
 {
-    std::string left = WhatIsLeft();
-    nothingLeft = left.empty();
-    std::string report = nothingLeft ? "Nothing of Corvane is left.\n"
-                                     : "Left of Corvane after the removal:\n" + left;
-    std::vector<std::wstring> pending = PendingRemovals();
-    if (!pending.empty())
+    // Only what is still there waits for the restart. A delete of a file already gone
+    // does nothing then, unless the file is made again: one in the product's folders
+    // would take a later installation's file, and counts as left.
+    std::string waiting, stale;
+    for (const std::wstring& path : PendingRemovals())
     {
-        report += "Removed at the next restart (wineboot -r under Wine):\n";
-        for (const std::wstring& path : pending)
-            report += "  " + driver::Narrow(path) + "\n";
+        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+            waiting += "  " + driver::Narrow(path) + "\n";
+        else if (InProductFolders(path))
+            stale += "  " + driver::Narrow(path) + "\n";
     }
+    std::string left = WhatIsLeft();
+    nothingLeft = left.empty() && stale.empty();
+    std::string report = nothingLeft    ? "Nothing of Corvane is left.\n"
+                         : left.empty() ? std::string()
+                                        : "Left of Corvane after the removal:\n" + left;
+    if (!stale.empty())
+        report += "Deleted at the next restart although already gone (a new installation would "
+                  "lose it):\n" +
+                  stale;
+    if (!waiting.empty())
+        report += "Removed at the next restart (wineboot -r under Wine):\n" + waiting;
     return report;
 }
 

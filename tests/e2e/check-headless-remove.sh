@@ -38,6 +38,10 @@ check "no third box" '! grep -q "^Box 3 " <<<"$output"'
 check "the uninstaller ended with 0" 'has "The uninstaller ended with exit code 0."'
 check "it says that nothing is left" 'has "Nothing of Corvane is left."'
 check "and lists nothing as left" '! grep -q "^  \(file\|folder\|shortcut\|registry\) " <<<"$output"'
+# Only what is still there waits for the restart: nothing of the install folder, whose
+# files are all gone.
+check "nothing of the install folder waits for the restart" \
+  '! grep -qiF -- "$folder\\" <<<"$output"'
 for png in 1-question 2-result; do
   check "$png.png is listed and is a picture of a box" \
     'has "  $png.png" && [ "$(identify -format "%m" "$shots/$png.png" 2>/dev/null)" = PNG ] &&

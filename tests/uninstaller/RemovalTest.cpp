@@ -9,12 +9,14 @@
 #include "TestFiles.h"
 #include "harness/Driver.h"
 #include "harness/Links.h"
+#include "harness/PendingValues.h"
 
 #include <gtest/gtest.h>
 
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,10 +34,12 @@ struct Box
 };
 std::vector<Box> boxes;
 std::wstring refusedPath; // DeleteFileW and MoveFileExW fail for it
+bool refuseEntry = false; // RegDeleteKeyW fails for the uninstall entry
 
 decltype(&DeleteFileW) originalDeleteFileW = NULL;
 decltype(&MoveFileExW) originalMoveFileExW = NULL;
 decltype(&MessageBoxW) originalMessageBoxW = NULL;
+decltype(&RegDeleteKeyW) originalRegDeleteKeyW = NULL;
 
 BOOL WINAPI RefusingDeleteFileW(LPCWSTR path)
 {
@@ -55,6 +59,13 @@ BOOL WINAPI RefusingMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
         return FALSE;
     }
     return originalMoveFileExW(from, to, flags);
+}
+
+LONG WINAPI RefusingRegDeleteKeyW(HKEY root, LPCWSTR path)
+{
+    if (refuseEntry && root == HKEY_LOCAL_MACHINE && _wcsicmp(path, UninstallKeyPath) == 0)
+        return ERROR_ACCESS_DENIED;
+    return originalRegDeleteKeyW(root, path);
 }
 
 int WINAPI NotedMessageBoxW(HWND, LPCWSTR text, LPCWSTR, UINT style)
@@ -102,7 +113,11 @@ class UninstallRemoval : public ::testing::Test
             HookImport("user32.dll", "MessageBoxW", reinterpret_cast<void*>(NotedMessageBoxW)));
         ASSERT_NE(nullptr, originalDeleteFileW);
         ASSERT_NE(nullptr, originalMoveFileExW);
+        originalRegDeleteKeyW = reinterpret_cast<decltype(&RegDeleteKeyW)>(HookImport(
+            "advapi32.dll", "RegDeleteKeyW", reinterpret_cast<void*>(RefusingRegDeleteKeyW)));
         ASSERT_NE(nullptr, originalMessageBoxW);
+        ASSERT_NE(nullptr, originalRegDeleteKeyW);
+        pending::DeleteBoth();
         LayOut();
     }
     // The installation as the setup leaves it.
@@ -110,6 +125,7 @@ class UninstallRemoval : public ::testing::Test
     {
         boxes.clear();
         refusedPath.clear();
+        refuseEntry = false;
         programFiles = testfiles::NewFolder(L"Program Files");
         ZeroMemory(&request, sizeof(request));
         request.phase = InstalledPhase;
@@ -140,6 +156,8 @@ class UninstallRemoval : public ::testing::Test
         HookImport("kernel32.dll", "DeleteFileW", reinterpret_cast<void*>(originalDeleteFileW));
         HookImport("kernel32.dll", "MoveFileExW", reinterpret_cast<void*>(originalMoveFileExW));
         HookImport("user32.dll", "MessageBoxW", reinterpret_cast<void*>(originalMessageBoxW));
+        HookImport("advapi32.dll", "RegDeleteKeyW", reinterpret_cast<void*>(originalRegDeleteKeyW));
+        pending::DeleteBoth();
         links::DeleteUserRegistryLink(ProductKey);
         DeleteFileW(programsLink.c_str());
         DeleteFileW(desktopLink.c_str());
@@ -278,6 +296,67 @@ TEST_F(UninstallRemoval, AShortcutBehindALinkedDesktopFolderIsLeftAndListed)
     ASSERT_TRUE(MoveFileW(other.c_str(), desktop.c_str()));
     ASSERT_TRUE(linked) << "the desktop folder cannot be made a link";
     ExpectASecondRunRemovesEverything();
+}
+
+// ---- What waits for the restart ----
+
+// Whether a pending entry names the path, in either value.
+bool IsPending(const std::wstring& path)
+{
+    for (const wchar_t* name : pending::ValueNames)
+        for (const std::wstring& text : pending::Strings(pending::Read(name).bytes))
+            if (_wcsicmp(text.c_str(), (L"\\??\\" + path).c_str()) == 0)
+                return true;
+    return false;
+}
+
+const wchar_t OtherEntry[] = L"\\??\\C:\\other\\update.tmp";
+
+// Scheduled before the entry goes, the uninstaller's file is deleted at once: its delete
+// is withdrawn, and another program's entry keeps its bytes.
+TEST_F(UninstallRemoval, TheUninstallersRestartDeleteIsWithdrawnOnceItIsDeleted)
+{
+    const std::vector<BYTE> other = pending::Bytes({OtherEntry, L""});
+    ASSERT_TRUE(pending::Write(pending::ValueNames[0], REG_MULTI_SZ, other));
+    EXPECT_EQ(EXIT_REMOVED, RemoveAndReport(&request, Title, L""));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(Message(IDS_U_DONE), boxes[0].text);
+    EXPECT_FALSE(testfiles::Exists(makerFolder));
+    EXPECT_TRUE(other == pending::Read(pending::ValueNames[0]).bytes);
+}
+
+// An entry that stays keeps the uninstaller it starts, after a restart too.
+TEST_F(UninstallRemoval, AnEntryThatStaysKeepsItsUninstallerPastTheRestart)
+{
+    refuseEntry = true;
+    EXPECT_EQ(EXIT_INCOMPLETE, RemoveAndReport(&request, Title, L""));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(Message(IDS_U_INCOMPLETE) + L"\nHKEY_LOCAL_MACHINE\\" + UninstallKeyPath,
+              boxes[0].text);
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+    EXPECT_TRUE(testfiles::Exists(InstalledFile(PAYLOAD_UNINSTALLER)));
+    EXPECT_FALSE(IsPending(InstalledFile(PAYLOAD_UNINSTALLER)));
+    refuseEntry = false;
+    ExpectASecondRunRemovesEverything();
+}
+
+// A list of a form not to be rewritten (an odd number of strings): the delete of the
+// deleted uninstaller cannot be withdrawn, and the removal says so.
+TEST_F(UninstallRemoval, ARestartDeleteThatCannotBeWithdrawnIsListed)
+{
+    const std::vector<std::wstring> odd = {OtherEntry, L"", L"\\??\\C:\\other\\b.tmp"};
+    ASSERT_TRUE(pending::Write(pending::ValueNames[0], REG_MULTI_SZ, pending::Bytes(odd)));
+    EXPECT_EQ(EXIT_INCOMPLETE, RemoveAndReport(&request, Title, L""));
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(Message(IDS_U_INCOMPLETE) +
+                  L"\nHKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session "
+                  L"Manager\\PendingFileRenameOperations",
+              boxes[0].text);
+    EXPECT_FALSE(testfiles::Exists(InstalledFile(PAYLOAD_UNINSTALLER)));
+    EXPECT_TRUE(IsPending(InstalledFile(PAYLOAD_UNINSTALLER)));
+    std::vector<std::wstring> now = pending::Strings(pending::Read(pending::ValueNames[0]).bytes);
+    ASSERT_LE(odd.size(), now.size());
+    EXPECT_TRUE(std::equal(odd.begin(), odd.end(), now.begin())) << "the list was rewritten";
 }
 
 } // namespace
