@@ -64,35 +64,33 @@ int SkipIdList(const unsigned char* bytes, size_t size, size_t* position)
     return 1;
 }
 
-// A string of single bytes at `offset` of a block, ending with its 0 inside the block;
-// `offset` may not point into the block's own header.
-int FindAnsi(const unsigned char* block, size_t blockSize, size_t headerSize, size_t offset,
-             size_t* length)
+// A string of `unit`-byte characters (1 or 2) at `offset` of a block, ending with its 0
+// inside the block; `offset` may not point into the block's own header. `*length`
+// counts characters.
+int FindString(const unsigned char* block, size_t blockSize, size_t headerSize, size_t offset,
+               size_t unit, size_t* length)
 {
     if (offset < headerSize || offset >= blockSize)
         return 0;
-    for (size_t i = offset; i < blockSize; ++i)
-        if (block[i] == 0)
+    for (size_t i = offset; blockSize - i >= unit; i += unit)
+        if (block[i] == 0 && block[i + unit - 1] == 0)
         {
-            *length = i - offset;
+            *length = (i - offset) / unit;
             return 1;
         }
     return 0;
 }
 
-// The same for a string of 16-bit units; `*length` counts units.
+int FindAnsi(const unsigned char* block, size_t blockSize, size_t headerSize, size_t offset,
+             size_t* length)
+{
+    return FindString(block, blockSize, headerSize, offset, 1, length);
+}
+
 int FindUnicode(const unsigned char* block, size_t blockSize, size_t headerSize, size_t offset,
                 size_t* length)
 {
-    if (offset < headerSize || offset >= blockSize)
-        return 0;
-    for (size_t i = offset; blockSize - i >= 2; i += 2)
-        if (block[i] == 0 && block[i + 1] == 0)
-        {
-            *length = (i - offset) / 2;
-            return 1;
-        }
-    return 0;
+    return FindString(block, blockSize, headerSize, offset, 2, length);
 }
 
 // The volume ID the local path belongs to: inside the block, and its label inside it.

@@ -69,8 +69,9 @@ LinkSpec UnicodeSpec(const std::u16string& path, bool idList = true)
     return spec;
 }
 
+// U+0100 and U+5100 have a zero low byte: only a whole zero unit ends the string.
 const std::u16string UnicodePath =
-    u"C:\\Program Files\\TOLVA\\\u010Corvane \u88FD\u54C1\\Corvane.exe";
+    u"C:\\Program Files\\TOLVA\\\u010Corvane \u88FD\u54C1\u0100\u5100\\Corvane.exe";
 
 struct Link
 {
@@ -316,4 +317,19 @@ TEST(ShellLinkFormat, StringsRunningToTheEndOfTheFileAreRefused)
     }
 }
 
+// A header that claims the Unicode offsets in a block too small to hold them, at the
+// file's end: the offsets are never read.
+TEST(ShellLinkFormat, AHeaderLargerThanItsBlockIsRefused)
+{
+    BuiltLink link = BuildLink(AnsiSpec(SetupTarget32));
+    for (uint32_t blockSize : {0x1Cu, 0x20u, 0x23u})
+    {
+        std::string bytes = link.bytes.substr(0, link.linkInfo + blockSize);
+        Store32(bytes, link.linkInfo, blockSize);
+        Store32(bytes, link.linkInfo + 4, 0x24);
+        Parsed parsed = Parse(bytes);
+        EXPECT_EQ(0u, parsed.length) << blockSize;
+        EXPECT_TRUE(parsed.target.empty()) << blockSize;
+    }
+}
 } // namespace
