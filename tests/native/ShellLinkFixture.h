@@ -11,6 +11,12 @@ namespace linkfixture
 {
 
 // A file of fixtures/ (the folder is given at build time); empty when it is missing.
+// wine-setup-win64.lnk and wine-setup-win32.lnk are what Wine 8's shell link object
+// saves (SetPath, then IPersistStream::Save, as the setup's ShortcutWriter does) for the
+// setup's product on a 64-bit and a 32-bit machine, the file there; Wine 10 saves the
+// same bytes but for the items' file times. wine-item-id-list-only.lnk holds the item
+// list of My Computer (SetIDList) and no link info. The uninstaller's Wine tests write
+// and read the setup's shortcut again on whatever Wine runs them.
 std::string ReadFixture(const char* name);
 
 // A built link: the header, an item-ID list, the link-info block, no string data and an
