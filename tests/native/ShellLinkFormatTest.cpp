@@ -1,6 +1,7 @@
 // tests/native/ShellLinkFormatTest.cpp: ParseShellLinkTarget over the links Wine's shell
 // link object wrote and over links laid out field by field: the paths it reads, every
-// link cut short, and every size and offset made to lie.
+// link cut short, and every size and offset made to lie. Built natively (with
+// sanitizers) and for the target (run under Wine).
 #include <gtest/gtest.h>
 
 #include "ShellLinkFixture.h"
@@ -77,7 +78,7 @@ struct Link
 {
     const char* name;
     std::string bytes;
-    std::u16string target; // empty: not a link to a local path
+    std::u16string target; // empty: no local path in the link
 };
 
 std::vector<Link> ReadableLinks()
@@ -159,16 +160,18 @@ TEST(ShellLinkFormat, LinksWithoutALocalPathAreRefused)
     LinkSpec empty = AnsiSpec("");
     LinkSpec emptyUnicode = UnicodeSpec(u"");
     const Link links[] = {
-        {"Wine's link holding only an item-ID list", ReadFixture("wine-item-id-list-only.lnk")},
-        {"ANSI path of 260 characters", BuildLink(AnsiSpec(std::string(260, 'a'))).bytes},
-        {"Unicode path of 260 units", BuildLink(UnicodeSpec(std::u16string(260, u'a'))).bytes},
+        {"Wine's link holding only an item-ID list", ReadFixture("wine-item-id-list-only.lnk"),
+         u""},
+        {"ANSI path of 260 characters", BuildLink(AnsiSpec(std::string(260, 'a'))).bytes, u""},
+        {"Unicode path of 260 units", BuildLink(UnicodeSpec(std::u16string(260, u'a'))).bytes, u""},
         {"suffix makes the path 260 characters",
          []
          {
              LinkSpec spec = AnsiSpec(std::string(250, 'a'));
              spec.ansiSuffix = std::string(10, 'b');
              return BuildLink(spec).bytes;
-         }()},
+         }(),
+         u""},
         {"bytes after the item-ID list's terminator",
          []
          {
@@ -177,13 +180,15 @@ TEST(ShellLinkFormat, LinksWithoutALocalPathAreRefused)
              bytes.insert(link.linkInfo, 2, '\0');
              Store16(bytes, link.idList, static_cast<uint32_t>(link.linkInfo - link.idList));
              return bytes;
-         }()},
-        {"empty path", BuildLink(empty).bytes},
-        {"empty Unicode path", BuildLink(emptyUnicode).bytes},
-        {"ANSI path the code page cannot take", BuildLink(AnsiSpec("C:\\\xE9t\xE9.exe")).bytes},
-        {"nothing", std::string()},
-        {"a header of zeros", std::string(0x4C, '\0')},
-        {"text", std::string(200, 'L')},
+         }(),
+         u""},
+        {"empty path", BuildLink(empty).bytes, u""},
+        {"empty Unicode path", BuildLink(emptyUnicode).bytes, u""},
+        {"ANSI path the code page cannot take", BuildLink(AnsiSpec("C:\\\xE9t\xE9.exe")).bytes,
+         u""},
+        {"nothing", std::string(), u""},
+        {"a header of zeros", std::string(0x4C, '\0'), u""},
+        {"text", std::string(200, 'L'), u""},
     };
     for (const Link& link : links)
     {
