@@ -5,20 +5,13 @@
 
 #include <string>
 
+#include "SeedFile.h"
 #include "ShellLinkFixture.h"
 
-static bool WriteSeed(const std::string& folder, const char* name, const std::string& link)
+// A fixture that could not be read is no seed. The first byte asks for the full buffer.
+static bool WriteLink(const std::string& folder, const char* name, const std::string& link)
 {
-    // A fixture that could not be read is no seed.
-    if (link.empty())
-        return false;
-    std::string path = folder + "/" + name;
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == NULL)
-        return false;
-    std::string bytes = std::string(1, '\0') + link;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return fclose(file) == 0 && ok;
+    return !link.empty() && WriteSeed(folder, name, '\0', link);
 }
 
 int main(int argc, char** argv)
@@ -40,11 +33,11 @@ int main(int argc, char** argv)
     unicode.unicodeBase = u"C:\\\u00C5\\";
     unicode.unicodeSuffix = u"b.exe";
     bool ok =
-        WriteSeed(folder, "wine-setup-win64", linkfixture::ReadFixture("wine-setup-win64.lnk")) &&
-        WriteSeed(folder, "wine-setup-win32", linkfixture::ReadFixture("wine-setup-win32.lnk")) &&
-        WriteSeed(folder, "wine-item-id-list-only",
+        WriteLink(folder, "wine-setup-win64", linkfixture::ReadFixture("wine-setup-win64.lnk")) &&
+        WriteLink(folder, "wine-setup-win32", linkfixture::ReadFixture("wine-setup-win32.lnk")) &&
+        WriteLink(folder, "wine-item-id-list-only",
                   linkfixture::ReadFixture("wine-item-id-list-only.lnk")) &&
-        WriteSeed(folder, "ansi-suffix", linkfixture::BuildLink(ansi).bytes) &&
-        WriteSeed(folder, "unicode", linkfixture::BuildLink(unicode).bytes);
+        WriteLink(folder, "ansi-suffix", linkfixture::BuildLink(ansi).bytes) &&
+        WriteLink(folder, "unicode", linkfixture::BuildLink(unicode).bytes);
     return ok ? 0 : 1;
 }
