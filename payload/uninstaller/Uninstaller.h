@@ -107,7 +107,8 @@ int ScheduleInstalledUninstaller(const wchar_t* installFolder, RemovalResult* re
 void WithdrawInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result);
 void RemoveInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result);
 void RemoveProductFolders(const wchar_t* installFolder, const wchar_t* programFiles, int filesWait);
-// The target a shortcut file holds, read through its handle; 0 when it is no readable shell link.
+// The local path a shortcut file names, read from its bytes through its handle (no
+// shell object parses them); 0 when it is not a plain link to a local path.
 int ReadShortcutTarget(HANDLE linkFile, wchar_t* target);
 
 // The whole removal. In the copy, the installed uninstaller is ended with the result

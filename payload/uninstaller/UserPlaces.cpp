@@ -5,35 +5,8 @@
 
 #include "common/Owned.h"
 
-#include <objbase.h>
 #include <shlobj.h>
 #include <wchar.h>
-
-int ReadShortcutTarget(HANDLE linkFile, wchar_t* target)
-{
-    IShellLinkW* link = NULL;
-    IPersistStream* persist = NULL;
-    IStream* stream = NULL;
-    int result = 0;
-    target[0] = L'\0';
-    // Only a successful call may be balanced (see CreateShortcut).
-    HRESULT initialised = CoInitialize(NULL);
-    if (CoCreateInstance(ShellLinkClass, NULL, CLSCTX_INPROC_SERVER, ShellLinkInterface,
-                         (void**)&link) == S_OK &&
-        link->QueryInterface(PersistStreamInterface, (void**)&persist) == S_OK &&
-        (stream = ReadHeldFile(linkFile)) != NULL && persist->Load(stream) == S_OK &&
-        link->GetPath(target, PATH_CHARS, NULL, SLGP_RAWPATH) == S_OK)
-        result = target[0] != L'\0';
-    if (stream != NULL)
-        stream->Release();
-    if (persist != NULL)
-        persist->Release();
-    if (link != NULL)
-        link->Release();
-    if (SUCCEEDED(initialised))
-        CoUninitialize();
-    return result;
-}
 
 // A shortcut of that name that the user pointed elsewhere is the user's: it stays.
 static void RemoveShortcutIn(int folder, const wchar_t* title, const wchar_t* productExePath,

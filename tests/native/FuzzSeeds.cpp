@@ -5,18 +5,7 @@
 #include <string>
 
 #include "LzmaFixture.h"
-
-static bool WriteSeed(const std::string& folder, const char* name, char chunk,
-                      const std::string& stream)
-{
-    std::string path = folder + "/" + name;
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == NULL)
-        return false;
-    std::string bytes = std::string(1, chunk) + stream;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return fclose(file) == 0 && ok;
-}
+#include "SeedFile.h"
 
 int main(int argc, char** argv)
 {

@@ -1,0 +1,340 @@
+// tests/native/ShellLinkFormatTest.cpp: ParseShellLinkTarget over the links Wine's shell
+// link object wrote and over links laid out field by field: the paths it reads, every
+// link cut short, and every size and offset made to lie. Built natively (with
+// sanitizers) and for the target (run under Wine).
+#include <gtest/gtest.h>
+
+#include "ShellLinkFixture.h"
+#include "common/ShellLinkFormat.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using linkfixture::BuildLink;
+using linkfixture::BuiltLink;
+using linkfixture::DecodeAscii;
+using linkfixture::LinkSpec;
+using linkfixture::ReadFixture;
+using linkfixture::Store16;
+using linkfixture::Store32;
+using linkfixture::Utf16;
+
+const size_t PathUnits = 260;
+
+struct Parsed
+{
+    size_t length;
+    std::u16string target; // up to the terminator
+};
+
+Parsed Parse(const std::string& link, size_t count = PathUnits,
+             ShellLinkAnsiDecoder decoder = DecodeAscii)
+{
+    // Filled, so that a path left in part shows.
+    std::vector<uint16_t> units(count, 'x');
+    Parsed parsed;
+    parsed.length = ParseShellLinkTarget(reinterpret_cast<const unsigned char*>(link.data()),
+                                         link.size(), decoder, units.data(), count);
+    for (size_t i = 0; i < count && units[i] != 0; ++i)
+        parsed.target.push_back(static_cast<char16_t>(units[i]));
+    return parsed;
+}
+
+std::string Narrow(const std::u16string& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+const char SetupTarget64[] = "C:\\Program Files (x86)\\TOLVA\\CorvaneVer.1.0.0\\Corvane.exe";
+const char SetupTarget32[] = "C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Corvane.exe";
+
+LinkSpec AnsiSpec(const std::string& path, bool idList = true)
+{
+    LinkSpec spec;
+    spec.idList = idList;
+    spec.ansiBase = path;
+    return spec;
+}
+
+// The Unicode path differs from the ANSI one, as a path outside the ANSI code page does.
+LinkSpec UnicodeSpec(const std::u16string& path, bool idList = true)
+{
+    LinkSpec spec;
+    spec.idList = idList;
+    spec.unicode = true;
+    spec.ansiBase = "C:\\PROGRA~1\\TOLVA\\?ORVANE\\CORVANE.EXE";
+    spec.unicodeBase = path;
+    return spec;
+}
+
+// U+0100 and U+5100 have a zero low byte: only a whole zero unit ends the string.
+const std::u16string UnicodePath =
+    u"C:\\Program Files\\TOLVA\\\u010Corvane \u88FD\u54C1\u0100\u5100\\Corvane.exe";
+
+struct Link
+{
+    const char* name;
+    std::string bytes;
+    std::u16string target; // empty: no local path in the link
+};
+
+std::vector<Link> ReadableLinks()
+{
+    LinkSpec suffix = AnsiSpec("C:\\Program Files\\TOLVA\\");
+    suffix.ansiSuffix = "Corvane.exe";
+    LinkSpec unicodeSuffix = UnicodeSpec(u"C:\\Program Files\\TOLVA\\");
+    unicodeSuffix.unicodeSuffix = u"\u010Corvane.exe";
+    LinkSpec unicodeLabel = AnsiSpec(SetupTarget32);
+    unicodeLabel.unicodeLabel = true;
+    return {
+        {"Wine's link to the setup's target, 64-bit machine", ReadFixture("wine-setup-win64.lnk"),
+         Utf16(SetupTarget64)},
+        {"Wine's link to the setup's target, 32-bit machine", ReadFixture("wine-setup-win32.lnk"),
+         Utf16(SetupTarget32)},
+        {"ANSI path after an item-ID list", BuildLink(AnsiSpec(SetupTarget32)).bytes,
+         Utf16(SetupTarget32)},
+        {"ANSI path, no item-ID list", BuildLink(AnsiSpec(SetupTarget32, false)).bytes,
+         Utf16(SetupTarget32)},
+        {"Unicode path preferred to the ANSI one", BuildLink(UnicodeSpec(UnicodePath)).bytes,
+         UnicodePath},
+        {"Unicode path, no item-ID list", BuildLink(UnicodeSpec(UnicodePath, false)).bytes,
+         UnicodePath},
+        {"ANSI common path suffix appended", BuildLink(suffix).bytes,
+         u"C:\\Program Files\\TOLVA\\Corvane.exe"},
+        {"Unicode common path suffix appended", BuildLink(unicodeSuffix).bytes,
+         u"C:\\Program Files\\TOLVA\\\u010Corvane.exe"},
+        {"volume label in Unicode", BuildLink(unicodeLabel).bytes, Utf16(SetupTarget32)},
+        {"ANSI path of 259 characters", BuildLink(AnsiSpec(std::string(259, 'a'))).bytes,
+         std::u16string(259, u'a')},
+        {"Unicode path of 259 units", BuildLink(UnicodeSpec(std::u16string(259, u'\u00E9'))).bytes,
+         std::u16string(259, u'\u00E9')},
+    };
+}
+
+TEST(ShellLinkFormat, FixturesAreThere)
+{
+    EXPECT_GT(ReadFixture("wine-setup-win64.lnk").size(), 0x4Cu);
+    EXPECT_GT(ReadFixture("wine-setup-win32.lnk").size(), 0x4Cu);
+    EXPECT_GT(ReadFixture("wine-item-id-list-only.lnk").size(), 0x4Cu);
+}
+
+TEST(ShellLinkFormat, ReadsTheLocalPathOfEachLink)
+{
+    for (const Link& link : ReadableLinks())
+    {
+        Parsed parsed = Parse(link.bytes);
+        EXPECT_EQ(link.target.size(), parsed.length) << link.name;
+        EXPECT_TRUE(link.target == parsed.target) << link.name << ": " << Narrow(parsed.target);
+    }
+}
+
+// A link the reader needs only up to its link info: cut anywhere before, it is no link
+// of a local path; cut after, the same path.
+TEST(ShellLinkFormat, ALinkCutShortAnywhereBeforeItsLinkInfoEndsIsRefused)
+{
+    for (const Link& link : ReadableLinks())
+    {
+        size_t end = linkfixture::LinkInfoEnd(link.bytes);
+        ASSERT_LE(end, link.bytes.size()) << link.name;
+        for (size_t cut = 0; cut < link.bytes.size(); ++cut)
+        {
+            Parsed parsed = Parse(link.bytes.substr(0, cut));
+            if (cut < end)
+            {
+                EXPECT_EQ(0u, parsed.length) << link.name << ", cut at " << cut;
+                EXPECT_TRUE(parsed.target.empty()) << link.name << ", cut at " << cut;
+            }
+            else
+            {
+                EXPECT_TRUE(link.target == parsed.target) << link.name << ", cut at " << cut;
+            }
+        }
+    }
+}
+
+TEST(ShellLinkFormat, LinksWithoutALocalPathAreRefused)
+{
+    LinkSpec empty = AnsiSpec("");
+    LinkSpec emptyUnicode = UnicodeSpec(u"");
+    const Link links[] = {
+        {"Wine's link holding only an item-ID list", ReadFixture("wine-item-id-list-only.lnk"),
+         u""},
+        {"ANSI path of 260 characters", BuildLink(AnsiSpec(std::string(260, 'a'))).bytes, u""},
+        {"Unicode path of 260 units", BuildLink(UnicodeSpec(std::u16string(260, u'a'))).bytes, u""},
+        {"suffix makes the path 260 characters",
+         []
+         {
+             LinkSpec spec = AnsiSpec(std::string(250, 'a'));
+             spec.ansiSuffix = std::string(10, 'b');
+             return BuildLink(spec).bytes;
+         }(),
+         u""},
+        {"bytes after the item-ID list's terminator",
+         []
+         {
+             BuiltLink link = BuildLink(AnsiSpec(SetupTarget32));
+             std::string bytes = link.bytes;
+             bytes.insert(link.linkInfo, 2, '\0');
+             Store16(bytes, link.idList, static_cast<uint32_t>(link.linkInfo - link.idList));
+             return bytes;
+         }(),
+         u""},
+        {"empty path", BuildLink(empty).bytes, u""},
+        {"empty Unicode path", BuildLink(emptyUnicode).bytes, u""},
+        {"ANSI path the code page cannot take", BuildLink(AnsiSpec("C:\\\xE9t\xE9.exe")).bytes,
+         u""},
+        {"nothing", std::string(), u""},
+        {"a header of zeros", std::string(0x4C, '\0'), u""},
+        {"text", std::string(200, 'L'), u""},
+    };
+    for (const Link& link : links)
+    {
+        Parsed parsed = Parse(link.bytes);
+        EXPECT_EQ(0u, parsed.length) << link.name;
+        EXPECT_TRUE(parsed.target.empty()) << link.name << ": " << Narrow(parsed.target);
+    }
+}
+
+TEST(ShellLinkFormat, AnAnsiPathNeedsADecoderAndAUnicodeOneDoesNot)
+{
+    EXPECT_EQ(0u, Parse(ReadFixture("wine-setup-win32.lnk"), PathUnits, NULL).length);
+    EXPECT_TRUE(UnicodePath ==
+                Parse(BuildLink(UnicodeSpec(UnicodePath)).bytes, PathUnits, NULL).target);
+}
+
+// The buffer's size is the limit: the path and its terminator fit exactly, or nothing.
+TEST(ShellLinkFormat, ThePathFitsTheBufferWithItsTerminatorOrIsRefused)
+{
+    std::string ansi = BuildLink(AnsiSpec(SetupTarget32)).bytes;
+    std::string unicode = BuildLink(UnicodeSpec(UnicodePath)).bytes;
+    size_t ansiLength = sizeof SetupTarget32 - 1;
+    EXPECT_EQ(ansiLength, Parse(ansi, ansiLength + 1).length);
+    EXPECT_EQ(0u, Parse(ansi, ansiLength).length);
+    EXPECT_TRUE(Parse(ansi, ansiLength).target.empty());
+    EXPECT_EQ(UnicodePath.size(), Parse(unicode, UnicodePath.size() + 1).length);
+    EXPECT_EQ(0u, Parse(unicode, UnicodePath.size()).length);
+    EXPECT_TRUE(Parse(unicode, UnicodePath.size()).target.empty());
+    uint16_t unit = 'x';
+    EXPECT_EQ(0u, ParseShellLinkTarget(reinterpret_cast<const unsigned char*>(ansi.data()),
+                                       ansi.size(), DecodeAscii, &unit, 0));
+    EXPECT_EQ('x', unit);
+}
+
+// One field of a readable link changed. Each table row names the field, where it is,
+// and the lie.
+struct Lie
+{
+    const char* name;
+    bool unicode;            // the Unicode link rather than the ANSI one
+    size_t BuiltLink::*base; // the field's block or string; null: the file's start
+    size_t at;               // from there
+    int width;               // 1, 2 or 4 bytes
+    uint32_t value;          // stored; a string's byte when width is 1
+};
+
+size_t BuiltLink::*const File = nullptr;
+
+const Lie lies[] = {
+    {"header size 0x4B", false, File, 0, 4, 0x4B},
+    {"header size 0x4D", false, File, 0, 4, 0x4D},
+    {"another class ID", false, File, 19, 1, 0x47},
+    {"flags without HasLinkInfo", false, File, 20, 4, 0x81},
+    {"ForceNoLinkInfo", false, File, 20, 4, 0x183},
+    {"IDListSize past the end", false, &BuiltLink::idList, 0, 2, 0xFFFF},
+    {"IDListSize one short of the terminator", false, &BuiltLink::idList, 0, 2, 0x1B},
+    {"IDListSize one past the terminator", false, &BuiltLink::idList, 0, 2, 0x1D},
+    {"IDListSize of 1", false, &BuiltLink::idList, 0, 2, 1},
+    {"item size past the list", false, &BuiltLink::idList, 2, 2, 0x40},
+    {"item size of 1", false, &BuiltLink::idList, 2, 2, 1},
+    {"LinkInfoSize past the end", false, &BuiltLink::linkInfo, 0, 4, 0x7FFFFFFF},
+    {"LinkInfoSize of 4 GiB less one", false, &BuiltLink::linkInfo, 0, 4, 0xFFFFFFFF},
+    {"LinkInfoSize below its header", false, &BuiltLink::linkInfo, 0, 4, 0x1B},
+    {"LinkInfoSize cutting the path's terminator", false, &BuiltLink::linkInfo, 0, 4, 0x4F},
+    {"LinkInfoHeaderSize 0x20", false, &BuiltLink::linkInfo, 4, 4, 0x20},
+    {"LinkInfoHeaderSize 0", false, &BuiltLink::linkInfo, 4, 4, 0},
+    {"LinkInfoHeaderSize past the block", true, &BuiltLink::linkInfo, 4, 4, 0x400},
+    {"flags: network link only", false, &BuiltLink::linkInfo, 8, 4, 2},
+    {"flags: local path and network link", false, &BuiltLink::linkInfo, 8, 4, 3},
+    {"flags: none", false, &BuiltLink::linkInfo, 8, 4, 0},
+    {"flags: an undefined bit", false, &BuiltLink::linkInfo, 8, 4, 0x80000001},
+    {"VolumeIDOffset inside the header", false, &BuiltLink::linkInfo, 12, 4, 4},
+    {"VolumeIDOffset past the block", false, &BuiltLink::linkInfo, 12, 4, 0x1000},
+    {"VolumeIDOffset of 4 GiB less one", false, &BuiltLink::linkInfo, 12, 4, 0xFFFFFFFF},
+    {"VolumeIDSize past the block", false, &BuiltLink::volume, 0, 4, 0x1000},
+    {"VolumeIDSize of the bare header", false, &BuiltLink::volume, 0, 4, 0x10},
+    {"VolumeIDSize of 4 GiB less one", false, &BuiltLink::volume, 0, 4, 0xFFFFFFFF},
+    {"volume label offset past the volume", false, &BuiltLink::volume, 12, 4, 0x40},
+    {"volume label offset inside its header", false, &BuiltLink::volume, 12, 4, 4},
+    {"volume label unterminated", false, &BuiltLink::volume, 0x14, 1, 'X'},
+    {"LocalBasePathOffset inside the header", false, &BuiltLink::linkInfo, 16, 4, 8},
+    {"LocalBasePathOffset past the block", false, &BuiltLink::linkInfo, 16, 4, 0x1000},
+    {"LocalBasePathOffset of 4 GiB less one", false, &BuiltLink::linkInfo, 16, 4, 0xFFFFFFFF},
+    {"CommonNetworkRelativeLinkOffset set", false, &BuiltLink::linkInfo, 20, 4, 0x1C},
+    {"CommonPathSuffixOffset past the block", false, &BuiltLink::linkInfo, 24, 4, 0x1000},
+    {"CommonPathSuffixOffset 0", false, &BuiltLink::linkInfo, 24, 4, 0},
+    {"LocalBasePathOffsetUnicode inside the header", true, &BuiltLink::linkInfo, 28, 4, 0x20},
+    {"LocalBasePathOffsetUnicode 0", true, &BuiltLink::linkInfo, 28, 4, 0},
+    {"LocalBasePathOffsetUnicode past the block", true, &BuiltLink::linkInfo, 28, 4, 0x1000},
+    {"CommonPathSuffixOffsetUnicode past the block", true, &BuiltLink::linkInfo, 32, 4, 0xFFFFFFFF},
+    {"ANSI suffix unterminated at the block's end", false, &BuiltLink::ansiSuffix, 0, 1, 'X'},
+    {"Unicode suffix unterminated at the block's end", true, &BuiltLink::unicodeSuffix, 0, 1, 'X'},
+};
+
+TEST(ShellLinkFormat, EachFieldThatLiesIsRefused)
+{
+    BuiltLink ansi = BuildLink(AnsiSpec(SetupTarget32));
+    BuiltLink unicode = BuildLink(UnicodeSpec(UnicodePath));
+    // Both read before any lie (the rows are meaningful only then).
+    ASSERT_EQ(sizeof SetupTarget32 - 1, Parse(ansi.bytes).length);
+    ASSERT_EQ(UnicodePath.size(), Parse(unicode.bytes).length);
+    for (const Lie& lie : lies)
+    {
+        BuiltLink link = lie.unicode ? unicode : ansi;
+        size_t at = (lie.base != File ? link.*(lie.base) : 0) + lie.at;
+        if (lie.width == 1)
+            link.bytes[at] = static_cast<char>(lie.value);
+        else if (lie.width == 2)
+            Store16(link.bytes, at, lie.value);
+        else
+            Store32(link.bytes, at, lie.value);
+        Parsed parsed = Parse(link.bytes);
+        EXPECT_EQ(0u, parsed.length) << lie.name;
+        EXPECT_TRUE(parsed.target.empty()) << lie.name << ": " << Narrow(parsed.target);
+    }
+}
+
+// An unterminated string that runs to the file's very end, where the block ends too.
+TEST(ShellLinkFormat, StringsRunningToTheEndOfTheFileAreRefused)
+{
+    for (bool unicode : {false, true})
+    {
+        BuiltLink link = BuildLink(unicode ? UnicodeSpec(UnicodePath) : AnsiSpec(SetupTarget32));
+        size_t last = unicode ? link.unicodeSuffix : link.ansiSuffix;
+        std::string bytes = link.bytes.substr(0, last);
+        bytes += unicode ? std::string("X\0Y", 3) : std::string("XY");
+        Store32(bytes, link.linkInfo, static_cast<uint32_t>(bytes.size() - link.linkInfo));
+        Parsed parsed = Parse(bytes);
+        EXPECT_EQ(0u, parsed.length) << (unicode ? "Unicode" : "ANSI");
+        EXPECT_TRUE(parsed.target.empty());
+    }
+}
+
+// A header that claims the Unicode offsets in a block too small to hold them, at the
+// file's end: the offsets are never read.
+TEST(ShellLinkFormat, AHeaderLargerThanItsBlockIsRefused)
+{
+    BuiltLink link = BuildLink(AnsiSpec(SetupTarget32));
+    for (uint32_t blockSize : {0x1Cu, 0x20u, 0x23u})
+    {
+        std::string bytes = link.bytes.substr(0, link.linkInfo + blockSize);
+        Store32(bytes, link.linkInfo, blockSize);
+        Store32(bytes, link.linkInfo + 4, 0x24);
+        Parsed parsed = Parse(bytes);
+        EXPECT_EQ(0u, parsed.length) << blockSize;
+        EXPECT_TRUE(parsed.target.empty()) << blockSize;
+    }
+}
+} // namespace
