@@ -126,9 +126,9 @@ TEST_F(Shortcut, ALinkPathTakenByAFolderGivesZero)
     EXPECT_TRUE(IsFolder(link));
 }
 
-// A link of the user's where the shortcut goes: a second name of another file, a
-// symbolic link to one, or the folder itself a link to another folder. The call gives
-// 0 and the file the link leads to keeps its bytes (or is never made).
+// A link of the user's where the shortcut goes: a second name of another file or a
+// symbolic link to one. The call gives 0 and the file the link leads to keeps its bytes
+// (or is never made).
 TEST_F(Shortcut, NothingIsWrittenThroughALinkOfTheUsers)
 {
     std::wstring elsewhere = folder + L"\\elsewhere";
@@ -145,8 +145,6 @@ TEST_F(Shortcut, NothingIsWrittenThroughALinkOfTheUsers)
         {"hard link", folder + L"\\Hard.lnk", victim, true},
         {"symbolic link", folder + L"\\Symbolic.lnk", victim, true},
         {"dangling symbolic link", folder + L"\\Dangling.lnk", elsewhere + L"\\new.lnk", false},
-        {"folder link", folder + L"\\Linked folder\\Corvane Ver.1.0.0.lnk",
-         elsewhere + L"\\Corvane Ver.1.0.0.lnk", false},
     };
     for (const LinkCase& item : cases)
     {
@@ -156,8 +154,6 @@ TEST_F(Shortcut, NothingIsWrittenThroughALinkOfTheUsers)
         bool made = false;
         if (std::string(item.name) == "hard link")
             made = CreateHardLinkW(item.link.c_str(), victim.c_str(), NULL) != 0;
-        else if (std::string(item.name) == "folder link")
-            made = links::CreateUnixSymlink(elsewhere, folder + L"\\Linked folder");
         else if (item.existing)
             made = links::CreateUnixSymlink(victim, item.link);
         else // made to a file that then goes, so that the link leads nowhere
@@ -181,6 +177,19 @@ TEST_F(Shortcut, NothingIsWrittenThroughALinkOfTheUsers)
         ASSERT_TRUE(driver::ReadWholeFile(victim, bytes));
         EXPECT_EQ("the user's file", bytes);
     }
+}
+
+// The folder itself a link of the user's to another folder the user may write (a
+// desktop moved elsewhere): where it leads is the user's choice, and the shortcut is
+// written there.
+TEST_F(Shortcut, AFolderThatIsALinkOfTheUsersGetsTheShortcutWhereItLeads)
+{
+    std::wstring elsewhere = folder + L"\\elsewhere";
+    ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), NULL));
+    ASSERT_TRUE(links::CreateUnixSymlink(elsewhere, folder + L"\\Linked folder"));
+    std::wstring link = folder + L"\\Linked folder\\Corvane Ver.1.0.0.lnk";
+    EXPECT_EQ(1, CreateShortcut(link.c_str(), target.c_str()));
+    EXPECT_EQ(target, ShortcutTarget(elsewhere + L"\\Corvane Ver.1.0.0.lnk"));
 }
 
 // What COM looks like on a thread after one CreateShortcut call.
