@@ -195,8 +195,7 @@ bool MakeReadOnlyForUser(const std::wstring& path)
 {
     PSECURITY_DESCRIPTOR descriptor = NULL;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            L"D:P(A;OICI;FA;;;SY)(A;OICI;FRFX;;;WD)", SDDL_REVISION_1, &descriptor,
-            NULL))
+            L"D:P(A;OICI;FA;;;SY)(A;OICI;FRFX;;;WD)", SDDL_REVISION_1, &descriptor, NULL))
         return false;
     bool set = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor) != 0;
     LocalFree(descriptor);

@@ -170,8 +170,8 @@ bool OwnedByAnother(const std::wstring& path)
     HANDLE token = NULL;
     BYTE user[256];
     bool other = false;
-    if (GetFileSecurityW(path.c_str(), OWNER_SECURITY_INFORMATION, descriptor,
-                         sizeof(descriptor), &size) &&
+    if (GetFileSecurityW(path.c_str(), OWNER_SECURITY_INFORMATION, descriptor, sizeof(descriptor),
+                         &size) &&
         GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) && owner != NULL &&
         OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
     {

@@ -8,6 +8,7 @@
 #include <objbase.h>
 #include <process.h>
 #include <shlobj.h>
+#include <winioctl.h>
 
 #include <string>
 #include <vector>
@@ -190,6 +191,26 @@ TEST_F(Shortcut, AFolderThatIsALinkOfTheUsersGetsTheShortcutWhereItLeads)
     std::wstring link = folder + L"\\Linked folder\\Corvane Ver.1.0.0.lnk";
     EXPECT_EQ(1, CreateShortcut(link.c_str(), target.c_str()));
     EXPECT_EQ(target, ShortcutTarget(elsewhere + L"\\Corvane Ver.1.0.0.lnk"));
+}
+
+// A reparse point that stands for no other name, such as a file-sync client's
+// placeholder, is the file itself: the shortcut is written into it.
+TEST_F(Shortcut, APlaceholderThatRedirectsNowhereIsAnOrdinaryFile)
+{
+    std::wstring link = folder + L"\\Placeholder.lnk";
+    HANDLE file =
+        CreateFileW(link.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    // REPARSE_DATA_BUFFER of a file-sync tag (not a name surrogate) and no data.
+    DWORD header[2] = {0x9000001A, 0};
+    DWORD returned = 0;
+    BOOL set = DeviceIoControl(file, FSCTL_SET_REPARSE_POINT, header, sizeof(header), NULL, 0,
+                               &returned, NULL);
+    CloseHandle(file);
+    if (!set || !(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "not meaningful here: the system makes no such reparse point";
+    EXPECT_EQ(1, CreateShortcut(link.c_str(), target.c_str()));
+    EXPECT_EQ(target, ShortcutTarget(link));
 }
 
 // What COM looks like on a thread after one CreateShortcut call.
