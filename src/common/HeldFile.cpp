@@ -4,6 +4,7 @@
 // relative to the same handle, so that the folder checked is the folder used. The
 // file's whole content moves between its handle and a memory stream.
 #include "common/Common.h"
+#include "common/NtFile.h"
 
 #include <wchar.h>
 
@@ -13,35 +14,6 @@
 namespace
 {
 
-typedef LONG NtStatus;
-
-struct NtUnicodeString
-{
-    USHORT length; // in bytes, without a terminating null
-    USHORT maximumLength;
-    wchar_t* buffer;
-};
-
-struct NtObjectAttributes
-{
-    ULONG length;
-    HANDLE rootDirectory;
-    NtUnicodeString* objectName;
-    ULONG attributes;
-    void* securityDescriptor;
-    void* securityQualityOfService;
-};
-
-struct NtIoStatus
-{
-    union
-    {
-        NtStatus status;
-        void* pointer;
-    };
-    ULONG_PTR information;
-};
-
 // FILE_ATTRIBUTE_TAG_INFORMATION
 struct NtAttributeTag
 {
@@ -49,9 +21,6 @@ struct NtAttributeTag
     ULONG reparseTag;
 };
 
-typedef NtStatus(WINAPI* NtCreateFileProc)(HANDLE*, ACCESS_MASK, NtObjectAttributes*, NtIoStatus*,
-                                           LARGE_INTEGER*, ULONG, ULONG, ULONG, ULONG, void*,
-                                           ULONG);
 typedef NtStatus(WINAPI* NtQueryInformationFileProc)(HANDLE, NtIoStatus*, void*, ULONG, int);
 
 const ULONG ObjCaseInsensitive = 0x40;

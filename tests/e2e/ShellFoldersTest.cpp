@@ -134,13 +134,17 @@ TEST(ShellFolderSpellings, TheSameFolderSpelledAnotherWayGetsAndLosesTheShortcut
             ASSERT_TRUE(desktopSetting.Set(desktopValue));
             ASSERT_TRUE(programsSetting.Set(programsValue));
 
-            ASSERT_TRUE(InstallProduct());
+            // Each spelling on its own: one that fails does not hide the next.
+            ::testing::AssertionResult installed = InstallProduct();
+            EXPECT_TRUE(installed);
+            if (!installed)
+                continue;
             EXPECT_TRUE(SamePathText(ShortcutTarget(desktop + L"\\" + LinkName()), ProductExe()));
             EXPECT_TRUE(SamePathText(ShortcutTarget(programs + L"\\" + LinkName()), ProductExe()));
 
             Removal removal;
             RemoveWithYes(removal, RegisteredUninstallCommand());
-            ASSERT_TRUE(removal.walk);
+            EXPECT_TRUE(removal.walk);
             EXPECT_TRUE(BoxReads(removal.result, UninstallerTexts().done, "information"));
             EXPECT_EQ(0, removal.installedExit);
         }
@@ -209,7 +213,6 @@ class ShellFolderDenied : public ::testing::Test
     {
         ASSERT_TRUE(MakeUserShellFolders());
         user = LinkedUserToken();
-        CreateDirectoryW(Closed, NULL);
     }
     void TearDown() override
     {
@@ -217,15 +220,14 @@ class ShellFolderDenied : public ::testing::Test
             CloseHandle(user);
     }
     HANDLE user = NULL;
-    static const wchar_t Closed[];
 };
-
-const wchar_t ShellFolderDenied::Closed[] = L"C:\\closed";
 
 // The desktop value names a folder the user may not add to: the setup fails as for a
 // shortcut it could not write, and writes nothing there.
 TEST_F(ShellFolderDenied, NothingIsWrittenWhereTheUserMayNotAddAFile)
 {
+    const wchar_t Closed[] = L"C:\\closed to adding";
+    ASSERT_TRUE(CreateDirectoryW(Closed, NULL));
     ASSERT_TRUE(MakeReadOnlyForUser(Closed));
     if (user == NULL || UserGranted(user, Closed, FILE_ADD_FILE))
         GTEST_SKIP() << "not meaningful here: the user's own token is not refused adding a file";
@@ -247,12 +249,15 @@ TEST_F(ShellFolderDenied, NothingIsWrittenWhereTheUserMayNotAddAFile)
 // setup's which the user may not delete: it stays, listed, and the removal ends with 4.
 TEST_F(ShellFolderDenied, NothingIsDeletedWhereTheUserMayNotDelete)
 {
+    const wchar_t Closed[] = L"C:\\closed to deleting";
+    ASSERT_TRUE(CreateDirectoryW(Closed, NULL));
     ASSERT_TRUE(InstallProduct());
     const std::wstring placed = std::wstring(Closed) + L"\\" + LinkName();
     ASSERT_TRUE(CopyFileW(ShortcutPath(CSIDL_DESKTOP).c_str(), placed.c_str(), TRUE));
-    ASSERT_TRUE(MakeReadOnlyForUser(placed));
+    // Both another's, the folder closed to the user: the user may neither delete the
+    // file nor entries of the folder. The file stays writable, not read-only, so that
+    // nothing but the user's rights stands in the way of deleting it.
     ASSERT_TRUE(MakeReadOnlyForUser(Closed));
-    // Wine gives a file's owner delete access whatever its mode: both another's.
     links::GiveToNobody(placed);
     links::GiveToNobody(Closed);
     if (user == NULL || UserGranted(user, placed, DELETE) ||
