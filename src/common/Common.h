@@ -125,7 +125,8 @@ int SamePath(const wchar_t* a, const wchar_t* b);
 // business), and held; the file is opened relative to that handle without following a
 // reparse point, shared for reading only, and kept only when it is a file with one
 // link that is not a name-surrogate reparse point (a symbolic link or junction; a
-// file-sync client's placeholder is an ordinary file). `toWrite` nonzero opens it for
+// file-sync client's placeholder is an ordinary file) and, where the system can tell
+// (Vista on), whose final path lies in the held folder's. `toWrite` nonzero opens it for
 // writing, created where no entry of that name is (an entry that cannot be opened,
 // such as a link leading nowhere, is refused), and only where the user could have:
 // FILE_WRITE_DATA on an existing file, FILE_ADD_FILE on the folder for a new one. The
