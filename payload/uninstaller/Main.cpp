@@ -10,10 +10,7 @@ static int GetOwnPath(wchar_t* out)
     DWORD length = GetModuleFileNameW(NULL, path, PATH_CHARS);
     if (length == 0 || length >= PATH_CHARS)
         return 0;
-    length = GetLongPathNameW(path, out, PATH_CHARS);
-    if (length == 0 || length >= PATH_CHARS)
-        return CopyBounded(out, PATH_CHARS, path);
-    return 1;
+    return FullLongPath(path, out);
 }
 
 static int RunUninstaller()

@@ -8,31 +8,29 @@
 #include <shlobj.h>
 #include <wchar.h>
 
-// A shortcut of that name that the user pointed elsewhere is the user's: it stays.
+// A shortcut of that name that the user pointed elsewhere is the user's: it stays. One
+// of the setup's goes where the user could have deleted it; elsewhere it stays, listed.
 static void RemoveShortcutIn(int folder, const wchar_t* title, const wchar_t* productExePath,
                              RemovalResult* result)
 {
     wchar_t linkPath[PATH_CHARS];
     if (!ComposeShortcutPath(linkPath, folder, title))
         return;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    HeldFileState state = OpenHeldFile(linkPath, 0, OPEN_EXISTING, &file, NULL);
-    if (state == HeldFileMissing)
+    HeldFile held;
+    HeldFileState state = OpenHeldFile(linkPath, 0, &held);
+    // A folder of that name was never a shortcut of the setup's.
+    if (state == HeldFileMissing || state == HeldFileFolder)
         return;
     if (state != HeldFileOpened)
     {
-        // A folder of that name was never a shortcut of the setup's.
-        DWORD attributes = GetFileAttributesW(linkPath);
-        if (state == HeldFileRefused || attributes == INVALID_FILE_ATTRIBUTES ||
-            !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-            AddLeftItem(&result->left, linkPath);
+        AddLeftItem(&result->left, linkPath);
         return;
     }
     wchar_t target[PATH_CHARS];
-    if (ReadShortcutTarget(file, target) && _wcsicmp(target, productExePath) == 0 &&
-        !DeleteThroughHandle(file))
+    if (ReadShortcutTarget(held.file, target) && SamePath(target, productExePath) &&
+        !DeleteHeldFile(&held))
         AddLeftItem(&result->left, linkPath);
-    CloseHandle(file);
+    CloseHeldFile(&held);
 }
 
 void RemoveShortcuts(const wchar_t* title, const wchar_t* installFolder, RemovalResult* result)

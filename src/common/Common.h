@@ -112,26 +112,61 @@ extern const GUID ShellLinkInterface;
 extern const GUID PersistFileInterface;
 extern const GUID PersistStreamInterface;
 
-// A file in a folder the user controls, held through one handle: opened without
-// following a reparse point and shared for reading only, then kept only when it is a
-// plain file with one link and, where the system can tell (Vista on), its final path is
-// `path` itself, so that no link in any folder above it leads elsewhere. `disposition`
-// OPEN_EXISTING, or OPEN_ALWAYS to make the file where no entry of that name is (an
-// entry that cannot be opened, such as a link leading nowhere, is refused); the handle
-// always has DELETE and GENERIC_READ access besides `access`. A file this call created
-// and then refused is deleted again. `created` (may be NULL) tells whether it is new.
+// What the user who started this program could do, asked of that user's own token.
+// Elevated on a user's behalf (Vista on), the user's token is the elevated token's
+// linked one, put in *token; where there is none (2000, XP, elevation off or not in
+// force) the program runs as the user itself and *token is NULL: no check is needed.
+// 0 when elevated but the user's token cannot be had: the user may then do nothing.
+int AcquireUserToken(HANDLE* token);
+void ReleaseUserToken(HANDLE token);
+// The decisions, for a token (an impersonation token, identification level is enough)
+// and file or folder descriptors with owner, group and access list: all of `access`
+// (generic rights mapped as for files) granted; deleting an entry allowed by DELETE on
+// its own descriptor or FILE_DELETE_CHILD on its folder's (either may be NULL).
+int TokenMayAccess(HANDLE token, PSECURITY_DESCRIPTOR descriptor, DWORD access);
+int TokenMayDeleteEntry(HANDLE token, PSECURITY_DESCRIPTOR file, PSECURITY_DESCRIPTOR folder);
+// The same for the objects behind handles opened with READ_CONTROL, their descriptors
+// read through the handles; a NULL user token (no check needed) allows everything.
+int UserMayAccess(HANDLE userToken, HANDLE object, DWORD access);
+int UserMayDelete(HANDLE userToken, HANDLE folder, HANDLE file);
+
+// A path in full, long form (GetFullPathNameW, then GetLongPathNameW where it exists),
+// into PATH_CHARS; and whether two paths name the same file in that form.
+int FullLongPath(const wchar_t* path, wchar_t* out);
+int SamePath(const wchar_t* a, const wchar_t* b);
+
+// A file in a folder the user controls, such as a shortcut on the desktop. Its folder
+// is opened by path, following links (where the user's own link leads is the user's
+// business), and held; the file is opened relative to that handle without following a
+// reparse point, shared for reading only, and kept only when it is a file with one
+// link that is not a name-surrogate reparse point (a symbolic link or junction; a
+// file-sync client's placeholder is an ordinary file) and, where the system can tell
+// (Vista on), whose final path lies in the held folder's. `toWrite` nonzero opens it for
+// writing, created where no entry of that name is (an entry that cannot be opened,
+// such as a link leading nowhere, is refused), and only where the user could have:
+// FILE_WRITE_DATA on an existing file, FILE_ADD_FILE on the folder for a new one. The
+// handle always has DELETE and GENERIC_READ access. A file this call created and then
+// refused is deleted again.
 enum HeldFileState
 {
-    HeldFileOpened,  // *file holds it
-    HeldFileMissing, // no such file (or folder)
-    HeldFileRefused, // there, but a link, a second name or elsewhere than `path`
+    HeldFileOpened,  // held->file holds it
+    HeldFileMissing, // no such file, or no such folder
+    HeldFileFolder,  // a folder of that name
+    HeldFileRefused, // there, but a link or a file with a second name
+    HeldFileDenied,  // the user may not do this there
     HeldFileFailed   // there, but it could not be opened
 };
-HeldFileState OpenHeldFile(const wchar_t* path, DWORD access, DWORD disposition, HANDLE* file,
-                           int* created);
-// The whole file behind the handle in a memory stream at its start; NULL when it
-// cannot be read. The caller releases the stream.
-IStream* ReadHeldFile(HANDLE file);
+struct HeldFile
+{
+    HANDLE folder; // INVALID_HANDLE_VALUE when not held
+    HANDLE file;
+    HANDLE userToken; // NULL: no check needed
+    int created;      // the file is new
+};
+HeldFileState OpenHeldFile(const wchar_t* path, int toWrite, HeldFile* held);
+// Deletes the held file through its handle, where the user could have deleted it.
+int DeleteHeldFile(HeldFile* held);
+void CloseHeldFile(HeldFile* held);
 // Replaces the file's content by the stream's (one made by CreateStreamOnHGlobal).
 int WriteHeldFile(HANDLE file, IStream* stream);
 

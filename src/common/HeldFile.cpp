@@ -1,129 +1,235 @@
 // src/common/HeldFile.cpp: a file in a folder the user controls (a shortcut on the
-// desktop or in the Start menu), reached through one handle that follows no link, and
-// its whole content moved between that handle and a memory stream.
+// desktop or in the Start menu). The folder is opened once and held; the user's own
+// rights there are asked of that handle's descriptor, and the file is opened and made
+// relative to the same handle, so that the folder checked is the folder used. The
+// file's whole content moves between its handle and a memory stream.
 #include "common/Common.h"
+#include "common/NtFile.h"
 
 #include <wchar.h>
 
 // A shortcut is small; anything larger is no shortcut of ours.
 #define HELD_FILE_MAX_BYTES (64 * 1024)
 
+namespace
+{
+
+// FILE_ATTRIBUTE_TAG_INFORMATION
+struct NtAttributeTag
+{
+    ULONG attributes;
+    ULONG reparseTag;
+};
+
+typedef NtStatus(WINAPI* NtQueryInformationFileProc)(HANDLE, NtIoStatus*, void*, ULONG, int);
+
+const ULONG ObjCaseInsensitive = 0x40;
+const ULONG FileOpenDisposition = 1;         // FILE_OPEN
+const ULONG FileCreateDisposition = 2;       // FILE_CREATE: fails when the name is taken
+const ULONG FileSynchronousIo = 0x20;        // FILE_SYNCHRONOUS_IO_NONALERT
+const ULONG FileNonDirectoryFile = 0x40;     // FILE_NON_DIRECTORY_FILE
+const ULONG FileOpenReparsePoint = 0x200000; // FILE_OPEN_REPARSE_POINT
+const int FileAttributeTagInformationClass = 35;
+const NtStatus StatusObjectNameNotFound = (NtStatus)0xC0000034L;
+const NtStatus StatusObjectNameCollision = (NtStatus)0xC0000035L;
+const NtStatus StatusObjectPathNotFound = (NtStatus)0xC000003AL;
+const NtStatus StatusFileIsADirectory = (NtStatus)0xC00000BAL;
+// A reparse point that stands for another name (a symbolic link, a junction); others,
+// such as a file-sync client's placeholder, are the file itself.
+const ULONG ReparseTagNameSurrogate = 0x20000000;
+
+// `name` (no backslash) in the folder behind `folder`, and nothing else.
+NtStatus OpenInFolder(HANDLE folder, const wchar_t* name, ACCESS_MASK access, ULONG disposition,
+                      HANDLE* out)
+{
+    *out = INVALID_HANDLE_VALUE;
+    NtCreateFileProc createFile = reinterpret_cast<NtCreateFileProc>(
+        reinterpret_cast<void*>(SystemProcedure(L"ntdll.dll", "NtCreateFile")));
+    size_t length = wcslen(name);
+    if (createFile == NULL || length == 0 || length >= PATH_CHARS)
+        return (NtStatus)0xC0000001L;
+    NtUnicodeString objectName;
+    objectName.length = (USHORT)(length * sizeof(wchar_t));
+    objectName.maximumLength = (USHORT)(objectName.length + sizeof(wchar_t));
+    objectName.buffer = const_cast<wchar_t*>(name);
+    NtObjectAttributes attributes;
+    ZeroMemory(&attributes, sizeof(attributes));
+    attributes.length = sizeof(attributes);
+    attributes.rootDirectory = folder;
+    attributes.objectName = &objectName;
+    attributes.attributes = ObjCaseInsensitive;
+    NtIoStatus io;
+    ZeroMemory(&io, sizeof(io));
+    HANDLE handle = NULL;
+    // Shared for reading only: while held, nobody writes, renames or deletes it.
+    NtStatus status =
+        createFile(&handle, access | DELETE | GENERIC_READ, &attributes, &io, NULL,
+                   FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, disposition,
+                   FileNonDirectoryFile | FileSynchronousIo | FileOpenReparsePoint, NULL, 0);
+    if (status >= 0)
+        *out = handle;
+    return status;
+}
+
+HeldFileState PlainFileState(HANDLE file)
+{
+    NtQueryInformationFileProc query = reinterpret_cast<NtQueryInformationFileProc>(
+        reinterpret_cast<void*>(SystemProcedure(L"ntdll.dll", "NtQueryInformationFile")));
+    NtAttributeTag tag;
+    NtIoStatus io;
+    ZeroMemory(&io, sizeof(io));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (query == NULL ||
+        query(file, &io, &tag, sizeof(tag), FileAttributeTagInformationClass) < 0 ||
+        !GetFileInformationByHandle(file, &information))
+        return HeldFileFailed;
+    if (tag.attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return HeldFileFolder;
+    if ((tag.attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        (tag.reparseTag & ReparseTagNameSurrogate))
+        return HeldFileRefused;
+    // A second name would let this write or delete reach a file of someone else's.
+    if (information.nNumberOfLinks != 1 || information.nFileSizeHigh != 0 ||
+        information.nFileSizeLow > HELD_FILE_MAX_BYTES)
+        return HeldFileRefused;
+    return HeldFileOpened;
+}
+
 typedef DWORD(WINAPI* GetFinalPathFunction)(HANDLE file, LPWSTR path, DWORD count, DWORD flags);
 
-// The final path without the "\\?\" or "\\?\UNC\" prefix, compared as the file
-// system compares names.
-static int FinalPathIs(HANDLE file, const wchar_t* path)
+// Whether the file lies in the held folder itself, by the final paths of both handles
+// (Vista on): a link to a file elsewhere that the system does not show as a reparse
+// point (as Wine shows a symbolic link) leads out of it. Where the system cannot tell,
+// the reparse tag has decided.
+int LiesInFolder(HANDLE folder, HANDLE file, const wchar_t* name)
 {
     GetFinalPathFunction getFinalPath = reinterpret_cast<GetFinalPathFunction>(
         reinterpret_cast<void*>(SystemProcedure(L"kernel32.dll", "GetFinalPathNameByHandleW")));
     if (getFinalPath == NULL)
-        return 1; // before Vista: no elevation boundary to guard
-    wchar_t final[PATH_CHARS + 8];
-    DWORD length = getFinalPath(file, final, PATH_CHARS + 8, 0);
-    if (length == 0 || length >= PATH_CHARS + 8)
-        return 0;
-    const wchar_t* plain = final;
-    wchar_t unc[PATH_CHARS + 8];
-    if (wcsncmp(final, L"\\\\?\\UNC\\", 8) == 0)
-    {
-        if (!CopyBounded(unc, PATH_CHARS + 8, L"\\\\") ||
-            !AppendBounded(unc, PATH_CHARS + 8, final + 8))
-            return 0;
-        plain = unc;
-    }
-    else if (wcsncmp(final, L"\\\\?\\", 4) == 0)
-    {
-        plain = final + 4;
-    }
-    return _wcsicmp(plain, path) == 0;
+        return 1;
+    wchar_t folderPath[PATH_CHARS];
+    wchar_t filePath[PATH_CHARS];
+    wchar_t expected[PATH_CHARS];
+    DWORD folderLength = getFinalPath(folder, folderPath, PATH_CHARS, 0);
+    DWORD fileLength = getFinalPath(file, filePath, PATH_CHARS, 0);
+    if (folderLength == 0 || folderLength >= PATH_CHARS || fileLength == 0 ||
+        fileLength >= PATH_CHARS)
+        return 1;
+    // A drive's root ends in its backslash already.
+    if (folderPath[folderLength - 1] == L'\\')
+        folderPath[folderLength - 1] = L'\0';
+    return JoinPath(expected, PATH_CHARS, folderPath, name) && SamePath(expected, filePath);
 }
 
-static int IsPlainFile(HANDLE file, const wchar_t* path)
+// The folder part and the name of `path`, in full form ("." segments, doubled
+// backslashes and relative parts resolved as the system does).
+int SplitFullPath(const wchar_t* path, wchar_t* folder, wchar_t* name)
 {
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(file, &information))
+    wchar_t full[PATH_CHARS];
+    wchar_t* filePart = NULL;
+    DWORD length = GetFullPathNameW(path, PATH_CHARS, full, &filePart);
+    if (length == 0 || length >= PATH_CHARS || filePart == NULL || *filePart == L'\0')
         return 0;
-    if (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
-        return 0;
-    // A second name would let this write or delete reach a file of someone else's.
-    if (information.nNumberOfLinks != 1)
-        return 0;
-    return information.nFileSizeHigh == 0 && information.nFileSizeLow <= HELD_FILE_MAX_BYTES &&
-           FinalPathIs(file, path);
+    return CopyBounded(name, PATH_CHARS, filePart) && ParentFolder(full, folder);
 }
 
-static HANDLE OpenNotFollowing(const wchar_t* path, DWORD access, DWORD disposition)
+// The folder, following links: where the user's own link leads is the user's choice.
+HANDLE OpenFolder(const wchar_t* path, DWORD* error)
 {
-    // Shared for reading only: while held, nobody writes, renames or deletes it.
-    return CreateFileW(path, access | DELETE | GENERIC_READ, FILE_SHARE_READ, NULL, disposition,
-                       FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    HANDLE folder =
+        CreateFileW(path, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    *error = GetLastError();
+    return folder;
 }
 
-HeldFileState OpenHeldFile(const wchar_t* path, DWORD access, DWORD disposition, HANDLE* file,
-                           int* created)
+HeldFileState StateOfStatus(NtStatus status)
 {
-    *file = INVALID_HANDLE_VALUE;
-    if (created != NULL)
-        *created = 0;
-    HANDLE opened = OpenNotFollowing(path, access, OPEN_EXISTING);
-    DWORD error = GetLastError();
-    int isNew = 0;
-    if (opened == INVALID_HANDLE_VALUE && disposition == OPEN_ALWAYS &&
-        (error == ERROR_FILE_NOT_FOUND))
+    if (status == StatusObjectNameNotFound || status == StatusObjectPathNotFound)
+        return HeldFileMissing;
+    if (status == StatusFileIsADirectory)
+        return HeldFileFolder;
+    return HeldFileFailed;
+}
+
+// The file of `name` in the held folder, made where no entry is when writing.
+HeldFileState OpenEntry(HeldFile* held, const wchar_t* name, int toWrite, HANDLE userToken)
+{
+    DWORD access = toWrite ? GENERIC_WRITE : 0;
+    NtStatus status = OpenInFolder(held->folder, name, access, FileOpenDisposition, &held->file);
+    if (status >= 0)
     {
-        // Made only where no entry is, so that a link which leads nowhere yet is not
-        // followed to make its target.
-        opened = OpenNotFollowing(path, access, CREATE_NEW);
-        error = GetLastError();
-        if (opened == INVALID_HANDLE_VALUE &&
-            (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS))
-            return HeldFileRefused;
-        isNew = opened != INVALID_HANDLE_VALUE;
+        HeldFileState state = PlainFileState(held->file);
+        if (state == HeldFileOpened && !LiesInFolder(held->folder, held->file, name))
+            state = HeldFileRefused;
+        if (state == HeldFileOpened && toWrite &&
+            !UserMayAccess(userToken, held->file, FILE_WRITE_DATA))
+            state = HeldFileDenied;
+        return state;
     }
-    if (opened == INVALID_HANDLE_VALUE)
-    {
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return HeldFileMissing;
-        return HeldFileFailed;
-    }
-    if (!IsPlainFile(opened, path))
-    {
-        // What this call made elsewhere goes again; what was there stays untouched.
-        if (isNew)
-            DeleteThroughHandle(opened);
-        CloseHandle(opened);
+    if (!toWrite || StateOfStatus(status) != HeldFileMissing)
+        return StateOfStatus(status);
+    if (!UserMayAccess(userToken, held->folder, FILE_ADD_FILE))
+        return HeldFileDenied;
+    // Made only where no entry is, so that a link which leads nowhere yet is not
+    // followed to make its target.
+    status = OpenInFolder(held->folder, name, access, FileCreateDisposition, &held->file);
+    if (status == StatusObjectNameCollision)
         return HeldFileRefused;
-    }
-    if (created != NULL)
-        *created = isNew;
-    *file = opened;
-    return HeldFileOpened;
+    if (status < 0)
+        return StateOfStatus(status);
+    held->created = 1;
+    return PlainFileState(held->file);
 }
 
-IStream* ReadHeldFile(HANDLE file)
+} // namespace
+
+HeldFileState OpenHeldFile(const wchar_t* path, int toWrite, HeldFile* held)
 {
-    DWORD size = GetFileSize(file, NULL);
-    if (size == INVALID_FILE_SIZE || size > HELD_FILE_MAX_BYTES ||
-        SetFilePointer(file, 0, NULL, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
-        return NULL;
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size != 0 ? size : 1);
-    if (memory == NULL)
-        return NULL;
-    void* bytes = GlobalLock(memory);
-    DWORD read = 0;
-    BOOL complete = bytes != NULL && ReadFile(file, bytes, size, &read, NULL) && read == size;
-    if (bytes != NULL)
-        GlobalUnlock(memory);
-    IStream* stream = NULL;
-    if (!complete || CreateStreamOnHGlobal(memory, TRUE, &stream) != S_OK)
+    held->folder = INVALID_HANDLE_VALUE;
+    held->file = INVALID_HANDLE_VALUE;
+    held->created = 0;
+    held->userToken = NULL;
+    wchar_t folderPath[PATH_CHARS];
+    wchar_t name[PATH_CHARS];
+    if (!SplitFullPath(path, folderPath, name))
+        return HeldFileFailed;
+    DWORD error = 0;
+    held->folder = OpenFolder(folderPath, &error);
+    if (held->folder == INVALID_HANDLE_VALUE)
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? HeldFileMissing
+                                                                              : HeldFileFailed;
+    HeldFileState state = AcquireUserToken(&held->userToken)
+                              ? OpenEntry(held, name, toWrite, held->userToken)
+                              : HeldFileDenied;
+    if (state != HeldFileOpened)
     {
-        GlobalFree(memory);
-        return NULL;
+        // What this call made goes again; what was there stays untouched.
+        if (held->created)
+            DeleteThroughHandle(held->file);
+        CloseHeldFile(held);
     }
-    ULARGE_INTEGER length;
-    length.QuadPart = size;
-    stream->SetSize(length); // the block may be larger than the file
-    return stream;
+    return state;
+}
+
+int DeleteHeldFile(HeldFile* held)
+{
+    return UserMayDelete(held->userToken, held->folder, held->file) &&
+           DeleteThroughHandle(held->file);
+}
+
+void CloseHeldFile(HeldFile* held)
+{
+    if (held->file != INVALID_HANDLE_VALUE)
+        CloseHandle(held->file);
+    if (held->folder != INVALID_HANDLE_VALUE)
+        CloseHandle(held->folder);
+    ReleaseUserToken(held->userToken);
+    held->file = INVALID_HANDLE_VALUE;
+    held->folder = INVALID_HANDLE_VALUE;
+    held->userToken = NULL;
+    held->created = 0;
 }
 
 int WriteHeldFile(HANDLE file, IStream* stream)

@@ -21,8 +21,8 @@ DWORD AddInstalledBytes(DWORD installedBytes, unsigned long long fileSize);
 
 // Writes a shell shortcut at linkPath that opens targetPath; nothing but the
 // target is set. Nonzero when the shortcut file was saved. Written through one held
-// handle (OpenHeldFile): a file there that is a link, has a second name or lies
-// elsewhere than linkPath gets nothing, and the call gives 0.
+// handle (OpenHeldFile): a file there that is a link or has a second name gets
+// nothing, nor does a folder where the user could not write it; the call gives 0.
 int CreateShortcut(const wchar_t* linkPath, const wchar_t* targetPath);
 
 // The settings marker: Install = 1 under HKCU\Software\tolva\Corvane.

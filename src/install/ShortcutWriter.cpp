@@ -1,5 +1,6 @@
 // src/install/ShortcutWriter.cpp: one shell shortcut through the shell link object,
-// written through one held handle on the file (the folder is the user's).
+// written through one held handle on the file, opened in its held folder, where the
+// user could have written it (the folder is the user's).
 #include "install/Install.h"
 
 #include "common/Common.h"
@@ -35,20 +36,19 @@ static int SaveLinkTo(HANDLE file, const wchar_t* targetPath)
 
 int CreateShortcut(const wchar_t* linkPath, const wchar_t* targetPath)
 {
-    HANDLE file = INVALID_HANDLE_VALUE;
-    int created = 0;
-    if (OpenHeldFile(linkPath, GENERIC_WRITE, OPEN_ALWAYS, &file, &created) != HeldFileOpened)
+    HeldFile held;
+    if (OpenHeldFile(linkPath, 1, &held) != HeldFileOpened)
         return 0;
     // Not needed to go on, but only a successful call (S_FALSE included) may be
     // balanced: uninitialising after RPC_E_CHANGED_MODE would tear down the
     // caller's own apartment.
     HRESULT initialised = CoInitialize(NULL);
-    int result = SaveLinkTo(file, targetPath);
+    int result = SaveLinkTo(held.file, targetPath);
     if (SUCCEEDED(initialised))
         CoUninitialize();
     // A link this call could not write is not left empty behind.
-    if (!result && created)
-        DeleteThroughHandle(file);
-    CloseHandle(file);
+    if (!result && held.created)
+        DeleteThroughHandle(held.file);
+    CloseHeldFile(&held);
     return result;
 }

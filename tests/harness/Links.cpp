@@ -157,6 +157,38 @@ bool RemoveUnixSymlink(const std::wstring& linkPath)
     return RunOnUnixPaths(L"/bin/rm", L"-f", {linkPath}, Unlisted, linkPath);
 }
 
+namespace
+{
+
+// Whether the file's owner, as the system shows it, is not this process's user.
+bool OwnedByAnother(const std::wstring& path)
+{
+    BYTE descriptor[1024];
+    DWORD size = 0;
+    PSID owner = NULL;
+    BOOL defaulted = FALSE;
+    HANDLE token = NULL;
+    BYTE user[256];
+    bool other = false;
+    if (GetFileSecurityW(path.c_str(), OWNER_SECURITY_INFORMATION, descriptor, sizeof(descriptor),
+                         &size) &&
+        GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) && owner != NULL &&
+        OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    {
+        if (GetTokenInformation(token, TokenUser, user, sizeof(user), &size))
+            other = !EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user)->User.Sid);
+        CloseHandle(token);
+    }
+    return other;
+}
+
+} // namespace
+
+bool GiveToNobody(const std::wstring& path)
+{
+    return RunOnUnixPaths(L"/bin/chown", L"nobody", {path}, OwnedByAnother, path);
+}
+
 bool WriteShortcut(const std::wstring& linkPath, const std::wstring& target)
 {
     bool saved = false;

@@ -24,6 +24,10 @@ bool CreateUnixSymlink(const std::wstring& targetPath, const std::wstring& linkP
 // Removes such a link itself (what it leads to stays).
 bool RemoveUnixSymlink(const std::wstring& linkPath);
 
+// Makes the Unix user "nobody" own the file or folder (only root may): Wine then shows
+// it with another owner, whose rights the user does not have. False when refused.
+bool GiveToNobody(const std::wstring& path);
+
 // A shell shortcut at `linkPath` that opens `target`, as the user's own programs write
 // one (through the shell link object, by path).
 bool WriteShortcut(const std::wstring& linkPath, const std::wstring& target);

@@ -8,6 +8,7 @@
 #include <objbase.h>
 #include <process.h>
 #include <shlobj.h>
+#include <winioctl.h>
 
 #include <string>
 #include <vector>
@@ -126,9 +127,9 @@ TEST_F(Shortcut, ALinkPathTakenByAFolderGivesZero)
     EXPECT_TRUE(IsFolder(link));
 }
 
-// A link of the user's where the shortcut goes: a second name of another file, a
-// symbolic link to one, or the folder itself a link to another folder. The call gives
-// 0 and the file the link leads to keeps its bytes (or is never made).
+// A link of the user's where the shortcut goes: a second name of another file or a
+// symbolic link to one. The call gives 0 and the file the link leads to keeps its bytes
+// (or is never made).
 TEST_F(Shortcut, NothingIsWrittenThroughALinkOfTheUsers)
 {
     std::wstring elsewhere = folder + L"\\elsewhere";
@@ -145,8 +146,6 @@ TEST_F(Shortcut, NothingIsWrittenThroughALinkOfTheUsers)
         {"hard link", folder + L"\\Hard.lnk", victim, true},
         {"symbolic link", folder + L"\\Symbolic.lnk", victim, true},
         {"dangling symbolic link", folder + L"\\Dangling.lnk", elsewhere + L"\\new.lnk", false},
-        {"folder link", folder + L"\\Linked folder\\Corvane Ver.1.0.0.lnk",
-         elsewhere + L"\\Corvane Ver.1.0.0.lnk", false},
     };
     for (const LinkCase& item : cases)
     {
@@ -156,8 +155,6 @@ TEST_F(Shortcut, NothingIsWrittenThroughALinkOfTheUsers)
         bool made = false;
         if (std::string(item.name) == "hard link")
             made = CreateHardLinkW(item.link.c_str(), victim.c_str(), NULL) != 0;
-        else if (std::string(item.name) == "folder link")
-            made = links::CreateUnixSymlink(elsewhere, folder + L"\\Linked folder");
         else if (item.existing)
             made = links::CreateUnixSymlink(victim, item.link);
         else // made to a file that then goes, so that the link leads nowhere
@@ -181,6 +178,39 @@ TEST_F(Shortcut, NothingIsWrittenThroughALinkOfTheUsers)
         ASSERT_TRUE(driver::ReadWholeFile(victim, bytes));
         EXPECT_EQ("the user's file", bytes);
     }
+}
+
+// The folder itself a link of the user's to another folder the user may write (a
+// desktop moved elsewhere): where it leads is the user's choice, and the shortcut is
+// written there.
+TEST_F(Shortcut, AFolderThatIsALinkOfTheUsersGetsTheShortcutWhereItLeads)
+{
+    std::wstring elsewhere = folder + L"\\elsewhere";
+    ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), NULL));
+    ASSERT_TRUE(links::CreateUnixSymlink(elsewhere, folder + L"\\Linked folder"));
+    std::wstring link = folder + L"\\Linked folder\\Corvane Ver.1.0.0.lnk";
+    EXPECT_EQ(1, CreateShortcut(link.c_str(), target.c_str()));
+    EXPECT_EQ(target, ShortcutTarget(elsewhere + L"\\Corvane Ver.1.0.0.lnk"));
+}
+
+// A reparse point that stands for no other name, such as a file-sync client's
+// placeholder, is the file itself: the shortcut is written into it.
+TEST_F(Shortcut, APlaceholderThatRedirectsNowhereIsAnOrdinaryFile)
+{
+    std::wstring link = folder + L"\\Placeholder.lnk";
+    HANDLE file =
+        CreateFileW(link.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    // REPARSE_DATA_BUFFER of a file-sync tag (not a name surrogate) and no data.
+    DWORD header[2] = {0x9000001A, 0};
+    DWORD returned = 0;
+    BOOL set = DeviceIoControl(file, FSCTL_SET_REPARSE_POINT, header, sizeof(header), NULL, 0,
+                               &returned, NULL);
+    CloseHandle(file);
+    if (!set || !(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
+        GTEST_SKIP() << "not meaningful here: the system makes no such reparse point";
+    EXPECT_EQ(1, CreateShortcut(link.c_str(), target.c_str()));
+    EXPECT_EQ(target, ShortcutTarget(link));
 }
 
 // What COM looks like on a thread after one CreateShortcut call.

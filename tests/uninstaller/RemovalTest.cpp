@@ -272,9 +272,9 @@ TEST_F(UninstallRemoval, LinksOfTheUsersAreLeftAndListed)
     ExpectASecondRunRemovesEverything();
 }
 
-// The desktop folder itself a link to another folder that holds a shortcut of the
-// same name (Wine shows a junction so): the shortcut there is not deleted.
-TEST_F(UninstallRemoval, AShortcutBehindALinkedDesktopFolderIsLeftAndListed)
+// The desktop folder itself a link to another folder of the user's (a profile moved
+// behind a junction; Wine shows one so): the setup's shortcut there goes as anywhere.
+TEST_F(UninstallRemoval, AShortcutBehindALinkedDesktopFolderGoes)
 {
     std::wstring desktop = desktopLink.substr(0, desktopLink.find_last_of(L'\\'));
     std::wstring other = std::wstring(Elsewhere) + L"\\Desktop";
@@ -282,11 +282,12 @@ TEST_F(UninstallRemoval, AShortcutBehindALinkedDesktopFolderIsLeftAndListed)
     bool linked = links::CreateUnixSymlink(other, desktop);
     if (linked)
     {
-        EXPECT_EQ(EXIT_INCOMPLETE, RemoveAndReport(&request, Title, L""));
+        EXPECT_EQ(EXIT_REMOVED, RemoveAndReport(&request, Title, L""));
         ASSERT_EQ(1u, boxes.size());
-        EXPECT_EQ(Message(IDS_U_INCOMPLETE) + L"\n" + desktopLink, boxes[0].text);
-        EXPECT_TRUE(testfiles::Exists(other + desktopLink.substr(desktop.size())));
+        EXPECT_EQ(Message(IDS_U_DONE), boxes[0].text);
+        EXPECT_FALSE(testfiles::Exists(other + desktopLink.substr(desktop.size())));
         EXPECT_FALSE(testfiles::Exists(programsLink));
+        EXPECT_TRUE(testfiles::Exists(other));
     }
     // The desktop as it was.
     if (linked)
@@ -295,7 +296,6 @@ TEST_F(UninstallRemoval, AShortcutBehindALinkedDesktopFolderIsLeftAndListed)
     }
     ASSERT_TRUE(MoveFileW(other.c_str(), desktop.c_str()));
     ASSERT_TRUE(linked) << "the desktop folder cannot be made a link";
-    ExpectASecondRunRemovesEverything();
 }
 
 // ---- What waits for the restart ----

@@ -34,13 +34,13 @@ class ShortcutTarget : public ::testing::Test
     // when the file cannot be held, "<none>" when the reader finds no target.
     std::wstring Read()
     {
-        HANDLE file = INVALID_HANDLE_VALUE;
-        if (OpenHeldFile(linkPath.c_str(), 0, OPEN_EXISTING, &file, NULL) != HeldFileOpened)
+        HeldFile held;
+        if (OpenHeldFile(linkPath.c_str(), 0, &held) != HeldFileOpened)
             return L"<refused>";
         wchar_t target[PATH_CHARS];
         target[0] = L'x';
-        int found = ReadShortcutTarget(file, target);
-        CloseHandle(file);
+        int found = ReadShortcutTarget(held.file, target);
+        CloseHeldFile(&held);
         if (!found)
             return target[0] == L'\0' ? L"<none>" : L"<none, but not emptied>";
         return target;
@@ -164,13 +164,13 @@ TEST_F(ShortcutTarget, ReadsFromTheFilesStartWhereverTheHandleIs)
     std::wstring target = folder + L"\\Corvane.exe";
     ASSERT_TRUE(MakeFile(target));
     ASSERT_NE(0, CreateShortcut(linkPath.c_str(), target.c_str()));
-    HANDLE file = INVALID_HANDLE_VALUE;
-    ASSERT_EQ(HeldFileOpened, OpenHeldFile(linkPath.c_str(), 0, OPEN_EXISTING, &file, NULL));
-    ASSERT_NE(INVALID_SET_FILE_POINTER, SetFilePointer(file, 100, NULL, FILE_BEGIN));
+    HeldFile held;
+    ASSERT_EQ(HeldFileOpened, OpenHeldFile(linkPath.c_str(), 0, &held));
+    ASSERT_NE(INVALID_SET_FILE_POINTER, SetFilePointer(held.file, 100, NULL, FILE_BEGIN));
     wchar_t read[PATH_CHARS];
-    EXPECT_NE(0, ReadShortcutTarget(file, read));
+    EXPECT_NE(0, ReadShortcutTarget(held.file, read));
     EXPECT_EQ(target, std::wstring(read));
-    CloseHandle(file);
+    CloseHeldFile(&held);
 }
 
 int coCalls = 0;

@@ -1,0 +1,112 @@
+// src/common/UserAccess.cpp: what the user who started an elevated program could do in
+// a place of theirs, asked of that user's own token. Elevated, the program could write
+// or delete nearly anywhere; in the user's places it does only what the user could.
+#include "common/Common.h"
+
+#include <aclapi.h>
+
+// Token information classes and elevation types of Vista on.
+static const int TokenElevationTypeClass = 18;
+static const int TokenLinkedTokenClass = 19;
+static const DWORD ElevationTypeFull = 2;
+
+int AcquireUserToken(HANDLE* token)
+{
+    *token = NULL;
+    HANDLE own = NULL;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own))
+        return 0;
+    DWORD type = 0;
+    DWORD size = 0;
+    int result = 1;
+    // 2000 and XP know no elevation type: the program runs as the user, as it does
+    // where elevation is off (default) or not in force (limited).
+    if (GetTokenInformation(own, (TOKEN_INFORMATION_CLASS)TokenElevationTypeClass, &type,
+                            sizeof(type), &size) &&
+        type == ElevationTypeFull)
+    {
+        HANDLE linked = NULL;
+        // Without the privilege to act as the system this is an identification
+        // token, which is all AccessCheck needs.
+        if (GetTokenInformation(own, (TOKEN_INFORMATION_CLASS)TokenLinkedTokenClass, &linked,
+                                sizeof(linked), &size) &&
+            linked != NULL)
+            *token = linked;
+        else
+            result = 0; // elevated for a user whose own token cannot be had
+    }
+    CloseHandle(own);
+    return result;
+}
+
+void ReleaseUserToken(HANDLE token)
+{
+    if (token != NULL)
+        CloseHandle(token);
+}
+
+int TokenMayAccess(HANDLE token, PSECURITY_DESCRIPTOR descriptor, DWORD access)
+{
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                               FILE_ALL_ACCESS};
+    // Large enough for the privileges an access check can use (backup, restore,
+    // security, take ownership).
+    union
+    {
+        PRIVILEGE_SET set;
+        BYTE bytes[sizeof(PRIVILEGE_SET) + 8 * sizeof(LUID_AND_ATTRIBUTES)];
+    } privileges;
+    DWORD privilegesSize = sizeof(privileges);
+    DWORD granted = 0;
+    BOOL allowed = FALSE;
+    MapGenericMask(&access, &mapping);
+    return AccessCheck(descriptor, token, access, &mapping, &privileges.set, &privilegesSize,
+                       &granted, &allowed) &&
+           allowed && (granted & access) == access;
+}
+
+int TokenMayDeleteEntry(HANDLE token, PSECURITY_DESCRIPTOR file, PSECURITY_DESCRIPTOR folder)
+{
+    // As the file system decides: delete access on the file itself, or the right to
+    // delete children of its folder.
+    return (file != NULL && TokenMayAccess(token, file, DELETE)) ||
+           (folder != NULL && TokenMayAccess(token, folder, FILE_DELETE_CHILD));
+}
+
+// The descriptor of the object behind `handle` (opened with READ_CONTROL): owner,
+// group and access list, as AccessCheck needs them. LocalFree releases it.
+static PSECURITY_DESCRIPTOR DescriptorOf(HANDLE handle)
+{
+    PSECURITY_DESCRIPTOR descriptor = NULL;
+    if (GetSecurityInfo(handle, SE_FILE_OBJECT,
+                        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
+                            DACL_SECURITY_INFORMATION,
+                        NULL, NULL, NULL, NULL, &descriptor) != ERROR_SUCCESS)
+        return NULL;
+    return descriptor;
+}
+
+int UserMayAccess(HANDLE userToken, HANDLE object, DWORD access)
+{
+    if (userToken == NULL)
+        return 1;
+    PSECURITY_DESCRIPTOR descriptor = DescriptorOf(object);
+    int result = descriptor != NULL && TokenMayAccess(userToken, descriptor, access);
+    if (descriptor != NULL)
+        LocalFree(descriptor);
+    return result;
+}
+
+int UserMayDelete(HANDLE userToken, HANDLE folder, HANDLE file)
+{
+    if (userToken == NULL)
+        return 1;
+    PSECURITY_DESCRIPTOR fileDescriptor = DescriptorOf(file);
+    PSECURITY_DESCRIPTOR folderDescriptor = DescriptorOf(folder);
+    int result = TokenMayDeleteEntry(userToken, fileDescriptor, folderDescriptor);
+    if (fileDescriptor != NULL)
+        LocalFree(fileDescriptor);
+    if (folderDescriptor != NULL)
+        LocalFree(folderDescriptor);
+    return result;
+}
