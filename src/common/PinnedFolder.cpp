@@ -96,6 +96,26 @@ NtStatus CreateAndOpenFolder(const wchar_t* path, SECURITY_ATTRIBUTES* protectio
     return status;
 }
 
+// <base>\<prefix><32 hexadecimal digits>.tmp from 128 fresh random bits: a name nobody
+// can foresee, so nobody can take all the names there could be beforehand.
+int ComposeRandomName(wchar_t* path, const wchar_t* base, const wchar_t* prefix)
+{
+    BYTE bits[16];
+    if (!FillRandom(bits, sizeof bits))
+        return 0;
+    static const wchar_t digits[] = L"0123456789ABCDEF";
+    wchar_t hex[2 * sizeof bits + 1];
+    for (size_t i = 0; i < sizeof bits; ++i)
+    {
+        hex[2 * i] = digits[bits[i] >> 4];
+        hex[2 * i + 1] = digits[bits[i] & 0xF];
+    }
+    hex[2 * sizeof bits] = L'\0';
+    wchar_t name[PATH_CHARS];
+    return CopyBounded(name, PATH_CHARS, prefix) && AppendBounded(name, PATH_CHARS, hex) &&
+           AppendBounded(name, PATH_CHARS, L".tmp") && JoinPath(path, PATH_CHARS, base, name);
+}
+
 } // namespace
 
 int GetProgramTempFolder(wchar_t* out)
@@ -136,17 +156,11 @@ int CreatePinnedFolder(const wchar_t* prefix, PinnedFolder* folder)
     SECURITY_ATTRIBUTES* protection = NULL;
     if (!AcquireProtection(1, &storage, &protection))
         return 0;
-    // The system's name pattern, "<prefix>XXXX.tmp", with numbers chosen here: a
-    // given number makes GetTempFileNameW compose the name without creating a file.
-    UINT start = (GetTickCount() ^ GetCurrentProcessId()) & 0xFFFF;
     int made = 0;
-    for (UINT attempt = 0; attempt < 0x10000 && !made; ++attempt)
+    for (int attempt = 0; attempt < PINNED_FOLDER_TRIES && !made; ++attempt)
     {
-        UINT unique = (start + attempt) & 0xFFFF;
-        if (unique == 0)
-            continue; // 0 would have the system create a file of that name
         wchar_t path[PATH_CHARS];
-        if (GetTempFileNameW(base, prefix, unique, path) == 0)
+        if (!ComposeRandomName(path, base, prefix))
             break;
         HANDLE handle = INVALID_HANDLE_VALUE;
         NtStatus status = CreateAndOpenFolder(path, protection, &handle);
