@@ -28,8 +28,11 @@ HMODULE LoadSystemLibrary(const wchar_t* name);
 // older systems lack; NULL where it is missing.
 FARPROC SystemProcedure(const wchar_t* module, const char* name);
 
-// Whether the system's version is at least major.minor (GetVersionExW).
+// Whether the system's version is at least major.minor, as the system itself knows it
+// (RtlGetVersion), which no compatibility layer of the user's changes.
 int IsWindowsVersionAtLeast(DWORD major, DWORD minor);
+// Fills `out` with `size` bytes of the system's random source; 0 when it has none.
+int FillRandom(void* out, ULONG size);
 // Takes the current folder and other planted places out of the DLL search path;
 // the first thing each program does.
 void HardenDllSearchPath();
@@ -56,9 +59,12 @@ struct PinnedFolder
     wchar_t path[PATH_CHARS];
     HANDLE handle; // INVALID_HANDLE_VALUE when not held
 };
-// Makes a fresh "<prefix>XXXX.tmp" in the program's temporary place, created and
-// opened in one step with the protection in place; a name already taken is never
-// reused. 0 when it could not be made and held: the folder then counts as not created.
+// Makes a fresh "<prefix><32 hexadecimal digits>.tmp", 128 random bits that nobody can
+// foresee or take in advance, in the program's temporary place, created and opened in
+// one step with the protection in place; a name already taken is never reused, and
+// after PINNED_FOLDER_TRIES taken names (or without a random source) 0: the folder
+// then counts as not created.
+#define PINNED_FOLDER_TRIES 16
 int CreatePinnedFolder(const wchar_t* prefix, PinnedFolder* folder);
 // Lets go of the folder just before it is removed; it must be empty by then.
 int RemovePinnedFolder(PinnedFolder* folder);
@@ -90,8 +96,9 @@ int WithdrawPendingDelete(const wchar_t* path);
 #define PAYLOAD_UNINSTALLER (PAYLOAD_FILE_COUNT - 1)
 extern const wchar_t* const PayloadFileNames[PAYLOAD_FILE_COUNT + 1];
 
-// Nonzero when the product application holds its mutex "Corvane_Mutex", and when
-// that mutex exists but this token may not open it (its owner runs all the same).
+// Nonzero when the product application holds its mutex "Corvane_Mutex", and whenever
+// that mutex cannot be made: it exists but this token may not open it (its owner runs
+// all the same), another kind of object holds the name, or any other failure.
 int ProductIsRunning();
 // A shell folder (CSIDL_*) as it is now; 0, with `out` emptied, when the system
 // has none. `out` holds PATH_CHARS characters.

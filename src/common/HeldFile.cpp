@@ -21,19 +21,7 @@ struct NtAttributeTag
     ULONG reparseTag;
 };
 
-typedef NtStatus(WINAPI* NtQueryInformationFileProc)(HANDLE, NtIoStatus*, void*, ULONG, int);
-
-const ULONG ObjCaseInsensitive = 0x40;
-const ULONG FileOpenDisposition = 1;         // FILE_OPEN
-const ULONG FileCreateDisposition = 2;       // FILE_CREATE: fails when the name is taken
-const ULONG FileSynchronousIo = 0x20;        // FILE_SYNCHRONOUS_IO_NONALERT
-const ULONG FileNonDirectoryFile = 0x40;     // FILE_NON_DIRECTORY_FILE
-const ULONG FileOpenReparsePoint = 0x200000; // FILE_OPEN_REPARSE_POINT
 const int FileAttributeTagInformationClass = 35;
-const NtStatus StatusObjectNameNotFound = (NtStatus)0xC0000034L;
-const NtStatus StatusObjectNameCollision = (NtStatus)0xC0000035L;
-const NtStatus StatusObjectPathNotFound = (NtStatus)0xC000003AL;
-const NtStatus StatusFileIsADirectory = (NtStatus)0xC00000BAL;
 // A reparse point that stands for another name (a symbolic link, a junction); others,
 // such as a file-sync client's placeholder, are the file itself.
 const ULONG ReparseTagNameSurrogate = 0x20000000;

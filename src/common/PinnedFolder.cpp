@@ -4,51 +4,12 @@
 // renamed away by whoever may delete entries of its parent; so the folder is created
 // and opened in one call, and the handle, which shares no delete access, is kept.
 #include "common/Common.h"
+#include "common/NtFile.h"
 
 namespace
 {
 
-typedef LONG NtStatus;
-
-struct NtUnicodeString
-{
-    USHORT length; // in bytes, without a terminating null
-    USHORT maximumLength;
-    wchar_t* buffer;
-};
-
-struct NtObjectAttributes
-{
-    ULONG length;
-    HANDLE rootDirectory;
-    NtUnicodeString* objectName;
-    ULONG attributes;
-    void* securityDescriptor;
-    void* securityQualityOfService;
-};
-
-struct NtIoStatus
-{
-    union
-    {
-        NtStatus status;
-        void* pointer;
-    };
-    ULONG_PTR information;
-};
-
-typedef NtStatus(WINAPI* NtCreateFileProc)(HANDLE*, ACCESS_MASK, NtObjectAttributes*, NtIoStatus*,
-                                           LARGE_INTEGER*, ULONG, ULONG, ULONG, ULONG, void*,
-                                           ULONG);
-typedef NtStatus(WINAPI* NtSetInformationFileProc)(HANDLE, NtIoStatus*, void*, ULONG, int);
-
-const ULONG ObjCaseInsensitive = 0x40;
-const ULONG FileCreateDisposition = 2;       // FILE_CREATE: fails when the name is taken
-const ULONG FileDirectoryFile = 0x1;         // FILE_DIRECTORY_FILE
-const ULONG FileSynchronousIo = 0x20;        // FILE_SYNCHRONOUS_IO_NONALERT
-const ULONG FileOpenReparsePoint = 0x200000; // FILE_OPEN_REPARSE_POINT
 const int FileDispositionInformationClass = 13;
-const NtStatus StatusObjectNameCollision = (NtStatus)0xC0000035L;
 
 // "\??\C:\..." or "\??\UNC\server\share\..." for a full Win32 path.
 int ComposeNtPath(wchar_t* out, size_t count, const wchar_t* path)
@@ -96,6 +57,26 @@ NtStatus CreateAndOpenFolder(const wchar_t* path, SECURITY_ATTRIBUTES* protectio
     return status;
 }
 
+// <base>\<prefix><32 hexadecimal digits>.tmp from 128 fresh random bits: a name nobody
+// can foresee, so nobody can take all the names there could be beforehand.
+int ComposeRandomName(wchar_t* path, const wchar_t* base, const wchar_t* prefix)
+{
+    BYTE bits[16];
+    if (!FillRandom(bits, sizeof bits))
+        return 0;
+    static const wchar_t digits[] = L"0123456789ABCDEF";
+    wchar_t hex[2 * sizeof bits + 1];
+    for (size_t i = 0; i < sizeof bits; ++i)
+    {
+        hex[2 * i] = digits[bits[i] >> 4];
+        hex[2 * i + 1] = digits[bits[i] & 0xF];
+    }
+    hex[2 * sizeof bits] = L'\0';
+    wchar_t name[PATH_CHARS];
+    return CopyBounded(name, PATH_CHARS, prefix) && AppendBounded(name, PATH_CHARS, hex) &&
+           AppendBounded(name, PATH_CHARS, L".tmp") && JoinPath(path, PATH_CHARS, base, name);
+}
+
 } // namespace
 
 int GetProgramTempFolder(wchar_t* out)
@@ -136,17 +117,11 @@ int CreatePinnedFolder(const wchar_t* prefix, PinnedFolder* folder)
     SECURITY_ATTRIBUTES* protection = NULL;
     if (!AcquireProtection(1, &storage, &protection))
         return 0;
-    // The system's name pattern, "<prefix>XXXX.tmp", with numbers chosen here: a
-    // given number makes GetTempFileNameW compose the name without creating a file.
-    UINT start = (GetTickCount() ^ GetCurrentProcessId()) & 0xFFFF;
     int made = 0;
-    for (UINT attempt = 0; attempt < 0x10000 && !made; ++attempt)
+    for (int attempt = 0; attempt < PINNED_FOLDER_TRIES && !made; ++attempt)
     {
-        UINT unique = (start + attempt) & 0xFFFF;
-        if (unique == 0)
-            continue; // 0 would have the system create a file of that name
         wchar_t path[PATH_CHARS];
-        if (GetTempFileNameW(base, prefix, unique, path) == 0)
+        if (!ComposeRandomName(path, base, prefix))
             break;
         HANDLE handle = INVALID_HANDLE_VALUE;
         NtStatus status = CreateAndOpenFolder(path, protection, &handle);

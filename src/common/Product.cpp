@@ -25,8 +25,11 @@ int ProductIsRunning()
 {
     HANDLE mutex = CreateMutexW(NULL, TRUE, ProductMutexName);
     DWORD error = GetLastError();
+    // Whatever kept the mutex from being made: it may be the product's under another
+    // account's protection, or an object of another kind that holds the name so that
+    // the product's own mutex cannot be found. Either way the product may run.
     if (mutex == NULL)
-        return error == ERROR_ACCESS_DENIED; // exists, under another account's protection
+        return 1;
     if (error == ERROR_ALREADY_EXISTS)
         return 1; // the handle goes with the process
     CloseHandle(mutex);

@@ -19,12 +19,25 @@ FARPROC SystemProcedure(const wchar_t* module, const char* name)
     return loaded != NULL ? GetProcAddress(loaded, name) : NULL;
 }
 
+typedef LONG(WINAPI* RtlGetVersionProc)(OSVERSIONINFOW*);
+
 int IsWindowsVersionAtLeast(DWORD major, DWORD minor)
 {
     OSVERSIONINFOW info;
     ZeroMemory(&info, sizeof(info));
     info.dwOSVersionInfoSize = sizeof(info);
-    GetVersionExW(&info);
+    // ntdll's answer is the system's own: a compatibility layer, which the user may set
+    // for any program, changes only what GetVersionExW says.
+    RtlGetVersionProc getVersion = reinterpret_cast<RtlGetVersionProc>(
+        reinterpret_cast<void*>(SystemProcedure(L"ntdll.dll", "RtlGetVersion")));
+    if (getVersion == NULL || getVersion(&info) < 0)
+    {
+        // Windows 2000, whose ntdll has no RtlGetVersion for programs; nothing later lacks it.
+        ZeroMemory(&info, sizeof(info));
+        info.dwOSVersionInfoSize = sizeof(info);
+        if (!GetVersionExW(&info))
+            return 0;
+    }
     return info.dwMajorVersion > major ||
            (info.dwMajorVersion == major && info.dwMinorVersion >= minor);
 }

@@ -34,11 +34,7 @@ void CenterWindowOnParent(HWND window)
 
 int IsXpOrLater()
 {
-    OSVERSIONINFOW info;
-    ZeroMemory(&info, sizeof(info));
-    info.dwOSVersionInfoSize = sizeof(info); // 276
-    GetVersionExW(&info);
-    return info.dwMajorVersion > 5 || (info.dwMajorVersion == 5 && info.dwMinorVersion != 0);
+    return IsWindowsVersionAtLeast(5, 1);
 }
 
 HFONT CreateTitleFont(HFONT dialogFont)

@@ -31,28 +31,7 @@ bool PointLink(const std::string& link, const std::string& target)
 {
     std::wstring command = L"Z:\\bin\\ln -sfn \"" + driver::Widen(target.c_str()) + L"\" \"" +
                            driver::Widen(link.c_str()) + L"\"";
-    std::vector<wchar_t> buffer(command.begin(), command.end());
-    buffer.push_back(L'\0');
-    // A Unix program needs standard handles that Wine can give it as descriptors.
-    SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), NULL, TRUE};
-    HANDLE null =
-        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    &inheritable, OPEN_EXISTING, 0, NULL);
-    STARTUPINFOW startup;
-    ZeroMemory(&startup, sizeof(startup));
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = startup.hStdOutput = startup.hStdError = null;
-    PROCESS_INFORMATION info;
-    ZeroMemory(&info, sizeof(info));
-    BOOL started =
-        CreateProcessW(NULL, buffer.data(), NULL, NULL, TRUE, 0, NULL, NULL, &startup, &info);
-    CloseHandle(null);
-    if (info.hThread != NULL)
-        CloseHandle(info.hThread);
-    if (info.hProcess != NULL)
-        CloseHandle(info.hProcess);
-    return started != 0;
+    return StartUnixProgram(command);
 }
 
 bool LinkLeadsTo(const std::wstring& link, const std::wstring& marker)

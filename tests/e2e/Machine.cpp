@@ -111,6 +111,88 @@ HANDLE CreateUnopenableProductMutex()
     return mutex;
 }
 
+bool StartUnixProgram(const std::wstring& commandLine)
+{
+    std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back(L'\0');
+    // A Unix program needs standard handles that Wine can give it as descriptors.
+    SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), NULL, TRUE};
+    HANDLE null =
+        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inheritable, OPEN_EXISTING, 0, NULL);
+    STARTUPINFOW startup;
+    ZeroMemory(&startup, sizeof(startup));
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = null;
+    PROCESS_INFORMATION info;
+    ZeroMemory(&info, sizeof(info));
+    BOOL started =
+        CreateProcessW(NULL, buffer.data(), NULL, NULL, TRUE, 0, NULL, NULL, &startup, &info);
+    CloseHandle(null);
+    if (info.hThread != NULL)
+        CloseHandle(info.hThread);
+    if (info.hProcess != NULL)
+        CloseHandle(info.hProcess);
+    return started != 0;
+}
+
+std::string UnixPathOf(const std::wstring& path)
+{
+    typedef char*(CDECL * UnixFileNameProc)(const wchar_t*);
+    UnixFileNameProc unixFileName = reinterpret_cast<UnixFileNameProc>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* name = unixFileName != NULL ? unixFileName(path.c_str()) : NULL;
+    if (name == NULL)
+        return "";
+    std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+namespace
+{
+HANDLE CreateNamedEvent(const wchar_t* name)
+{
+    return CreateEventW(NULL, TRUE, FALSE, name);
+}
+HANDLE CreateNamedSemaphore(const wchar_t* name)
+{
+    return CreateSemaphoreW(NULL, 1, 1, name);
+}
+HANDLE CreateNamedTimer(const wchar_t* name)
+{
+    return CreateWaitableTimerW(NULL, TRUE, name);
+}
+HANDLE CreateNamedMapping(const wchar_t* name)
+{
+    return CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, 4096, name);
+}
+} // namespace
+
+const NameHolder MutexNameHolders[] = {
+    {"an event", CreateNamedEvent},
+    {"a semaphore", CreateNamedSemaphore},
+    {"a waitable timer", CreateNamedTimer},
+    {"a file mapping", CreateNamedMapping},
+};
+const size_t MutexNameHolderCount = sizeof MutexNameHolders / sizeof MutexNameHolders[0];
+
+HANDLE HoldMutexName(const NameHolder& holder)
+{
+    HANDLE held = holder.create(L"Corvane_Mutex");
+    if (held == NULL)
+        return NULL;
+    HANDLE mutex = CreateMutexW(NULL, FALSE, L"Corvane_Mutex");
+    if (mutex != NULL)
+    {
+        CloseHandle(mutex);
+        CloseHandle(held);
+        return NULL;
+    }
+    return held;
+}
+
 std::wstring ProgramTempPath()
 {
     return driver::ProgramTempFolder() + L"\\";

@@ -37,6 +37,25 @@ std::wstring NativeProgramFilesFolder();
 // this user nothing. NULL when it could not be made or could still be opened (then
 // a test of it is not meaningful here).
 HANDLE CreateUnopenableProductMutex();
+// Starts a Unix program of the user's (`commandLine` names it by its Z: path) with
+// standard handles Wine can give it. Wine gives no process handle to wait on for one:
+// callers look for what it makes instead.
+bool StartUnixProgram(const std::wstring& commandLine);
+// The Unix path of a Windows path; empty when Wine cannot tell.
+std::string UnixPathOf(const std::wstring& path);
+
+// Objects of other kinds that any program of the user may make under the name
+// "Corvane_Mutex", so that no mutex of that name can be made or found.
+struct NameHolder
+{
+    const char* kind;
+    HANDLE (*create)(const wchar_t* name);
+};
+extern const NameHolder MutexNameHolders[];
+extern const size_t MutexNameHolderCount;
+// Makes one under "Corvane_Mutex" and checks that CreateMutexW then fails for that
+// name; NULL (nothing held) when either did not happen.
+HANDLE HoldMutexName(const NameHolder& holder);
 // Where an elevated program makes its temporary folders: the Windows folder's Temp,
 // with a trailing backslash (Wine runs programs elevated).
 std::wstring ProgramTempPath();

@@ -93,5 +93,28 @@ TEST(RunningProduct, AMutexThatCannotBeOpenedCountsAsRunning)
     CloseHandle(mutex);
 }
 
+TEST(RunningProduct, AnotherKindOfObjectUnderTheMutexNameCountsAsRunning)
+{
+    // Any program of the user may hold the name with an object of another kind: the
+    // product's own mutex could then not be made, so it is not known not to run.
+    for (size_t i = 0; i < MutexNameHolderCount; ++i)
+    {
+        SCOPED_TRACE(MutexNameHolders[i].kind);
+        HANDLE held = HoldMutexName(MutexNameHolders[i]);
+        ASSERT_NE(nullptr, held) << "the name could not be held so";
+        {
+            SetupRun setup;
+            ASSERT_TRUE(StartSetup(setup));
+            HWND box = WaitForMessageBox(setup);
+            ASSERT_NE(nullptr, box) << "the setup went on";
+            EXPECT_EQ(StringEntry(119, setup.language), driver::ReadMessageBox(box).text);
+            driver::Click(box, IDOK);
+            EXPECT_EQ(0, WaitForExit(setup));
+            EXPECT_TRUE(NothingInstalled());
+        }
+        CloseHandle(held);
+    }
+}
+
 } // namespace
 } // namespace e2e

@@ -289,6 +289,64 @@ TEST_F(UninstallRefusals, AProductMutexThatCannotBeOpenedCountsAsRunning)
     EXPECT_EQ("", Differences(*installed, TakeSnapshot()));
 }
 
+// Any program of the user may hold the name with an object of another kind, before the
+// start or while the box asks (then the copy finds it): the product is not known not to
+// run, so nothing goes.
+TEST_F(UninstallRefusals, AnotherKindOfObjectUnderTheMutexNameStopsTheRemoval)
+{
+    struct Case
+    {
+        size_t holder;
+        bool whileTheBoxAsks;
+    };
+    std::vector<Case> cases;
+    for (size_t i = 0; i < MutexNameHolderCount; ++i)
+        cases.push_back({i, false});
+    cases.push_back({0, true}); // an event
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(MutexNameHolders[c.holder].kind) +
+                     (c.whileTheBoxAsks ? ", made while the box asks" : ", made before"));
+        struct Held
+        {
+            HANDLE handle = NULL;
+            ~Held()
+            {
+                if (handle != NULL)
+                    CloseHandle(handle);
+            }
+        } held;
+        {
+            UninstallRun run;
+            if (!c.whileTheBoxAsks)
+            {
+                held.handle = HoldMutexName(MutexNameHolders[c.holder]);
+                ASSERT_NE(nullptr, held.handle) << "the name could not be held so";
+            }
+            ASSERT_TRUE(run.Start(RegisteredUninstallCommand()));
+            if (c.whileTheBoxAsks)
+            {
+                UninstallerBox confirm;
+                ASSERT_TRUE(run.WaitForBox(confirm));
+                EXPECT_TRUE(BoxReads(confirm, UninstallerTexts().confirm, "question"));
+                held.handle = HoldMutexName(MutexNameHolders[c.holder]);
+                ASSERT_NE(nullptr, held.handle) << "the name could not be held so";
+                ASSERT_TRUE(run.Answer(confirm, IDYES));
+            }
+            UninstallerBox box;
+            ASSERT_TRUE(run.WaitForBox(box));
+            EXPECT_TRUE(BoxReads(box, UninstallerTexts().running, "error"));
+            EXPECT_TRUE(run.Answer(box, IDOK));
+            EXPECT_EQ(3, run.ExitCodeOf(box));
+            EXPECT_EQ(3, run.ExitCode());
+        }
+        EXPECT_TRUE(InstalledFilesMatchInputs(ExpectedLanguage()));
+    }
+    // The product as it was; the copy's emptied folder goes at the restart.
+    ASSERT_TRUE(Restart());
+    EXPECT_EQ("", Differences(*installed, TakeSnapshot()));
+}
+
 TEST_F(UninstallRefusals, ACommandLineOfAnotherInstallationRemovesNothing)
 {
     const std::wstring program = L"\"" + InstallFolder() + L"\\Uninst.exe\" ";

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwctype>
 
 namespace driver
 {
@@ -56,6 +57,18 @@ std::wstring ProgramTempFolder()
     if (length == 0 || length >= MAX_PATH)
         return L"";
     return std::wstring(windows) + L"\\Temp";
+}
+
+bool IsRandomFolderName(const std::wstring& path, const std::wstring& folder, const wchar_t* prefix)
+{
+    std::wstring start = folder + L"\\" + prefix;
+    if (path.size() != start.size() + 32 + 4 ||
+        _wcsnicmp(path.c_str(), start.c_str(), start.size()))
+        return false;
+    for (size_t i = start.size(); i < start.size() + 32; ++i)
+        if (!iswxdigit(path[i]))
+            return false;
+    return path.compare(path.size() - 4, 4, L".tmp") == 0;
 }
 
 namespace

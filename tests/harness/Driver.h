@@ -20,6 +20,10 @@ std::wstring ScratchFolder();
 // Where an elevated program makes its temporary folders: the Windows folder's Temp,
 // without a trailing backslash (Wine runs programs elevated).
 std::wstring ProgramTempFolder();
+// Whether `path` is "<folder>\<prefix><32 hexadecimal digits>.tmp" (letter case of the
+// folder and prefix aside): how the programs name their own temporary folders.
+bool IsRandomFolderName(const std::wstring& path, const std::wstring& folder,
+                        const wchar_t* prefix);
 // Value of an environment variable, empty when unset.
 std::wstring Environment(const wchar_t* name);
 

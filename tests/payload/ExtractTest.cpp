@@ -44,12 +44,10 @@ TEST_F(Extract, AllSevenItemsStandDecodedInTheirLanguageVariants)
 {
     ASSERT_EQ(1, ExtractPayload());
     std::wstring folder = WorkFolder;
-    // Elevated: a name of the system's pattern in the Windows folder's Temp, never in the
-    // user's TEMP, without a trailing backslash.
+    // Elevated: a random name in the Windows folder's Temp, never in the user's TEMP,
+    // without a trailing backslash.
     std::wstring place = testfiles::ProgramTempFolder();
-    ASSERT_EQ(0, _wcsnicmp(folder.c_str(), (place + L"\\cvn").c_str(), place.size() + 4));
-    EXPECT_EQ(place.size() + 12, folder.size()) << driver::Narrow(folder);
-    EXPECT_NE(L'\\', folder.back());
+    ASSERT_TRUE(driver::IsRandomFolderName(folder, place, L"cvn")) << driver::Narrow(folder);
     EXPECT_TRUE(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 
     std::vector<std::wstring> expected;

@@ -96,39 +96,127 @@ TEST_F(WorkFolderCreation, WithoutItsOwnPlaceAnElevatedSetupNeverFallsBackToTemp
     EXPECT_TRUE(driver::ListFolder(temp).empty());
 }
 
-// A folder planted under the first name the system composes, before it is created.
-UINT(WINAPI* originalGetTempFileNameW)(LPCWSTR, LPCWSTR, UINT, LPWSTR) = NULL;
-std::wstring plantedFolder;
-
-UINT WINAPI ComposeAndPlant(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR name)
+// The random source the work folder's name is drawn from, replaced through this program's
+// import of GetProcAddress: `draws` are the bytes it hands out, one entry a call (the last
+// one again once they run out); an empty list fails every call. `missing` answers that
+// the system has no RtlGenRandom, as Windows 2000.
+struct ScriptedRandom
 {
-    UINT result = originalGetTempFileNameW(folder, prefix, unique, name);
-    if (result != 0 && plantedFolder.empty())
+    std::vector<BYTE> draws;
+    bool missing = false;
+    int calls = 0;
+    int asked = 0; // for RtlGenRandom by its export name
+};
+ScriptedRandom* script = NULL;
+FARPROC(WINAPI* originalGetProcAddress)(HMODULE, LPCSTR) = NULL;
+
+BOOLEAN WINAPI ScriptedGenRandom(void* out, ULONG size)
+{
+    int call = script->calls++;
+    if (script->draws.empty())
+        return FALSE;
+    size_t index = (size_t)call < script->draws.size() ? (size_t)call : script->draws.size() - 1;
+    memset(out, script->draws[index], size);
+    return TRUE;
+}
+
+FARPROC WINAPI ScriptedGetProcAddress(HMODULE module, LPCSTR name)
+{
+    if (script != NULL && (reinterpret_cast<ULONG_PTR>(name) >> 16) != 0 &&
+        lstrcmpA(name, "SystemFunction036") == 0)
     {
-        plantedFolder = name;
-        CreateDirectoryW(name, NULL);
+        ++script->asked;
+        if (script->missing)
+            return NULL;
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(ScriptedGenRandom));
     }
+    return originalGetProcAddress(module, name);
+}
+
+// Extracts with `random` as the system's random source (the real one when null).
+int ExtractWith(ScriptedRandom* random)
+{
+    script = random;
+    originalGetProcAddress = reinterpret_cast<FARPROC(WINAPI*)(HMODULE, LPCSTR)>(HookImport(
+        "kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(ScriptedGetProcAddress)));
+    if (originalGetProcAddress == NULL)
+        return -1;
+    int result = ExtractPayload();
+    HookImport("kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(originalGetProcAddress));
+    script = NULL;
     return result;
 }
 
-TEST_F(WorkFolderCreation, AnExistingFolderOfTheComposedNameIsNeverReused)
+// "<place>\cvn" and 32 times the two digits of `byte`, ".tmp".
+std::wstring NameOfDraw(const std::wstring& place, BYTE byte)
 {
-    plantedFolder.clear();
-    originalGetTempFileNameW = reinterpret_cast<UINT(WINAPI*)(LPCWSTR, LPCWSTR, UINT, LPWSTR)>(
-        HookImport("kernel32.dll", "GetTempFileNameW", reinterpret_cast<void*>(ComposeAndPlant)));
-    ASSERT_NE(nullptr, originalGetTempFileNameW);
-    int result = ExtractPayload();
-    HookImport("kernel32.dll", "GetTempFileNameW",
-               reinterpret_cast<void*>(originalGetTempFileNameW));
+    wchar_t digits[3];
+    swprintf(digits, 3, L"%02X", byte);
+    std::wstring name = place + L"\\cvn";
+    for (int i = 0; i < 16; ++i)
+        name += digits;
+    return name + L".tmp";
+}
 
-    // Another name is taken instead; the planted folder gets nothing.
-    ASSERT_EQ(1, result);
+TEST_F(WorkFolderCreation, TheNameIsDrawnAfreshFromTheSystemsRandomSource)
+{
+    // Windows 2000 has no RtlGenRandom: the base provider's generator serves instead.
     std::wstring place = testfiles::ProgramTempFolder();
-    ASSERT_EQ(0, _wcsnicmp(plantedFolder.c_str(), (place + L"\\cvn").c_str(), place.size() + 4));
-    EXPECT_NE(0, _wcsicmp(plantedFolder.c_str(), WorkFolder));
-    EXPECT_TRUE(driver::ListFolder(plantedFolder).empty());
-    RemoveWorkFolder();
-    RemoveDirectoryW(plantedFolder.c_str());
+    for (bool withRtlGenRandom : {true, false})
+    {
+        SCOPED_TRACE(withRtlGenRandom ? "RtlGenRandom" : "CryptGenRandom");
+        ScriptedRandom missing;
+        missing.missing = true;
+        std::wstring names[2];
+        for (std::wstring& name : names)
+        {
+            ASSERT_EQ(1, ExtractWith(withRtlGenRandom ? NULL : &missing));
+            name = WorkFolder;
+            EXPECT_TRUE(driver::IsRandomFolderName(name, place, L"cvn")) << driver::Narrow(name);
+            RemoveWorkFolder();
+        }
+        EXPECT_NE(names[0], names[1]);
+        if (!withRtlGenRandom)
+        {
+            EXPECT_EQ(2, missing.asked) << "the hook did not see the look-up";
+        }
+    }
+    EXPECT_TRUE(testfiles::EntriesWithPrefix(place, L"cvn").empty());
+}
+
+TEST_F(WorkFolderCreation, ATakenNameIsNeverReusedAndSixteenInARowGiveUp)
+{
+    // A folder planted under the first name drawn; the second draw is free, unless the
+    // source keeps answering the planted name.
+    std::wstring place = testfiles::ProgramTempFolder();
+    std::wstring planted = NameOfDraw(place, 0x00);
+    ASSERT_TRUE(CreateDirectoryW(planted.c_str(), NULL));
+    struct Case
+    {
+        const char* what;
+        std::vector<BYTE> draws;
+        int result;
+        int calls;
+        std::wstring folder;
+    } cases[] = {
+        {"one taken name", {0x00, 0x5A}, 1, 2, NameOfDraw(place, 0x5A)},
+        {"every draw taken", {0x00}, 0, PINNED_FOLDER_TRIES, L""},
+        {"no random source", {}, 0, 1, L""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScriptedRandom random;
+        random.draws = c.draws;
+        EXPECT_EQ(c.result, ExtractWith(&random));
+        EXPECT_EQ(c.calls, random.calls);
+        EXPECT_EQ(c.folder, std::wstring(WorkFolder));
+        EXPECT_TRUE(driver::ListFolder(planted).empty()) << "the planted folder got something";
+        RemoveWorkFolder();
+        EXPECT_EQ(std::vector<std::wstring>{planted.substr(place.size() + 1)},
+                  testfiles::EntriesWithPrefix(place, L"cvn"));
+    }
+    RemoveDirectoryW(planted.c_str());
 }
 
 } // namespace

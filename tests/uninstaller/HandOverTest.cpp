@@ -136,13 +136,13 @@ TEST_F(UninstallHandOver, TheCopyIsMadePinnedHeldAndStartedWithTheFieldsAndTheRi
     EXPECT_EQ(0, HandOverToCopy(&request, self, &exitCode)) << "the start was refused";
     EXPECT_EQ(12345u, exitCode) << "no result without a copy";
 
-    // A fresh folder of the system's name pattern in the Windows folder's Temp, never in
-    // the user's TEMP, created with the protection and held without delete sharing.
+    // A fresh folder of a random name in the Windows folder's Temp, never in the user's
+    // TEMP, created with the protection and held without delete sharing.
     std::wstring place = testfiles::ProgramTempFolder();
     ASSERT_FALSE(FolderCreations().empty());
     const FolderCreation& made = FolderCreations().back();
     watched.folder = made.path;
-    ASSERT_EQ(0, _wcsnicmp(watched.folder.c_str(), (place + L"\\cvu").c_str(), place.size() + 4))
+    ASSERT_TRUE(driver::IsRandomFolderName(watched.folder, place, L"cvu"))
         << driver::Narrow(watched.folder);
     ExpectProtected(made.descriptor, true);
     EXPECT_EQ(0u, made.share & FILE_SHARE_DELETE);
