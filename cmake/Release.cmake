@@ -67,18 +67,9 @@ if(CORVANE_SIGN_PKCS12)
   endif()
   set(CORVANE_SIGN ON)
 
-  # The signature's description and URL are the product's own constants.
-  file(READ "${PROJECT_SOURCE_DIR}/src/common/Constants.h" constants)
-  string(REGEX MATCH "#define PRODUCT_ID L\"([^\"]*)\"" _ "${constants}")
-  set(product_id "${CMAKE_MATCH_1}")
-  string(REGEX MATCH "#define PRODUCT_VERSION_TAG L\"([^\"]*)\"" _ "${constants}")
-  set(version_tag "${CMAKE_MATCH_1}")
-  string(REGEX MATCH "PublisherUrl\\[\\] = L\"([^\"]*)\"" _ "${constants}")
-  set(CORVANE_SIGN_URL "${CMAKE_MATCH_1}")
-  set(CORVANE_SIGN_DESCRIPTION "${product_id} ${version_tag}")
-  if(NOT product_id OR NOT version_tag OR NOT CORVANE_SIGN_URL)
-    message(FATAL_ERROR "Constants.h lacks the product name, version tag or publisher URL")
-  endif()
+  # The signature's description and URL are the product's own (IdentitySettings.cmake).
+  set(CORVANE_SIGN_URL "${CORVANE_HELP_URL}")
+  set(CORVANE_SIGN_DESCRIPTION "${CORVANE_PRODUCT_ID} ${CORVANE_VERSION_TAG}")
   message(STATUS "Signing as \"${CORVANE_SIGN_DESCRIPTION}\" (${CORVANE_SIGN_URL}) with ${CORVANE_SIGN_PKCS12}")
 endif()
 
