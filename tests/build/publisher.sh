@@ -55,7 +55,6 @@ python3 "$here/release_check.py" checksum --time "$SOURCE_DATE_EPOCH" "$build/Co
 # What the end-to-end installation installs and compares with.
 mkdir -p "$work/installed"
 cp -a "$build/Corvane_Setup.exe" "$staged" "$work/installed/"
-cp "$staged/Uninst.exe" "$work/signed-uninst.exe" # a program that carries a signature
 
 # Refusals: each stops with its reason and takes the setup away.
 refuses() { # NAME LOG-PATTERN COMMAND...
@@ -100,7 +99,11 @@ check "CORVANE_SIGN_PAYLOAD turned on alone signs the staged copy" \
 # A program the publisher signed is packed as given, the unsigned one beside it signed.
 presigned="$work/presigned payload"
 cp -r "$given" "$presigned"
-cp "$work/signed-uninst.exe" "$presigned/Uninst.exe"
+# Signed at another time than the build's, so that signing it again would show.
+rm "$presigned/Uninst.exe"
+osslsigncode sign -pkcs12 "$keys/signer.p12" -readpass "$keys/password.txt" -h sha256 \
+  -time 1600000000 -in "$given/Uninst.exe" -out "$presigned/Uninst.exe" >/dev/null 2>&1 ||
+  { echo "FAIL: could not sign the publisher's Uninst.exe"; fail=1; }
 if ! { cmake "$build" -DCORVANE_PAYLOAD_DIR="$presigned" &&
        cmake --build "$build" --target Corvane_Setup -j 2; } >"$work/presigned.log" 2>&1; then
   tail -n 30 "$work/presigned.log"
