@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "harness/Links.h"
+#include "corvane_identity.h"
 
 namespace
 {
@@ -81,7 +82,7 @@ LinkFields ReadLink(const std::wstring& path)
 
 TEST_F(Shortcut, SavedLinkOpensTheTargetAndCarriesNothingElse)
 {
-    std::wstring link = folder + L"\\Corvane Ver.1.0.0.lnk";
+    std::wstring link = folder + L"\\Corvane " CORVANE_VERSION_TAG_W L".lnk";
     ASSERT_EQ(1, CreateShortcut(link.c_str(), target.c_str()));
     ASSERT_TRUE(Exists(link));
     LinkFields fields = ReadLink(link);
@@ -98,7 +99,7 @@ TEST_F(Shortcut, SavedLinkOpensTheTargetAndCarriesNothingElse)
 
 TEST_F(Shortcut, ALinkInAMissingFolderGivesZeroAndNoFile)
 {
-    std::wstring link = folder + L"\\No Such Folder\\Corvane Ver.1.0.0.lnk";
+    std::wstring link = folder + L"\\No Such Folder\\Corvane " CORVANE_VERSION_TAG_W L".lnk";
     EXPECT_EQ(0, CreateShortcut(link.c_str(), target.c_str()));
     EXPECT_FALSE(Exists(link));
     EXPECT_FALSE(Exists(folder + L"\\No Such Folder"));
@@ -145,8 +146,8 @@ TEST_F(Shortcut, NothingIsWrittenThroughALinkOfTheUsers)
         {"hard link", folder + L"\\Hard.lnk", victim, true},
         {"symbolic link", folder + L"\\Symbolic.lnk", victim, true},
         {"dangling symbolic link", folder + L"\\Dangling.lnk", elsewhere + L"\\new.lnk", false},
-        {"folder link", folder + L"\\Linked folder\\Corvane Ver.1.0.0.lnk",
-         elsewhere + L"\\Corvane Ver.1.0.0.lnk", false},
+        {"folder link", folder + L"\\Linked folder\\Corvane " CORVANE_VERSION_TAG_W L".lnk",
+         elsewhere + L"\\Corvane " CORVANE_VERSION_TAG_W L".lnk", false},
     };
     for (const LinkCase& item : cases)
     {
