@@ -15,6 +15,8 @@ import lzma
 import struct
 import sys
 
+from release_check import pe_sections
+
 # Resource name and language of each payload item, as payload/CMakeLists.txt packs them.
 MODULES = {
     ("CORVANE_EXE", 1041): "Corvane.exe",
@@ -33,21 +35,9 @@ RT_VERSION, RT_MANIFEST = 16, 24
 
 def resources(image):
     """{(type, name, language): bytes}; type and name are ints or upper-case strings."""
-    pe = struct.unpack_from("<I", image, 0x3C)[0]
-    if image[pe:pe + 4] != b"PE\0\0":
-        raise ValueError("not a PE image")
-    sections = struct.unpack_from("<H", image, pe + 6)[0]
-    optional = struct.unpack_from("<H", image, pe + 20)[0]
-    table = pe + 24 + optional
-    mapping = []
-    rsrc = None
-    for i in range(sections):
-        entry = table + 40 * i
-        name = image[entry:entry + 8].rstrip(b"\0")
-        vsize, rva, size, offset = struct.unpack_from("<IIII", image, entry + 8)
-        mapping.append((rva, max(vsize, size), offset))
-        if name == b".rsrc":
-            rsrc = (rva, offset)
+    _, sections = pe_sections(image)
+    mapping = [(rva, max(vsize, size), offset) for _, vsize, rva, size, offset in sections]
+    rsrc = next(((rva, offset) for name, _, rva, _, offset in sections if name == ".rsrc"), None)
     if rsrc is None:
         return {}
     base_rva, base = rsrc

@@ -75,16 +75,24 @@ refuses "signing with a wrong password" "osslsigncode failed" \
   "$keys/password.txt" "$build"
 cp "$work/password.saved" "$keys/password.txt"
 
+# Configures the tree anew with SETTINGS and builds the setup; LOG keeps what it said.
+#   rebuild WHAT LOG SETTINGS...
+rebuild() {
+  local what=$1 log=$2
+  shift 2
+  if ! { cmake "$build" "$@" && cmake --build "$build" --target Corvane_Setup -j 2; } >"$log" 2>&1; then
+    tail -n 30 "$log"
+    echo "FAIL: $what failed"
+    fail=1
+  fi
+}
+
 # An Uninst.exe of the publisher's own, and the programs unsigned: packed as given.
 given="$work/given payload"
 cp -r "$payload" "$given"
 cp "$payload/Corvane.exe" "$given/Uninst.exe" # a program of the publisher's, not ours
-if ! { cmake "$build" -DCORVANE_PAYLOAD_DIR="$given" -DCORVANE_SIGN_PAYLOAD=OFF &&
-       cmake --build "$build" --target Corvane_Setup -j 2; } >"$work/given.log" 2>&1; then
-  tail -n 30 "$work/given.log"
-  echo "FAIL: the build with the publisher's Uninst.exe failed"
-  fail=1
-fi
+rebuild "the build with the publisher's Uninst.exe" "$work/given.log" \
+  -DCORVANE_PAYLOAD_DIR="$given" -DCORVANE_SIGN_PAYLOAD=OFF
 check "a given Uninst.exe is packed as it is" 'cmp -s "$staged/Uninst.exe" "$given/Uninst.exe"'
 check "and configure says so" 'grep -q "its own Uninst.exe packed as it is" "$work/given.log"'
 check "CORVANE_SIGN_PAYLOAD=OFF warns that the setup carries unsigned programs, naming them" \
@@ -104,12 +112,7 @@ rm "$presigned/Uninst.exe"
 osslsigncode sign -pkcs12 "$keys/signer.p12" -readpass "$keys/password.txt" -h sha256 \
   -time 1600000000 -in "$given/Uninst.exe" -out "$presigned/Uninst.exe" >/dev/null 2>&1 ||
   { echo "FAIL: could not sign the publisher's Uninst.exe"; fail=1; }
-if ! { cmake "$build" -DCORVANE_PAYLOAD_DIR="$presigned" &&
-       cmake --build "$build" --target Corvane_Setup -j 2; } >"$work/presigned.log" 2>&1; then
-  tail -n 30 "$work/presigned.log"
-  echo "FAIL: the build with a signed Uninst.exe failed"
-  fail=1
-fi
+rebuild "the build with a signed Uninst.exe" "$work/presigned.log" -DCORVANE_PAYLOAD_DIR="$presigned"
 check "a signed program of the folder is packed as given, not signed again" \
   'cmp -s "$staged/Uninst.exe" "$presigned/Uninst.exe"'
 check "configure says so" 'grep -q "Uninst.exe is signed already and packed as given" "$work/presigned.log"'
@@ -126,12 +129,7 @@ refuses "another SOURCE_DATE_EPOCH at build time" "configure again" \
   env SOURCE_DATE_EPOCH=1700000001 cmake --build "$build" --target Corvane_Setup -j 2
 
 # Clearing the certificate turns payload signing off with it (still ON in the cache).
-if ! { cmake "$build" -DCORVANE_SIGN_PKCS12= &&
-       cmake --build "$build" --target Corvane_Setup -j 2; } >"$work/unsigned.log" 2>&1; then
-  tail -n 30 "$work/unsigned.log"
-  echo "FAIL: clearing the certificate failed"
-  fail=1
-fi
+rebuild "clearing the certificate" "$work/unsigned.log" -DCORVANE_SIGN_PKCS12=
 check "with the certificate cleared the setup is built unsigned" \
   '[ -f "$build/Corvane_Setup.exe" ] && ! verifies "$build/Corvane_Setup.exe"'
 check "and the publisher's Corvane.exe is packed as it is" 'cmp -s "$staged/Corvane.exe" "$given/Corvane.exe"'
