@@ -28,7 +28,8 @@ foreach(module IN LISTS payload_modules)
   list(GET fields 2 file)
   list(APPEND carried_files "${file}")
 endforeach()
-file(GLOB_RECURSE folder_entries CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE "${publisher_dir}"
+file(GLOB_RECURSE folder_entries CONFIGURE_DEPENDS FOLLOW_SYMLINKS LIST_DIRECTORIES true
+     RELATIVE "${publisher_dir}"
      "${publisher_dir}/*")
 list(SORT folder_entries)
 set(refused "")
@@ -41,7 +42,7 @@ foreach(entry IN LISTS folder_entries)
     if(NOT IS_DIRECTORY "${publisher_dir}/${entry}")
       list(APPEND refused "  ${entry}: a file where the setup takes the folder of its ${entry} documents")
     endif()
-  elseif(IS_DIRECTORY "${publisher_dir}/${entry}" AND NOT IS_SYMLINK "${publisher_dir}/${entry}")
+  elseif(IS_DIRECTORY "${publisher_dir}/${entry}")
     list(APPEND refused "  ${entry}/: a folder the setup does not carry (only en/ and ja/)")
   else()
     list(APPEND refused "  ${entry}: not one of the files the setup carries, it would not be installed")
