@@ -10,9 +10,10 @@
 # time and a wrong password each stop, and none leaves a Corvane_Setup.exe behind.
 # The signed setup and its payload inputs stay in WORK-FOLDER/installed for the
 # end-to-end installation of it.
-#   publisher.sh SOURCE-FOLDER SAMPLE-PAYLOAD-INPUT WORK-FOLDER
+#   publisher.sh SOURCE-FOLDER SAMPLE-PAYLOAD-INPUT WORK-FOLDER [cmake settings...]
 set -uo pipefail
 sources=$1 sample=$2 work=$3
+shift 3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/release-lib.sh"
 export SOURCE_DATE_EPOCH=1700000000
@@ -37,7 +38,7 @@ signer() { osslsigncode verify -CAfile "$keys/ca.pem" -in "$1" 2>&1 | grep -q "S
 
 build="$work/build"
 signing=(-DCORVANE_SIGN_PKCS12="$keys/signer.p12" -DCORVANE_SIGN_PASSWORD_FILE="$keys/password.txt")
-build_setup "$build" "$work/build.log" -DCORVANE_PAYLOAD_DIR="$payload" "${signing[@]}" || exit 1
+build_setup "$build" "$work/build.log" "$@" -DCORVANE_PAYLOAD_DIR="$payload" "${signing[@]}" || exit 1
 staged="$build/payload-input"
 check "configure says the project's uninstaller is packed" \
   'grep -q "with the project.s own Uninst.exe (the folder has none)" "$work/build.log"'

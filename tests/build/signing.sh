@@ -4,9 +4,10 @@
 # URL and the release time as signing time; one changed payload byte breaks the
 # setup's signature; the password is in no file of the build tree. The signed
 # build stays in WORK-FOLDER/build for the end-to-end installation of it.
-#   signing.sh SOURCE-FOLDER WORK-FOLDER
+#   signing.sh SOURCE-FOLDER WORK-FOLDER [cmake settings...]
 set -uo pipefail
 sources=$1 work=$2
+shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/release-lib.sh"
 export SOURCE_DATE_EPOCH=1700000000
@@ -18,7 +19,7 @@ make_test_ca "$keys" || exit 1
 password=$(cat "$keys/password.txt")
 
 build="$work/build"
-build_setup "$build" "$work/build.log" -DCORVANE_SIGN_PKCS12="$keys/signer.p12" \
+build_setup "$build" "$work/build.log" "$@" -DCORVANE_SIGN_PKCS12="$keys/signer.p12" \
   -DCORVANE_SIGN_PASSWORD_FILE="$keys/password.txt" || exit 1
 source "$build/identity.env"
 

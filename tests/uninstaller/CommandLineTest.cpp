@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <string>
 #include "corvane_identity.h"
 
@@ -24,6 +25,13 @@ const wchar_t Folder[] = L"Corvane" CORVANE_VERSION_TAG_W;
 std::wstring Quoted(const std::wstring& text)
 {
     return L"\"" + text + L"\"";
+}
+
+std::wstring Lower(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = (wchar_t)towlower(c);
+    return text;
 }
 
 // The registered form: program, key, title, folder, each quoted.
@@ -70,6 +78,8 @@ TEST(UninstallCommandLine, EachFieldIsCheckedBeforeAnythingIsTouched)
     Handles handles;
     ASSERT_NE(nullptr, handles.process);
     ASSERT_NE(nullptr, handles.event);
+    const std::wstring ownInOtherCase =
+        L"C:\\PROGRAM FILES\\tolva\\" + Lower(Folder) + L"\\UNINST.EXE";
     wchar_t english[TITLE_CHARS], japanese[TITLE_CHARS];
     ASSERT_NE(0, ComposeProductTitleIn(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), english));
     ASSERT_NE(0, ComposeProductTitleIn(MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT), japanese));
@@ -80,14 +90,13 @@ TEST(UninstallCommandLine, EachFieldIsCheckedBeforeAnythingIsTouched)
         {"registered form, English title", Registered(Key, english), InstalledPath, InstalledPhase},
         {"registered form, Japanese title", Registered(Key, japanese), InstalledPath,
          InstalledPhase},
-        {"own folder in other letter case", Registered(),
-         L"C:\\PROGRAM FILES\\tolva\\corvanever.1.0.0\\UNINST.EXE", InstalledPhase},
+        {"own folder in other letter case", Registered(), ownInOtherCase.c_str(), InstalledPhase},
         {"program field is not consulted",
          Quoted(L"D:\\elsewhere\\x.exe") + L" " + Quoted(Key) + L" " + Quoted(Title) + L" " +
              Quoted(Folder),
          InstalledPath, InstalledPhase},
         {"wrong key", Registered(L"TOLVA_CorvaneVer.1.0.1"), InstalledPath, 0},
-        {"key in other letter case", Registered(L"tolva_corvanever.1.0.0"), InstalledPath, 0},
+        {"key in other letter case", Registered(Lower(Key)), InstalledPath, 0},
         {"empty key", Registered(L""), InstalledPath, 0},
         {"over-long key", Registered(Key + longText), InstalledPath, 0},
         {"title without version", Registered(Key, L"Corvane"), InstalledPath, 0},
