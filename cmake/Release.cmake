@@ -51,8 +51,10 @@ set(CORVANE_SIGN_PASSWORD_FILE "" CACHE FILEPATH
 set(CORVANE_SIGN_TIMESTAMP_URL "" CACHE STRING
     "RFC 3161 time-stamp server for the signatures; empty: no counter-signature")
 
+# On by default: a signed setup whose programs are not signed shows them, elevated, as
+# of an unknown publisher. Without a certificate it has no effect.
 option(CORVANE_SIGN_PAYLOAD
-       "Sign the programs of CORVANE_PAYLOAD_DIR too (copies of them; the folder stays as it is)" OFF)
+       "With a certificate, sign the unsigned programs of CORVANE_PAYLOAD_DIR (copies of them)" ON)
 
 set(CORVANE_SIGN OFF)
 if(CORVANE_SIGN_PKCS12)
@@ -67,24 +69,16 @@ if(CORVANE_SIGN_PKCS12)
   endif()
   set(CORVANE_SIGN ON)
 
-  # The signature's description and URL are the product's own constants.
-  file(READ "${PROJECT_SOURCE_DIR}/src/common/Constants.h" constants)
-  string(REGEX MATCH "#define PRODUCT_ID L\"([^\"]*)\"" _ "${constants}")
-  set(product_id "${CMAKE_MATCH_1}")
-  string(REGEX MATCH "#define PRODUCT_VERSION_TAG L\"([^\"]*)\"" _ "${constants}")
-  set(version_tag "${CMAKE_MATCH_1}")
-  string(REGEX MATCH "PublisherUrl\\[\\] = L\"([^\"]*)\"" _ "${constants}")
-  set(CORVANE_SIGN_URL "${CMAKE_MATCH_1}")
-  set(CORVANE_SIGN_DESCRIPTION "${product_id} ${version_tag}")
-  if(NOT product_id OR NOT version_tag OR NOT CORVANE_SIGN_URL)
-    message(FATAL_ERROR "Constants.h lacks the product name, version tag or publisher URL")
-  endif()
+  # The signature's description and URL are the product's own (IdentitySettings.cmake).
+  set(CORVANE_SIGN_URL "${CORVANE_HELP_URL}")
+  set(CORVANE_SIGN_DESCRIPTION "${CORVANE_PRODUCT_ID} ${CORVANE_VERSION_TAG}")
   message(STATUS "Signing as \"${CORVANE_SIGN_DESCRIPTION}\" (${CORVANE_SIGN_URL}) with ${CORVANE_SIGN_PKCS12}")
 endif()
 
-if(CORVANE_SIGN_PAYLOAD AND NOT CORVANE_SIGN)
-  message(FATAL_ERROR "CORVANE_SIGN_PAYLOAD=ON signs with the publisher's certificate: "
-                      "set CORVANE_SIGN_PKCS12 and CORVANE_SIGN_PASSWORD_FILE too")
+# Payload signing goes with the certificate: clearing it turns both off.
+set(CORVANE_SIGNS_PAYLOAD OFF)
+if(CORVANE_SIGN AND CORVANE_SIGN_PAYLOAD)
+  set(CORVANE_SIGNS_PAYLOAD ON)
 endif()
 
 # One file that changes exactly when these settings do: every program links against
@@ -92,7 +86,7 @@ endif()
 # staged payload is staged anew when CORVANE_SIGN_PAYLOAD changes).
 set(CORVANE_RELEASE_SETTINGS "${CMAKE_BINARY_DIR}/release-settings.txt")
 file(CONFIGURE OUTPUT "${CORVANE_RELEASE_SETTINGS}" CONTENT
-     "time ${CORVANE_SOURCE_DATE_EPOCH}\nsign ${CORVANE_SIGN} ${CORVANE_SIGN_PKCS12} ${CORVANE_SIGN_TIMESTAMP_URL}\npayload ${CORVANE_SIGN_PAYLOAD}\n")
+     "time ${CORVANE_SOURCE_DATE_EPOCH}\nsign ${CORVANE_SIGN} ${CORVANE_SIGN_PKCS12} ${CORVANE_SIGN_TIMESTAMP_URL}\npayload ${CORVANE_SIGNS_PAYLOAD}\n")
 
 # Every build first checks that its SOURCE_DATE_EPOCH, if any, is the configured one.
 add_custom_target(corvane_release_time

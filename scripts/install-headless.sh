@@ -14,6 +14,7 @@ for program in "$setup" "$walker"; do
   [ -f "$program" ] || { echo "install-headless.sh: build first (no $program)" >&2; exit 2; }
 done
 [ -d "$prefix" ] || { echo "install-headless.sh: no Wine prefix at $prefix" >&2; exit 2; }
+source "$build/identity.env" # the product's identity as this tree built it
 
 mkdir -p "$shots"
 rm -f "$shots"/*.png
@@ -45,7 +46,7 @@ done
 cat "$work/report.txt"
 echo "Registry records:"
 wine reg query 'HKCU\Software\tolva\Corvane' 2>/dev/null | tr -d '\r' | sed '/^$/d; s/^/  /'
-wine reg query 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\TOLVA_CorvaneVer.1.0.0' /reg:32 \
+wine reg query "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$CORVANE_UNINSTALL_KEY" /reg:32 \
   2>/dev/null | tr -d '\r' | sed '/^$/d; s/^/  /'
 echo "Screenshots of the pages passed, in $shots:"
 for png in "$shots"/*.png; do [ -f "$png" ] && echo "  $(basename "$png")"; done

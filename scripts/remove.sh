@@ -11,6 +11,7 @@ source "$here/xvfb.sh"
 build=$1 prefix=$2 shots=$3
 driver="$build/tests/e2e/headless_remove.exe"
 [ -f "$driver" ] || { echo "remove.sh: build first (no $driver)" >&2; exit 2; }
+source "$build/identity.env" # the product's identity as this tree built it
 [ -f "$prefix/system.reg" ] || { echo "remove.sh: no Wine prefix at $prefix: nothing is installed" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-remove.XXXXXX")
@@ -23,16 +24,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-entry='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\TOLVA_CorvaneVer.1.0.0'
+entry="HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$CORVANE_UNINSTALL_KEY"
 if ! wine reg query "$entry" /reg:32 >/dev/null 2>&1; then
-  echo "Corvane is not installed in $prefix (no uninstall entry TOLVA_CorvaneVer.1.0.0): nothing to remove." >&2
+  echo "Corvane is not installed in $prefix (no uninstall entry $CORVANE_UNINSTALL_KEY): nothing to remove." >&2
   exit 1
 fi
 windows() { local p=${1//\//\\}; echo "Z:$p"; }
 
 if [ -n "${DISPLAY:-}" ]; then
   echo "Removing Corvane: answer the uninstaller's boxes."
-  wine uninstaller --remove TOLVA_CorvaneVer.1.0.0
+  wine uninstaller --remove "$CORVANE_UNINSTALL_KEY"
   # The uninstaller's last box may come after Wine's program has returned.
   wait_for_wine 3600
   wine "$driver" --left "$(windows "$work/report.txt")" >/dev/null 2>&1

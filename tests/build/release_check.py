@@ -17,19 +17,26 @@ import subprocess
 import sys
 
 
-def pe_layout(image):
+def pe_sections(image):
+    """The PE header's offset and each section as (name, virtual size, RVA, raw size, offset)."""
     pe = struct.unpack_from("<I", image, 0x3C)[0]
     if image[pe:pe + 4] != b"PE\0\0":
         raise ValueError("not a PE image")
     sections = struct.unpack_from("<H", image, pe + 6)[0]
     optional = struct.unpack_from("<H", image, pe + 20)[0]
     table = pe + 24 + optional
-    headers = {}
+    found = []
     for i in range(sections):
         entry = image[table + 40 * i:table + 40 * (i + 1)]
         name = entry[:8].rstrip(b"\0").decode("ascii", "replace")
-        size, offset = struct.unpack_from("<II", entry, 16)
-        headers[name] = (offset, size)
+        vsize, rva, size, offset = struct.unpack_from("<IIII", entry, 8)
+        found.append((name, vsize, rva, size, offset))
+    return pe, found
+
+
+def pe_layout(image):
+    pe, sections = pe_sections(image)
+    headers = {name: (offset, size) for name, _, _, size, offset in sections}
     return pe, pe + 24 + 64, headers
 
 

@@ -4,9 +4,10 @@
 # URL and the release time as signing time; one changed payload byte breaks the
 # setup's signature; the password is in no file of the build tree. The signed
 # build stays in WORK-FOLDER/build for the end-to-end installation of it.
-#   signing.sh SOURCE-FOLDER WORK-FOLDER
+#   signing.sh SOURCE-FOLDER WORK-FOLDER [cmake settings...]
 set -uo pipefail
 sources=$1 work=$2
+shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/release-lib.sh"
 export SOURCE_DATE_EPOCH=1700000000
@@ -18,8 +19,9 @@ make_test_ca "$keys" || exit 1
 password=$(cat "$keys/password.txt")
 
 build="$work/build"
-build_setup "$build" "$work/build.log" -DCORVANE_SIGN_PKCS12="$keys/signer.p12" \
+build_setup "$build" "$work/build.log" "$@" -DCORVANE_SIGN_PKCS12="$keys/signer.p12" \
   -DCORVANE_SIGN_PASSWORD_FILE="$keys/password.txt" || exit 1
+source "$build/identity.env"
 
 fail=0
 check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
@@ -28,8 +30,9 @@ for program in "${programs[@]}"; do
   status=$?
   check "$program: the signature verifies against the test root" '[ $status -eq 0 ] && grep -q "^Signature verification: ok" <<<"$report"'
   check "$program: SHA-256" 'grep -q "^Message digest algorithm *: SHA256" <<<"$report"'
-  check "$program: description \"Corvane Ver.1.0.0\"" 'grep -q "Text description: Corvane Ver.1.0.0$" <<<"$report"'
-  check "$program: the publisher's URL" 'grep -q "URL description: https://www.tolva.example/$" <<<"$report"'
+  check "$program: description \"$CORVANE_PRODUCT_ID $CORVANE_VERSION_TAG\"" \
+    'grep -qF "Text description: $CORVANE_PRODUCT_ID $CORVANE_VERSION_TAG" <<<"$report"'
+  check "$program: the publisher's URL" 'grep -qF "URL description: $CORVANE_HELP_URL" <<<"$report"'
   check "$program: signed at the release time ($signing_time)" 'grep -q "Signing time: $signing_time" <<<"$report"'
   check "$program: signed by the test signer" 'grep -q "Subject: /CN=TOLVA Test Signer" <<<"$report"'
 done

@@ -17,6 +17,7 @@
 #include "e2e/Photo.h"
 #include "e2e/Scenario.h"
 #include "e2e/Uninstall.h"
+#include "corvane_identity.h"
 
 namespace
 {
@@ -210,7 +211,7 @@ int wmain(int argc, wchar_t** argv)
     if (wcscmp(argv[1], L"--left") != 0)
     {
         report += "Removing through the uninstall entry: uninstaller --remove "
-                  "TOLVA_CorvaneVer.1.0.0\n";
+                  "TOLVA_Corvane" CORVANE_VERSION_TAG "\n";
         bool confirmed = false;
         ::testing::AssertionResult walk = ::testing::AssertionSuccess();
         {

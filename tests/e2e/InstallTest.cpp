@@ -8,6 +8,7 @@
 #include "e2e/Machine.h"
 #include "e2e/Outcome.h"
 #include "e2e/Scenario.h"
+#include "corvane_identity.h"
 
 namespace e2e
 {
@@ -140,9 +141,9 @@ TEST_F(Install, UninstallStringNamesUninstallerKeyTitleAndFolder)
     ASSERT_EQ(4u, fields.size()) << driver::Narrow(commandLine);
     EXPECT_EQ(InstallFolder() + L"\\Uninst.exe", fields[0]);
     EXPECT_TRUE(driver::FileExists(fields[0])) << "the uninstaller is not where the entry says";
-    EXPECT_EQ(std::wstring(L"TOLVA_CorvaneVer.1.0.0"), fields[1]);
+    EXPECT_EQ(std::wstring(L"TOLVA_Corvane" CORVANE_VERSION_TAG_W), fields[1]);
     EXPECT_EQ(std::wstring(SetupTitleText), fields[2]);
-    EXPECT_EQ(std::wstring(L"CorvaneVer.1.0.0"), fields[3]);
+    EXPECT_EQ(std::wstring(L"Corvane" CORVANE_VERSION_TAG_W), fields[3]);
 }
 
 TEST_F(Install, RecordsAreInThe32BitRegistryViewOn64BitWindows)

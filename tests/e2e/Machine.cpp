@@ -6,13 +6,14 @@
 
 #include "e2e/Texts.h"
 #include "harness/Driver.h"
+#include "corvane_identity.h"
 
 namespace e2e
 {
 
 const wchar_t SettingsKeyPath[] = L"Software\\tolva\\Corvane";
 const wchar_t UninstallKeyPath[] =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TOLVA_CorvaneVer.1.0.0";
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TOLVA_Corvane" CORVANE_VERSION_TAG_W;
 
 std::wstring ShellFolder(int csidl)
 {
@@ -29,7 +30,7 @@ std::wstring MakerFolder()
 
 std::wstring InstallFolder()
 {
-    return MakerFolder() + L"\\CorvaneVer.1.0.0";
+    return MakerFolder() + L"\\Corvane" CORVANE_VERSION_TAG_W;
 }
 
 std::wstring ShortcutPath(int csidl)

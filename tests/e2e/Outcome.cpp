@@ -9,6 +9,7 @@
 #include "e2e/Inputs.h"
 #include "e2e/Machine.h"
 #include "harness/Driver.h"
+#include "corvane_identity.h"
 
 namespace e2e
 {
@@ -153,12 +154,13 @@ unsigned long InstalledBytes(Language language)
     if (!ReadKey(HKEY_LOCAL_MACHINE, UninstallKeyPath, values))
         return ::testing::AssertionFailure() << "no key HKLM\\" << driver::Narrow(UninstallKeyPath);
     std::wstring folder = InstallFolder();
-    std::wstring commandLine = L"\"" + folder + L"\\Uninst.exe\" \"TOLVA_CorvaneVer.1.0.0\" \"" +
-                               SetupTitleText + L"\" \"CorvaneVer.1.0.0\"";
+    std::wstring commandLine = L"\"" + folder +
+                               L"\\Uninst.exe\" \"TOLVA_Corvane" CORVANE_VERSION_TAG_W L"\" \"" +
+                               SetupTitleText + L"\" \"Corvane" CORVANE_VERSION_TAG_W L"\"";
     const ExpectedValue table[] = {
         {L"DisplayName", REG_SZ, SetupTitleText, 0},
         {L"UninstallString", REG_SZ, commandLine, 0},
-        {L"DisplayVersion", REG_SZ, L"Ver.1.0.0", 0},
+        {L"DisplayVersion", REG_SZ, CORVANE_VERSION_TAG_W, 0},
         {L"Publisher", REG_SZ, L"TOLVA", 0},
         {L"DisplayIcon", REG_SZ, folder + L"\\Corvane.exe", 0},
         {L"HelpLink", REG_SZ, PublisherUrl, 0},

@@ -3,11 +3,12 @@
 
 #include "harness/Driver.h"
 #include "harness/ExpectedTexts.h"
+#include "corvane_identity.h"
 
 namespace e2e
 {
 
-const wchar_t SetupTitleText[] = L"Corvane Ver.1.0.0";
+const wchar_t SetupTitleText[] = L"Corvane " CORVANE_VERSION_TAG_W;
 
 Language ExpectedLanguage()
 {

@@ -8,6 +8,7 @@
 
 #include "e2e/Boxes.h"
 #include "e2e/Scenario.h"
+#include "corvane_identity.h"
 
 namespace e2e
 {
@@ -138,7 +139,7 @@ UninstallRun::~UninstallRun()
     wchar_t system[MAX_PATH];
     GetSystemDirectoryW(system, MAX_PATH);
     std::wstring program = std::wstring(system) + L"\\uninstaller.exe";
-    return Start(L"\"" + program + L"\" --remove TOLVA_CorvaneVer.1.0.0");
+    return Start(L"\"" + program + L"\" --remove TOLVA_Corvane" CORVANE_VERSION_TAG_W);
 }
 
 ::testing::AssertionResult UninstallRun::WaitForBox(UninstallerBox& box)

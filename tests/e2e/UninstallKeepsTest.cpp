@@ -7,6 +7,7 @@
 #include "e2e/Scenario.h"
 #include "e2e/Uninstall.h"
 #include "harness/Links.h"
+#include "corvane_identity.h"
 
 namespace e2e
 {
@@ -88,7 +89,8 @@ TEST_F(UninstallKeeps, TheRemovalIsReportedComplete)
 TEST_F(UninstallKeeps, TheUsersFileKeepsItsFolders)
 {
     EXPECT_EQ(std::vector<std::wstring>{L"notes.txt"}, driver::ListFolder(InstallFolder()));
-    EXPECT_EQ(std::vector<std::wstring>{L"CorvaneVer.1.0.0"}, driver::ListFolder(MakerFolder()));
+    EXPECT_EQ(std::vector<std::wstring>{L"Corvane" CORVANE_VERSION_TAG_W},
+              driver::ListFolder(MakerFolder()));
 }
 
 TEST_F(UninstallKeeps, AShortcutOfTheSameNamePointingElsewhereStays)

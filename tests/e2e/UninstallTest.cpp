@@ -10,6 +10,7 @@
 #include "e2e/Outcome.h"
 #include "e2e/Scenario.h"
 #include "e2e/Uninstall.h"
+#include "corvane_identity.h"
 
 namespace e2e
 {
@@ -93,13 +94,15 @@ FullRun* UninstallFull::run = nullptr;
 
 TEST_F(UninstallFull, TheSystemListShowsTheProductAndStartsItsEntry)
 {
-    EXPECT_EQ(L"\"" + InstallFolder() +
-                  L"\\Uninst.exe\" \"TOLVA_CorvaneVer.1.0.0\" \"Corvane Ver.1.0.0\" "
-                  L"\"CorvaneVer.1.0.0\"",
-              run->command);
+    EXPECT_EQ(
+        L"\"" + InstallFolder() +
+            L"\\Uninst.exe\" "
+            L"\"TOLVA_Corvane" CORVANE_VERSION_TAG_W L"\" \"Corvane " CORVANE_VERSION_TAG_W L"\" "
+            L"\"Corvane" CORVANE_VERSION_TAG_W L"\"",
+        run->command);
     if (run->listShowsControl)
-        EXPECT_NE(std::string::npos,
-                  run->listedBefore.find("TOLVA_CorvaneVer.1.0.0|||Corvane Ver.1.0.0"))
+        EXPECT_NE(std::string::npos, run->listedBefore.find("TOLVA_Corvane" CORVANE_VERSION_TAG
+                                                            "|||Corvane " CORVANE_VERSION_TAG))
             << run->listedBefore;
     else
         NotMeaningfulHere(ListUnreadable);
@@ -142,9 +145,10 @@ TEST_F(UninstallFull, TheStartedProgramEndsOnlyOnceTheProductIsRemoved)
     const std::set<std::wstring> before(run->before.programFiles.begin(),
                                         run->before.programFiles.end());
     // Seen while they go, folders may read as plain entries.
-    const std::set<std::wstring> going = {L"TOLVA", L"TOLVA\\", L"TOLVA\\CorvaneVer.1.0.0",
-                                          L"TOLVA\\CorvaneVer.1.0.0\\",
-                                          L"TOLVA\\CorvaneVer.1.0.0\\Uninst.exe"};
+    const std::set<std::wstring> going = {L"TOLVA", L"TOLVA\\",
+                                          L"TOLVA\\Corvane" CORVANE_VERSION_TAG_W,
+                                          L"TOLVA\\Corvane" CORVANE_VERSION_TAG_W L"\\",
+                                          L"TOLVA\\Corvane" CORVANE_VERSION_TAG_W L"\\Uninst.exe"};
     for (const std::wstring& entry : then.programFiles)
         if (before.count(entry) == 0)
             EXPECT_EQ(1u, going.count(entry)) << driver::Narrow(entry) << " was still there";
@@ -188,7 +192,7 @@ TEST_F(UninstallFull, WineNoLongerListsTheProduct)
 {
     ASSERT_TRUE(run->first.walk);
     if (run->listShowsControl)
-        EXPECT_EQ(std::string::npos, run->listedAfter.find("TOLVA_CorvaneVer.1.0.0"))
+        EXPECT_EQ(std::string::npos, run->listedAfter.find("TOLVA_Corvane" CORVANE_VERSION_TAG))
             << run->listedAfter;
     else
         NotMeaningfulHere(ListUnreadable);
@@ -351,9 +355,15 @@ TEST_F(UninstallRefusals, ACommandLineOfAnotherInstallationRemovesNothing)
 {
     const std::wstring program = L"\"" + InstallFolder() + L"\\Uninst.exe\" ";
     const std::wstring commandLines[] = {
-        program + L"\"TOLVA_CorvaneVer.2.0.0\" \"Corvane Ver.1.0.0\" \"CorvaneVer.1.0.0\"",
-        program + L"\"TOLVA_CorvaneVer.1.0.0\" \"C:\\users\" \"CorvaneVer.1.0.0\"",
-        program + L"\"TOLVA_CorvaneVer.1.0.0\" \"Corvane Ver.1.0.0\" \"..\"",
+        program + L"\"TOLVA_CorvaneVer.2.0.0\" "
+                  L"\"Corvane " CORVANE_VERSION_TAG_W L"\" \"Corvane" CORVANE_VERSION_TAG_W L"\"",
+        program +
+            L"\"TOLVA_"
+            L"Corvan"
+            L"e" CORVANE_VERSION_TAG_W L"\" \"C:\\users\" \"Corvane" CORVANE_VERSION_TAG_W L"\"",
+        program +
+            L"\"TOLVA_"
+            L"Corvane" CORVANE_VERSION_TAG_W L"\" \"Corvane " CORVANE_VERSION_TAG_W L"\" \"..\"",
     };
     for (const std::wstring& commandLine : commandLines)
     {

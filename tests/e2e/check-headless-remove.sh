@@ -8,6 +8,8 @@
 #   check-headless-remove.sh SOURCE-FOLDER BUILD-FOLDER PREFIX-TEMPLATE
 set -uo pipefail
 sources=$1 build=$2 template=$3
+source "$build/identity.env"
+tag=$CORVANE_VERSION_TAG key=$CORVANE_UNINSTALL_KEY
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-remove-check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp -a "$template" "$work/prefix"
@@ -31,7 +33,7 @@ echo "$output"
 echo "---"
 check "the removal succeeds" '[ $status -eq 0 ]'
 check "it says that it removes without a display" 'has "No display: removing through the uninstall entry under Xvfb (Yes, then OK) ..."'
-check "it removes through the uninstall entry" 'has "Removing through the uninstall entry: uninstaller --remove TOLVA_CorvaneVer.1.0.0"'
+check "it removes through the uninstall entry" 'has "Removing through the uninstall entry: uninstaller --remove $key"'
 check "the question is answered Yes" 'grep -q "^Box 1 (question), answered Yes:$" <<<"$output"'
 check "then the result is answered OK" 'grep -q "^Box 2 (information), answered OK:$" <<<"$output"'
 check "no third box" '! grep -q "^Box 3 " <<<"$output"'
@@ -51,10 +53,10 @@ done
 unix=$work/prefix/drive_c/${folder#C:\\}
 unix=${unix//\\//}
 check "the install folder is gone ($folder)" '[ -n "$folder" ] && [ ! -e "$unix" ] && [ ! -e "$(dirname "$unix")" ]'
-links=$(find "$work/prefix/drive_c/users" -iname 'Corvane Ver.1.0.0.lnk' | wc -l)
+links=$(find "$work/prefix/drive_c/users" -iname "Corvane $tag.lnk" | wc -l)
 check "no shortcut is left" '[ "$links" -eq 0 ]'
 check "no uninstall entry is left" \
-  '! WINEPREFIX="$work/prefix" HOME="$work/home" WINEDEBUG=-all wine reg query "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TOLVA_CorvaneVer.1.0.0" /reg:32 >/dev/null 2>&1'
+  '! WINEPREFIX="$work/prefix" HOME="$work/home" WINEDEBUG=-all wine reg query "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$key" /reg:32 >/dev/null 2>&1'
 WINEPREFIX="$work/prefix" timeout 60 wineserver -k >/dev/null 2>&1
 
 output=$(run "$sources/scripts/remove.sh" "$build" "$work/prefix" "$shots")
@@ -63,7 +65,7 @@ echo "$output"
 echo "---"
 check "a second removal fails" '[ $status -ne 0 ]'
 check "and says that nothing is installed" \
-  'has "Corvane is not installed in $work/prefix (no uninstall entry TOLVA_CorvaneVer.1.0.0): nothing to remove."'
+  'has "Corvane is not installed in $work/prefix (no uninstall entry $key): nothing to remove."'
 WINEPREFIX="$work/prefix" timeout 60 wineserver -k >/dev/null 2>&1
 
 output=$(run "$sources/scripts/install-headless.sh" "$build" "$work/prefix" "$work/install-shots")

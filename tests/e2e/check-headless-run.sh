@@ -6,6 +6,8 @@
 #   check-headless-run.sh SOURCE-FOLDER BUILD-FOLDER PREFIX-TEMPLATE PAYLOAD-INPUT-FOLDER
 set -uo pipefail
 sources=$1 build=$2 template=$3 inputs=$4
+source "$build/identity.env"
+tag=$CORVANE_VERSION_TAG key=$CORVANE_UNINSTALL_KEY
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-headless.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp -a "$template" "$work/prefix"
@@ -23,7 +25,7 @@ has() { grep -qxF -- "$1" <<<"$output"; }
 check "the script succeeds" '[ $status -eq 0 ]'
 check "it says that it installs without a display" 'grep -q "^No display: installing through the wizard" <<<"$output"'
 
-folder='C:\Program Files (x86)\TOLVA\CorvaneVer.1.0.0'
+folder="C:\\Program Files (x86)\\TOLVA\\Corvane$tag"
 check "it names the install folder" 'has "Installed into $folder:"'
 for file in Corvane.exe Default.lng 0411.lng en/Readme.rtf en/License.rtf en/Corvane.chm Uninst.exe; do
   line=$(printf '  %-16s %10s bytes' "$(basename "$file")" "$(stat -c %s "$inputs/$file")")
@@ -33,13 +35,13 @@ check "it lists seven files" '[ "$(grep -c " bytes$" <<<"$output")" -eq 7 ]'
 
 target="$folder\\Corvane.exe"
 check "the Start-menu shortcut and its target" \
-  'grep -qF -- "\\Start Menu\\Programs\\Corvane Ver.1.0.0.lnk -> $target" <<<"$output"'
-check "the desktop shortcut and its target" 'grep -qF -- "\\Desktop\\Corvane Ver.1.0.0.lnk -> $target" <<<"$output"'
+  'grep -qF -- "\\Start Menu\\Programs\\Corvane $tag.lnk -> $target" <<<"$output"'
+check "the desktop shortcut and its target" 'grep -qF -- "\\Desktop\\Corvane $tag.lnk -> $target" <<<"$output"'
 
 check "the settings record" 'has "  HKEY_CURRENT_USER\\Software\\tolva\\Corvane" && grep -qE "^ +Install +REG_DWORD +0x1$" <<<"$output"'
 check "the uninstall record" \
-  'has "  HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TOLVA_CorvaneVer.1.0.0" &&
-   grep -qE "^ +DisplayName +REG_SZ +Corvane Ver.1.0.0$" <<<"$output" &&
+  'has "  HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$key" &&
+   grep -qE "^ +DisplayName +REG_SZ +Corvane $tag$" <<<"$output" &&
    grep -qF "UninstallString    REG_SZ    \"$folder\\Uninst.exe\"" <<<"$output"'
 
 check "it says where the screenshots are" 'has "Screenshots of the pages passed, in $shots:"'

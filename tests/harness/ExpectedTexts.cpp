@@ -1,5 +1,6 @@
 // tests/harness/ExpectedTexts.cpp: see ExpectedTexts.h.
 #include "harness/ExpectedTexts.h"
+#include "corvane_identity.h"
 
 namespace expected
 {
@@ -45,26 +46,27 @@ extern const ButtonCaptions JapaneseCaptions = {L"< 戻る(&B)", L"次へ(&N) >"
                                                 L"同意しない(&D)", L"同意する(&A)"};
 
 extern const UninstallerTexts EnglishUninstallerTexts = {
-    L"Do you want to remove Corvane Ver.1.0.0 from your computer?",
-    L"Corvane Ver.1.0.0 was removed from your computer.",
-    L"Corvane Ver.1.0.0 was removed from your computer. These items will be removed when "
+    L"Do you want to remove Corvane " CORVANE_VERSION_TAG_W L" from your computer?",
+    L"Corvane " CORVANE_VERSION_TAG_W L" was removed from your computer.",
+    L"Corvane"
+    L" " CORVANE_VERSION_TAG_W L" was removed from your computer. These items will be removed when "
     L"Windows restarts:",
     L"Corvane is running. Close it and try again.",
     L"This uninstaller was started with a command line that does not belong to this "
     L"installation. Nothing was removed.",
-    L"Corvane Ver.1.0.0 could not be removed completely. These items are left:",
+    L"Corvane " CORVANE_VERSION_TAG_W L" could not be removed completely. These items are left:",
 };
 extern const UninstallerTexts JapaneseUninstallerTexts = {
-    L"Corvane Ver.1.0.0 をコンピューターから削除しますか？",
-    L"Corvane Ver.1.0.0 はコンピューターから削除されました。",
-    L"Corvane Ver.1.0.0 はコンピューターから削除されました。次の項目は Windows "
+    L"Corvane " CORVANE_VERSION_TAG_W L" をコンピューターから削除しますか？",
+    L"Corvane " CORVANE_VERSION_TAG_W L" はコンピューターから削除されました。",
+    L"Corvane " CORVANE_VERSION_TAG_W L" はコンピューターから削除されました。次の項目は Windows "
     L"の再起動時に削除されます:",
     L"Corvane が実行中です。終了してから、もう一度お試しください。",
     L"このアンインストーラーは、このインストールのものではないコマンドラインで起動されました。"
     L"何も削除されていません。",
-    L"Corvane Ver.1.0.0 を完全には削除できませんでした。次の項目が残っています:",
+    L"Corvane " CORVANE_VERSION_TAG_W L" を完全には削除できませんでした。次の項目が残っています:",
 };
-extern const wchar_t UninstallerCaption[] = L"Corvane Ver.1.0.0";
+extern const wchar_t UninstallerCaption[] = L"Corvane " CORVANE_VERSION_TAG_W;
 
 const wchar_t* Text(int id, bool japanese)
 {

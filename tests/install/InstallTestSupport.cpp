@@ -9,6 +9,7 @@
 #include <process.h>
 #include <shlobj.h>
 #include <wchar.h>
+#include "corvane_identity.h"
 
 const wchar_t SettingsKeyPath[] = L"Software\\tolva\\Corvane";
 ResultLog Results;
@@ -27,7 +28,7 @@ std::wstring MakerFolderPath()
 
 std::wstring InstallFolderPath()
 {
-    return MakerFolderPath() + L"\\CorvaneVer.1.0.0";
+    return MakerFolderPath() + L"\\Corvane" CORVANE_VERSION_TAG_W;
 }
 
 std::wstring InstalledFile(const wchar_t* name)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "harness/Links.h"
+#include "corvane_identity.h"
 
 namespace
 {
@@ -82,7 +83,7 @@ LinkFields ReadLink(const std::wstring& path)
 
 TEST_F(Shortcut, SavedLinkOpensTheTargetAndCarriesNothingElse)
 {
-    std::wstring link = folder + L"\\Corvane Ver.1.0.0.lnk";
+    std::wstring link = folder + L"\\Corvane " CORVANE_VERSION_TAG_W L".lnk";
     ASSERT_EQ(1, CreateShortcut(link.c_str(), target.c_str()));
     ASSERT_TRUE(Exists(link));
     LinkFields fields = ReadLink(link);
@@ -99,7 +100,7 @@ TEST_F(Shortcut, SavedLinkOpensTheTargetAndCarriesNothingElse)
 
 TEST_F(Shortcut, ALinkInAMissingFolderGivesZeroAndNoFile)
 {
-    std::wstring link = folder + L"\\No Such Folder\\Corvane Ver.1.0.0.lnk";
+    std::wstring link = folder + L"\\No Such Folder\\Corvane " CORVANE_VERSION_TAG_W L".lnk";
     EXPECT_EQ(0, CreateShortcut(link.c_str(), target.c_str()));
     EXPECT_FALSE(Exists(link));
     EXPECT_FALSE(Exists(folder + L"\\No Such Folder"));
@@ -188,9 +189,9 @@ TEST_F(Shortcut, AFolderThatIsALinkOfTheUsersGetsTheShortcutWhereItLeads)
     std::wstring elsewhere = folder + L"\\elsewhere";
     ASSERT_TRUE(CreateDirectoryW(elsewhere.c_str(), NULL));
     ASSERT_TRUE(links::CreateUnixSymlink(elsewhere, folder + L"\\Linked folder"));
-    std::wstring link = folder + L"\\Linked folder\\Corvane Ver.1.0.0.lnk";
+    std::wstring link = folder + L"\\Linked folder\\Corvane " CORVANE_VERSION_TAG_W L".lnk";
     EXPECT_EQ(1, CreateShortcut(link.c_str(), target.c_str()));
-    EXPECT_EQ(target, ShortcutTarget(elsewhere + L"\\Corvane Ver.1.0.0.lnk"));
+    EXPECT_EQ(target, ShortcutTarget(elsewhere + L"\\Corvane " CORVANE_VERSION_TAG_W L".lnk"));
 }
 
 // A reparse point that stands for no other name, such as a file-sync client's

@@ -12,13 +12,16 @@
 
 #include <string>
 #include <vector>
+#include "corvane_identity.h"
 
 namespace
 {
 
-const wchar_t Uninstaller[] = L"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Uninst.exe";
-const wchar_t ProductExe[] = L"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Corvane.exe";
-const wchar_t Url[] = L"https://www.tolva.example/";
+const wchar_t Uninstaller[] =
+    L"C:\\Program Files\\TOLVA\\Corvane" CORVANE_VERSION_TAG_W L"\\Uninst.exe";
+const wchar_t ProductExe[] =
+    L"C:\\Program Files\\TOLVA\\Corvane" CORVANE_VERSION_TAG_W L"\\Corvane.exe";
+const wchar_t Url[] = CORVANE_HELP_URL_W;
 
 std::wstring Text(const wchar_t* text)
 {
@@ -36,12 +39,14 @@ struct ExpectedValue
 std::vector<ExpectedValue> ExpectedEntry(DWORD estimatedSize)
 {
     return {
-        {L"DisplayName", REG_SZ, L"Corvane Ver.1.0.0", 0},
+        {L"DisplayName", REG_SZ, L"Corvane " CORVANE_VERSION_TAG_W, 0},
         {L"UninstallString", REG_SZ,
-         L"\"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Uninst.exe\" \"TOLVA_CorvaneVer.1.0.0\" "
-         L"\"Corvane Ver.1.0.0\" \"CorvaneVer.1.0.0\"",
+         L"\"C:\\Program "
+         L"Files\\TOLVA\\Corvan"
+         L"e" CORVANE_VERSION_TAG_W L"\\Uninst.exe\" \"TOLVA_Corvane" CORVANE_VERSION_TAG_W L"\" "
+         L"\"Corvane " CORVANE_VERSION_TAG_W L"\" \"Corvane" CORVANE_VERSION_TAG_W L"\"",
          0},
-        {L"DisplayVersion", REG_SZ, L"Ver.1.0.0", 0},
+        {L"DisplayVersion", REG_SZ, CORVANE_VERSION_TAG_W, 0},
         {L"Publisher", REG_SZ, L"TOLVA", 0},
         {L"DisplayIcon", REG_SZ, ProductExe, 0},
         {L"HelpLink", REG_SZ, Url, 0},
@@ -89,7 +94,7 @@ class UninstallEntry : public ::testing::Test
 
 TEST_F(UninstallEntry, ElevenValuesReadBackWithTypesByteCountsAndData)
 {
-    ASSERT_STREQ(L"Corvane Ver.1.0.0", SetupTitle);
+    ASSERT_STREQ(L"Corvane " CORVANE_VERSION_TAG_W, SetupTitle);
     EXPECT_NE(0, WriteUninstallEntry(Uninstaller, ProductExe, 5 * 1024 + 1000));
     ExpectEntry(ExpectedEntry(5));
     EXPECT_EQ(11u, RegistryValueCount(HKEY_LOCAL_MACHINE, UninstallKeyPath));
@@ -136,9 +141,9 @@ TEST_F(UninstallEntry, ValuesAreWrittenInOrderAndAFailedWriteStopsNone)
     ASSERT_EQ(13u, Calls.size()); // create, eleven values, close
     EXPECT_EQ("create", Calls[0].function);
     EXPECT_EQ(HKEY_LOCAL_MACHINE, Calls[0].key);
-    EXPECT_EQ(
-        Text(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TOLVA_CorvaneVer.1.0.0"),
-        Calls[0].name);
+    EXPECT_EQ(Text(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TOLVA_"
+                   L"Corvane" CORVANE_VERSION_TAG_W),
+              Calls[0].name);
     EXPECT_EQ(0u, Calls[0].reserved);
     EXPECT_EQ(0u, Calls[0].options); // a lasting key
     EXPECT_EQ((REGSAM)KEY_ALL_ACCESS, Calls[0].access);
@@ -236,10 +241,11 @@ TEST(UninstallCommandLine, FourQuotedFieldsWhateverTheBlanks)
         const wchar_t* title;
         const wchar_t* uninstaller;
     } cases[] = {
-        {L"Corvane Ver.1.0.0", Uninstaller},
-        {L"Corvane  Trial Edition Ver.1.0.0",
+        {L"Corvane " CORVANE_VERSION_TAG_W, Uninstaller},
+        {L"Corvane  Trial Edition " CORVANE_VERSION_TAG_W,
          L"C:\\Program Files (x86)\\My Maker\\Corvane Ver 1\\Uninst.exe"},
-        {L"コルヴァネ Ver.1.0.0", L"D:\\アプリ フォルダ\\TOLVA\\CorvaneVer.1.0.0\\Uninst.exe"},
+        {L"コルヴァネ " CORVANE_VERSION_TAG_W,
+         L"D:\\アプリ フォルダ\\TOLVA\\Corvane" CORVANE_VERSION_TAG_W L"\\Uninst.exe"},
     };
     for (const auto& item : cases)
     {
@@ -247,15 +253,15 @@ TEST(UninstallCommandLine, FourQuotedFieldsWhateverTheBlanks)
         wchar_t commandLine[UNINSTALL_COMMAND_CHARS];
         ASSERT_NE(0, FormatUninstallCommandLine(commandLine, item.uninstaller));
         std::wstring expected = std::wstring(L"\"") + item.uninstaller +
-                                L"\" \"TOLVA_CorvaneVer.1.0.0\" \"" + item.title +
-                                L"\" \"CorvaneVer.1.0.0\"";
+                                L"\" \"TOLVA_Corvane" CORVANE_VERSION_TAG_W L"\" \"" + item.title +
+                                L"\" \"Corvane" CORVANE_VERSION_TAG_W L"\"";
         EXPECT_EQ(expected, std::wstring(commandLine));
         std::vector<std::wstring> fields = SplitCommandLine(commandLine);
         ASSERT_EQ(4u, fields.size()) << item.title;
         EXPECT_EQ(Text(item.uninstaller), fields[0]);
-        EXPECT_EQ(Text(L"TOLVA_CorvaneVer.1.0.0"), fields[1]);
+        EXPECT_EQ(Text(L"TOLVA_Corvane" CORVANE_VERSION_TAG_W), fields[1]);
         EXPECT_EQ(Text(item.title), fields[2]);
-        EXPECT_EQ(Text(L"CorvaneVer.1.0.0"), fields[3]);
+        EXPECT_EQ(Text(L"Corvane" CORVANE_VERSION_TAG_W), fields[3]);
     }
 }
 
@@ -263,9 +269,9 @@ TEST(UninstallCommandLine, SecondFieldNamesTheUninstallKeyAndIsStoredSo)
 {
     std::wstring keyPath = UninstallKeyPath;
     std::wstring lastComponent = keyPath.substr(keyPath.rfind(L'\\') + 1);
-    EXPECT_EQ(Text(L"TOLVA_CorvaneVer.1.0.0"), lastComponent);
+    EXPECT_EQ(Text(L"TOLVA_Corvane" CORVANE_VERSION_TAG_W), lastComponent);
 
-    wcscpy_s(SetupTitle, SETUP_TITLE_CHARS, L"Corvane Trial Ver.1.0.0");
+    wcscpy_s(SetupTitle, SETUP_TITLE_CHARS, L"Corvane Trial " CORVANE_VERSION_TAG_W);
     const wchar_t uninstaller[] = L"C:\\Program Files\\Some Where\\Uninst.exe";
     ASSERT_NE(0, WriteUninstallEntry(uninstaller, ProductExe, 0));
     RegistryValue stored =
@@ -274,7 +280,7 @@ TEST(UninstallCommandLine, SecondFieldNamesTheUninstallKeyAndIsStoredSo)
     ASSERT_EQ(4u, fields.size());
     EXPECT_EQ(Text(uninstaller), fields[0]);
     EXPECT_EQ(lastComponent, fields[1]);
-    EXPECT_EQ(Text(L"Corvane Trial Ver.1.0.0"), fields[2]);
+    EXPECT_EQ(Text(L"Corvane Trial " CORVANE_VERSION_TAG_W), fields[2]);
     RegistryValue name = ReadRegistryValue(HKEY_LOCAL_MACHINE, UninstallKeyPath, L"DisplayName");
     EXPECT_EQ(RegistryText(name), fields[2]);
 }

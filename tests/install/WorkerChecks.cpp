@@ -11,6 +11,7 @@
 
 #include <shlobj.h>
 #include <wchar.h>
+#include "corvane_identity.h"
 
 void RunWorkerExpecting(UINT message)
 {
@@ -77,15 +78,17 @@ void ExpectCompleteInstallation(int round, unsigned installedBytes)
     EXPECT_TRUE(IsFolder(InstallFolderPath()));
     ExpectInstalledItems(7, round);
     ExpectShortcuts(true, true);
-    EXPECT_EQ(ShellFolder(CSIDL_PROGRAMS) + L"\\Corvane Ver.1.0.0.lnk", LinkPath(CSIDL_PROGRAMS));
+    EXPECT_EQ(ShellFolder(CSIDL_PROGRAMS) + L"\\Corvane " CORVANE_VERSION_TAG_W L".lnk",
+              LinkPath(CSIDL_PROGRAMS));
 
     RegistryValue marker = ReadRegistryValue(HKEY_CURRENT_USER, SettingsKeyPath, L"Install");
     EXPECT_EQ((DWORD)REG_DWORD, marker.type);
     EXPECT_EQ(1u, RegistryNumber(marker));
 
-    std::wstring commandLine = L"\"" + InstalledFile(L"Uninst.exe") +
-                               L"\" \"TOLVA_CorvaneVer.1.0.0\" \"Corvane Ver.1.0.0\" "
-                               L"\"CorvaneVer.1.0.0\"";
+    std::wstring commandLine =
+        L"\"" + InstalledFile(L"Uninst.exe") +
+        L"\" \"TOLVA_Corvane" CORVANE_VERSION_TAG_W L"\" \"Corvane " CORVANE_VERSION_TAG_W L"\" "
+        L"\"Corvane" CORVANE_VERSION_TAG_W L"\"";
     const struct
     {
         const wchar_t* name;
@@ -93,12 +96,12 @@ void ExpectCompleteInstallation(int round, unsigned installedBytes)
     } texts[] = {
         {L"DisplayName", SetupTitle},
         {L"UninstallString", commandLine},
-        {L"DisplayVersion", L"Ver.1.0.0"},
+        {L"DisplayVersion", CORVANE_VERSION_TAG_W},
         {L"Publisher", L"TOLVA"},
         {L"DisplayIcon", InstalledFile(L"Corvane.exe")},
-        {L"HelpLink", L"https://www.tolva.example/"},
-        {L"URLInfoAbout", L"https://www.tolva.example/"},
-        {L"URLUpdateInfo", L"https://www.tolva.example/"},
+        {L"HelpLink", CORVANE_HELP_URL_W},
+        {L"URLInfoAbout", CORVANE_HELP_URL_W},
+        {L"URLUpdateInfo", CORVANE_HELP_URL_W},
     };
     for (const auto& text : texts)
     {

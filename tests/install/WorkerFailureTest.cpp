@@ -14,6 +14,7 @@
 #include <wchar.h>
 
 #include <string>
+#include "corvane_identity.h"
 
 namespace
 {
@@ -192,7 +193,7 @@ TEST_F(InstallFailure, FailedLookupsAndPathsThatDoNotFitFailInsteadOfBeingCut)
         // Nothing lands in the planted folder, whole or cut.
         EXPECT_EQ(item.entriesInPlanted, CountEntriesUnder(scratch));
         EXPECT_FALSE(FoundUnder(scratch, L"Corvane.exe"));
-        EXPECT_FALSE(FoundUnder(scratch, L"Corvane Ver.1.0.0.lnk"));
+        EXPECT_FALSE(FoundUnder(scratch, L"Corvane " CORVANE_VERSION_TAG_W L".lnk"));
         if (item.folder != CSIDL_PROGRAM_FILES)
             ExpectInstalledItems(item.itemsInstalled, 0);
         else

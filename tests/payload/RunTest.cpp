@@ -7,6 +7,7 @@
 
 #include "TestFiles.h"
 #include "harness/Driver.h"
+#include "corvane_identity.h"
 
 namespace
 {
@@ -46,7 +47,7 @@ void RunToTheFailureBox(const std::wstring& program)
     HWND box = driver::WaitForProcessWindow(setup.id, L"#32770", 30000);
     ASSERT_NE(nullptr, box);
     driver::MessageBoxView view = driver::ReadMessageBox(box);
-    EXPECT_EQ(std::wstring(L"Corvane Ver.1.0.0"), view.caption);
+    EXPECT_EQ(std::wstring(L"Corvane " CORVANE_VERSION_TAG_W), view.caption);
     EXPECT_EQ(ExtractFailedText(), view.text);
     EXPECT_FALSE(view.hasIcon);
     EXPECT_TRUE(view.systemModal);

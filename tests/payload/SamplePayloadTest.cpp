@@ -7,6 +7,7 @@
 #include "TestFiles.h"
 #include "harness/Driver.h"
 #include "harness/ExpectedTexts.h"
+#include "corvane_identity.h"
 
 namespace
 {
@@ -36,9 +37,13 @@ TEST(SamplePayload, TheUninstallerRefusesToRunOutsideItsInstallFolder)
 {
     // The registered fields, but started from the build's payload folder: nothing of
     // an installation is touched, and the box says so.
-    driver::Process uninstaller =
-        driver::Start(Input(L"Uninst.exe"),
-                      L"\"TOLVA_CorvaneVer.1.0.0\" \"Corvane Ver.1.0.0\" \"CorvaneVer.1.0.0\"");
+    driver::Process uninstaller = driver::Start(
+        Input(L"Uninst.exe"),
+        L"\"TOLVA_Corvane" CORVANE_VERSION_TAG_W L"\" "
+                                                 L"\"Corvane"
+                                                 L" " CORVANE_VERSION_TAG_W L"\" "
+                                                                            L"\"Corvan"
+                                                                            L"e" CORVANE_VERSION_TAG_W L"\"");
     ASSERT_NE(nullptr, uninstaller.process);
     HWND box = driver::WaitForProcessWindow(uninstaller.id, L"#32770", 30000);
     ASSERT_NE(nullptr, box);

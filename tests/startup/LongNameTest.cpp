@@ -2,6 +2,7 @@
 #include "startup/SetupState.h"
 
 #include <gtest/gtest.h>
+#include "corvane_identity.h"
 
 namespace
 {
@@ -14,7 +15,7 @@ TEST(LongName, DisplayNameIsCutToThirtyOneCharacters)
 TEST(LongName, TitleHoldsTheCutNameBlankAndTag)
 {
     ComposeSetupTitle();
-    EXPECT_STREQ(L"ABCDEFGHIJKLMNOPQRSTUVWXYZ01234 Ver.1.0.0", SetupTitle);
+    EXPECT_STREQ(L"ABCDEFGHIJKLMNOPQRSTUVWXYZ01234 " CORVANE_VERSION_TAG_W, SetupTitle);
     EXPECT_EQ(41u, wcslen(SetupTitle));
 }
 
@@ -22,8 +23,9 @@ TEST(LongName, WelcomeTitleCarriesTheCutName)
 {
     ComposeSetupTitle();
     wchar_t output[FORMAT_BUFFER_CHARS];
-    EXPECT_STREQ(L"Welcome to the ABCDEFGHIJKLMNOPQRSTUVWXYZ01234 Ver.1.0.0 Setup Wizard",
-                 FormatWithTitle(107, output));
+    EXPECT_STREQ(
+        L"Welcome to the ABCDEFGHIJKLMNOPQRSTUVWXYZ01234 " CORVANE_VERSION_TAG_W L" Setup Wizard",
+        FormatWithTitle(107, output));
 }
 
 } // namespace

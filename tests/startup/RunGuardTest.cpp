@@ -3,6 +3,7 @@
 #include "harness/Driver.h"
 
 #include <gtest/gtest.h>
+#include "corvane_identity.h"
 
 namespace
 {
@@ -57,7 +58,7 @@ TEST(RunGuard, GoesOnToTheWizardWithoutTheMutex)
     ASSERT_NE(nullptr, setup.process);
     HWND wizard = driver::WaitForProcessWindow(setup.id, L"#32770", 30000);
     ASSERT_NE(nullptr, wizard);
-    EXPECT_EQ(std::wstring(L"Corvane Ver.1.0.0"), driver::WindowText(wizard));
+    EXPECT_EQ(std::wstring(L"Corvane " CORVANE_VERSION_TAG_W), driver::WindowText(wizard));
     driver::Click(wizard, IDCANCEL);
     EXPECT_EQ(0, driver::WaitForExit(setup, 30000));
     driver::Close(setup);
@@ -71,7 +72,7 @@ TEST(RunGuard, TwoRunsOneAfterTheOtherBothPass)
         ASSERT_NE(nullptr, setup.process);
         HWND wizard = driver::WaitForProcessWindow(setup.id, L"#32770", 30000);
         ASSERT_NE(nullptr, wizard) << "run " << run;
-        EXPECT_EQ(std::wstring(L"Corvane Ver.1.0.0"), driver::WindowText(wizard));
+        EXPECT_EQ(std::wstring(L"Corvane " CORVANE_VERSION_TAG_W), driver::WindowText(wizard));
         driver::Click(wizard, IDCANCEL);
         EXPECT_EQ(0, driver::WaitForExit(setup, 30000));
         driver::Close(setup);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <wchar.h>
+#include "corvane_identity.h"
 
 namespace
 {
@@ -79,7 +80,7 @@ TEST(StringTable, ProductNameGoesToItsOwnBuffer)
 TEST(SetupTitle, IsDisplayNameBlankAndVersionTag)
 {
     ComposeSetupTitle();
-    EXPECT_STREQ(L"Corvane Ver.1.0.0", SetupTitle);
+    EXPECT_STREQ(L"Corvane " CORVANE_VERSION_TAG_W, SetupTitle);
 }
 
 TEST(SetupTitle, FormattedEntriesReceiveTheTitle)
@@ -87,17 +88,20 @@ TEST(SetupTitle, FormattedEntriesReceiveTheTitle)
     ComposeSetupTitle();
     wchar_t output[FORMAT_BUFFER_CHARS];
     bool japanese = JapaneseInterface();
-    EXPECT_STREQ(japanese ? L"Corvane Ver.1.0.0 セットアップ ウィザードへようこそ"
-                          : L"Welcome to the Corvane Ver.1.0.0 Setup Wizard",
+    EXPECT_STREQ(japanese ? L"Corvane " CORVANE_VERSION_TAG_W L" セットアップ ウィザードへようこそ"
+                          : L"Welcome to the Corvane " CORVANE_VERSION_TAG_W L" Setup Wizard",
                  FormatWithTitle(107, output));
-    EXPECT_STREQ(japanese ? L"Corvane Ver.1.0.0 をインストールしています。"
-                          : L"Installing Corvane Ver.1.0.0",
+    EXPECT_STREQ(japanese ? L"Corvane " CORVANE_VERSION_TAG_W L" をインストールしています。"
+                          : L"Installing Corvane " CORVANE_VERSION_TAG_W,
                  FormatWithTitle(113, output));
-    EXPECT_STREQ(japanese ? L"Corvane Ver.1.0.0 は正しくインストールされました。\n\n終了するには、["
-                            L"閉じる]をクリックして下さい。"
-                          : L"Corvane Ver.1.0.0 has been successfully installed.\n\nClick "
-                            L"\"Close\" to exit.",
-                 FormatWithTitle(116, output));
+    EXPECT_STREQ(
+        japanese
+            ? L"Corvane"
+              L" " CORVANE_VERSION_TAG_W L" は正しくインストールされました。\n\n終了するには、["
+              L"閉じる]をクリックして下さい。"
+            : L"Corvane " CORVANE_VERSION_TAG_W L" has been successfully installed.\n\nClick "
+              L"\"Close\" to exit.",
+        FormatWithTitle(116, output));
 }
 
 } // namespace

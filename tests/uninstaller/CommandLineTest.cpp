@@ -6,22 +6,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <string>
+#include "corvane_identity.h"
 
 namespace
 {
 
 const wchar_t ProgramFilesFolder[] = L"C:\\Program Files";
-const wchar_t InstalledPath[] = L"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Uninst.exe";
+const wchar_t InstalledPath[] =
+    L"C:\\Program Files\\TOLVA\\Corvane" CORVANE_VERSION_TAG_W L"\\Uninst.exe";
 const wchar_t CopyPath[] = L"C:\\users\\someone\\Temp\\cvu1A.tmp\\Uninst.exe";
-const wchar_t InstallFolderPath[] = L"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0";
-const wchar_t Key[] = L"TOLVA_CorvaneVer.1.0.0";
-const wchar_t Title[] = L"Corvane Ver.1.0.0";
-const wchar_t Folder[] = L"CorvaneVer.1.0.0";
+const wchar_t InstallFolderPath[] = L"C:\\Program Files\\TOLVA\\Corvane" CORVANE_VERSION_TAG_W;
+const wchar_t Key[] = L"TOLVA_Corvane" CORVANE_VERSION_TAG_W;
+const wchar_t Title[] = L"Corvane " CORVANE_VERSION_TAG_W;
+const wchar_t Folder[] = L"Corvane" CORVANE_VERSION_TAG_W;
 
 std::wstring Quoted(const std::wstring& text)
 {
     return L"\"" + text + L"\"";
+}
+
+std::wstring Lower(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = (wchar_t)towlower(c);
+    return text;
 }
 
 // The registered form: program, key, title, folder, each quoted.
@@ -68,6 +78,8 @@ TEST(UninstallCommandLine, EachFieldIsCheckedBeforeAnythingIsTouched)
     Handles handles;
     ASSERT_NE(nullptr, handles.process);
     ASSERT_NE(nullptr, handles.event);
+    const std::wstring ownInOtherCase =
+        L"C:\\PROGRAM FILES\\tolva\\" + Lower(Folder) + L"\\UNINST.EXE";
     wchar_t english[TITLE_CHARS], japanese[TITLE_CHARS];
     ASSERT_NE(0, ComposeProductTitleIn(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), english));
     ASSERT_NE(0, ComposeProductTitleIn(MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT), japanese));
@@ -78,29 +90,31 @@ TEST(UninstallCommandLine, EachFieldIsCheckedBeforeAnythingIsTouched)
         {"registered form, English title", Registered(Key, english), InstalledPath, InstalledPhase},
         {"registered form, Japanese title", Registered(Key, japanese), InstalledPath,
          InstalledPhase},
-        {"own folder in other letter case", Registered(),
-         L"C:\\PROGRAM FILES\\tolva\\corvanever.1.0.0\\UNINST.EXE", InstalledPhase},
+        {"own folder in other letter case", Registered(), ownInOtherCase.c_str(), InstalledPhase},
         {"program field is not consulted",
          Quoted(L"D:\\elsewhere\\x.exe") + L" " + Quoted(Key) + L" " + Quoted(Title) + L" " +
              Quoted(Folder),
          InstalledPath, InstalledPhase},
         {"wrong key", Registered(L"TOLVA_CorvaneVer.1.0.1"), InstalledPath, 0},
-        {"key in other letter case", Registered(L"tolva_corvanever.1.0.0"), InstalledPath, 0},
+        {"key in other letter case", Registered(Lower(Key)), InstalledPath, 0},
         {"empty key", Registered(L""), InstalledPath, 0},
         {"over-long key", Registered(Key + longText), InstalledPath, 0},
         {"title without version", Registered(Key, L"Corvane"), InstalledPath, 0},
-        {"title with a blank after it", Registered(Key, L"Corvane Ver.1.0.0 "), InstalledPath, 0},
-        {"empty title", Registered(Key, L""), InstalledPath, 0},
-        {"a path as title", Registered(Key, L"C:\\Windows\\System32\\Corvane Ver.1.0.0"),
+        {"title with a blank after it", Registered(Key, L"Corvane " CORVANE_VERSION_TAG_W L" "),
          InstalledPath, 0},
-        {"a relative path as title", Registered(Key, L"..\\..\\Corvane Ver.1.0.0"), InstalledPath,
+        {"empty title", Registered(Key, L""), InstalledPath, 0},
+        {"a path as title",
+         Registered(Key, L"C:\\Windows\\System32\\Corvane " CORVANE_VERSION_TAG_W), InstalledPath,
          0},
+        {"a relative path as title", Registered(Key, L"..\\..\\Corvane " CORVANE_VERSION_TAG_W),
+         InstalledPath, 0},
         {"over-long title", Registered(Key, Title + longText), InstalledPath, 0},
         {"wrong folder", Registered(Key, Title, L"CorvaneVer.1.0.1"), InstalledPath, 0},
         {"folder ..", Registered(Key, Title, L".."), InstalledPath, 0},
-        {"folder with ..", Registered(Key, Title, L"..\\TOLVA\\CorvaneVer.1.0.0"), InstalledPath,
-         0},
-        {"folder then ..", Registered(Key, Title, L"CorvaneVer.1.0.0\\.."), InstalledPath, 0},
+        {"folder with ..", Registered(Key, Title, L"..\\TOLVA\\Corvane" CORVANE_VERSION_TAG_W),
+         InstalledPath, 0},
+        {"folder then ..", Registered(Key, Title, L"Corvane" CORVANE_VERSION_TAG_W L"\\.."),
+         InstalledPath, 0},
         {"empty folder", Registered(Key, Title, L""), InstalledPath, 0},
         {"over-long folder", Registered(Key, Title, Folder + std::wstring(5000, L'x')),
          InstalledPath, 0},
@@ -115,7 +129,7 @@ TEST(UninstallCommandLine, EachFieldIsCheckedBeforeAnythingIsTouched)
         {"sits in a download folder", Registered(), L"C:\\users\\someone\\Downloads\\Uninst.exe",
          0},
         {"sits under another Program Files", Registered(),
-         L"D:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Uninst.exe", 0},
+         L"D:\\Program Files\\TOLVA\\Corvane" CORVANE_VERSION_TAG_W L"\\Uninst.exe", 0},
         {"copy with its hand-over", copyFields + HandOver(handles.process), CopyPath, CopyPhase},
         {"copy without hand-over",
          Quoted(CopyPath) + L" " + Quoted(Key) + L" " + Quoted(Title) + L" " + Quoted(Folder),

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "corvane_identity.h"
 
 namespace
 {
@@ -130,7 +131,7 @@ TEST_F(UninstallHandOver, TheCopyIsMadePinnedHeldAndStartedWithTheFieldsAndTheRi
     UninstallRequest request;
     ZeroMemory(&request, sizeof(request));
     request.phase = InstalledPhase;
-    CopyBounded(request.title, TITLE_CHARS, L"Corvane Ver.1.0.0");
+    CopyBounded(request.title, TITLE_CHARS, L"Corvane " CORVANE_VERSION_TAG_W);
 
     DWORD exitCode = 12345;
     EXPECT_EQ(0, HandOverToCopy(&request, self, &exitCode)) << "the start was refused";
@@ -159,9 +160,10 @@ TEST_F(UninstallHandOver, TheCopyIsMadePinnedHeldAndStartedWithTheFieldsAndTheRi
     wchar_t system[MAX_PATH];
     ASSERT_NE(0u, GetSystemDirectoryW(system, MAX_PATH));
     EXPECT_EQ(std::wstring(system), watched.currentFolder);
-    std::wstring fields = L"\"" + copy +
-                          L"\" \"TOLVA_CorvaneVer.1.0.0\" \"Corvane Ver.1.0.0\" "
-                          L"\"CorvaneVer.1.0.0\" /handover=";
+    std::wstring fields =
+        L"\"" + copy +
+        L"\" \"TOLVA_Corvane" CORVANE_VERSION_TAG_W L"\" \"Corvane " CORVANE_VERSION_TAG_W L"\" "
+        L"\"Corvane" CORVANE_VERSION_TAG_W L"\" /handover=";
     EXPECT_EQ(fields, watched.commandLine.substr(0, fields.size()));
     EXPECT_NE(0, watched.acceptedByCopy) << driver::Narrow(watched.commandLine);
     EXPECT_EQ(CopyPhase, watched.copyPhase);

@@ -19,11 +19,12 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include "corvane_identity.h"
 
 namespace
 {
 
-const wchar_t Title[] = L"Corvane Ver.1.0.0";
+const wchar_t Title[] = L"Corvane " CORVANE_VERSION_TAG_W;
 const wchar_t ProductKey[] = L"Software\\tolva\\Corvane";
 const wchar_t Elsewhere[] = L"C:\\elsewhere";
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "corvane_identity.h"
 
 namespace
 {
@@ -93,10 +94,13 @@ TEST_F(UninstallerResources, VersionBlockNamesTheUninstaller)
         const wchar_t* key;
         const wchar_t* value;
     } values[] = {
-        {L"CompanyName", L"TOLVA"},           {L"FileDescription", L"Corvane Uninstaller"},
-        {L"FileVersion", L"1.0.0.2"},         {L"InternalName", L"Uninst.exe"},
-        {L"OriginalFilename", L"Uninst.exe"}, {L"ProductName", L"Corvane"},
-        {L"ProductVersion", L"1.0.0.2"},
+        {L"CompanyName", L"TOLVA"},
+        {L"FileDescription", L"Corvane Uninstaller"},
+        {L"FileVersion", CORVANE_FILE_VERSION_W},
+        {L"InternalName", L"Uninst.exe"},
+        {L"OriginalFilename", L"Uninst.exe"},
+        {L"ProductName", L"Corvane"},
+        {L"ProductVersion", CORVANE_FILE_VERSION_W},
     };
     for (const auto& v : values)
     {

@@ -20,7 +20,7 @@
 namespace
 {
 
-const wchar_t Title[] = L"Corvane Ver.1.0.0";
+const wchar_t Title[] = L"Corvane " CORVANE_VERSION_TAG_W;
 
 class ShortcutTarget : public ::testing::Test
 {

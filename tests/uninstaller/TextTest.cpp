@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "corvane_identity.h"
 
 namespace
 {
@@ -49,14 +50,15 @@ TEST(UninstallerText, PendingBoxListsOneWaitingFilePerLine)
     PendingFiles pending;
     pending.count = 2;
     CopyBounded(pending.paths[0], PATH_CHARS,
-                L"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Corvane.exe");
+                L"C:\\Program Files\\TOLVA\\Corvane" CORVANE_VERSION_TAG_W L"\\Corvane.exe");
     CopyBounded(pending.paths[1], PATH_CHARS,
-                L"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Readme.rtf");
+                L"C:\\Program Files\\TOLVA\\Corvane" CORVANE_VERSION_TAG_W L"\\Readme.rtf");
     wchar_t text[MESSAGE_CHARS];
     ASSERT_NE(0, FormatPendingText(L"Heading:", &pending, text));
-    EXPECT_STREQ(L"Heading:\nC:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Corvane.exe\n"
-                 L"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Readme.rtf",
-                 text);
+    EXPECT_STREQ(
+        L"Heading:\nC:\\Program Files\\TOLVA\\Corvane" CORVANE_VERSION_TAG_W L"\\Corvane.exe\n"
+        L"C:\\Program Files\\TOLVA\\Corvane" CORVANE_VERSION_TAG_W L"\\Readme.rtf",
+        text);
 
     // All seven at their longest fit beside the longest heading.
     pending.count = 7;

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <set>
+#include "corvane_identity.h"
 
 namespace
 {
@@ -179,7 +180,7 @@ TEST_F(SetupResources, ManifestAsksForAdministratorAndCommonControls6)
     ASSERT_FALSE(manifest.empty());
     const char* wanted[] = {
         "manifestVersion=\"1.0\"",
-        "<assemblyIdentity version=\"1.0.0.0\" processorArchitecture=\"X86\"",
+        "<assemblyIdentity version=\"" CORVANE_ASSEMBLY_VERSION "\" processorArchitecture=\"X86\"",
         "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\" "
         "processorArchitecture=\"X86\" "
         "publicKeyToken=\"6595b64144ccf1df\" language=\"*\"",
@@ -189,7 +190,7 @@ TEST_F(SetupResources, ManifestAsksForAdministratorAndCommonControls6)
     for (const char* text : wanted)
         EXPECT_NE(std::string::npos, manifest.find(text)) << text;
     // The program's own identity is a win32 assembly too.
-    size_t own = manifest.find("<assemblyIdentity version=\"1.0.0.0\"");
+    size_t own = manifest.find("<assemblyIdentity version=\"" CORVANE_ASSEMBLY_VERSION "\"");
     ASSERT_NE(std::string::npos, own);
     std::string ownIdentity = manifest.substr(own, manifest.find("/>", own) - own);
     EXPECT_NE(std::string::npos, ownIdentity.find("type=\"win32\""));

@@ -2,6 +2,7 @@
 #include "wizard/WizardFixture.h"
 
 #include "wizard/Wizard.h"
+#include "corvane_identity.h"
 
 namespace wizard_test
 {
@@ -16,7 +17,7 @@ TEST_F(Initialisation, CaptionIconsAndWindowAreSet)
 {
     wchar_t caption[128] = L"";
     GetWindowTextW(dialog, caption, 128);
-    EXPECT_STREQ(L"Corvane Ver.1.0.0", caption);
+    EXPECT_STREQ(L"Corvane " CORVANE_VERSION_TAG_W, caption);
     ASSERT_NE(nullptr, SetupIcon);
     EXPECT_EQ(reinterpret_cast<LRESULT>(SetupIcon), SendMessageW(dialog, WM_GETICON, ICON_BIG, 0));
     EXPECT_EQ(reinterpret_cast<LRESULT>(SetupIcon),

@@ -4,6 +4,7 @@
 #include "wizard/WizardFixture.h"
 
 #include "harness/Driver.h"
+#include "corvane_identity.h"
 
 namespace wizard_test
 {
@@ -50,7 +51,7 @@ TEST(SetupWalk, WelcomeLicenceConfirmBackAndCancel)
     ASSERT_NE(nullptr, dialog);
     const Texts& t = Expected();
 
-    EXPECT_EQ(std::wstring(L"Corvane Ver.1.0.0"), driver::WindowText(dialog));
+    EXPECT_EQ(std::wstring(L"Corvane " CORVANE_VERSION_TAG_W), driver::WindowText(dialog));
     ASSERT_TRUE(ReachPage(dialog, 1, true));
     EXPECT_EQ(std::wstring(t.body[1]), driver::ControlText(dialog, IDC_MESSAGE));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_BACK)));

@@ -4,6 +4,7 @@
 #include "harness/Driver.h"
 
 #include <gtest/gtest.h>
+#include "corvane_identity.h"
 
 namespace
 {
@@ -47,10 +48,10 @@ TEST_F(VersionBlock, FixedPartHasTheStatedVersionsAndFlags)
     ASSERT_EQ(sizeof(VS_FIXEDFILEINFO), length);
     EXPECT_EQ(0xFEEF04BDu, fixed->dwSignature);
     EXPECT_EQ(0x00010000u, fixed->dwStrucVersion);
-    EXPECT_EQ(0x00010000u, fixed->dwFileVersionMS);
-    EXPECT_EQ(0x00000002u, fixed->dwFileVersionLS);
-    EXPECT_EQ(0x00010000u, fixed->dwProductVersionMS);
-    EXPECT_EQ(0x00000002u, fixed->dwProductVersionLS);
+    EXPECT_EQ(CORVANE_FILE_VERSION_MS, fixed->dwFileVersionMS);
+    EXPECT_EQ(CORVANE_FILE_VERSION_LS, fixed->dwFileVersionLS);
+    EXPECT_EQ(CORVANE_FILE_VERSION_MS, fixed->dwProductVersionMS);
+    EXPECT_EQ(CORVANE_FILE_VERSION_LS, fixed->dwProductVersionLS);
     EXPECT_EQ(0x3Fu, fixed->dwFileFlagsMask);
     EXPECT_EQ(static_cast<DWORD>(VS_FF_PRIVATEBUILD), fixed->dwFileFlags);
     EXPECT_EQ(static_cast<DWORD>(VOS_NT_WINDOWS32), fixed->dwFileOS);
@@ -69,11 +70,11 @@ TEST_F(VersionBlock, StringTableHoldsEveryKey)
     } rows[] = {
         {L"CompanyName", L"TOLVA"},
         {L"FileDescription", L"Corvane Setup Application"},
-        {L"FileVersion", L"1.0.0.2"},
+        {L"FileVersion", CORVANE_FILE_VERSION_W},
         {L"InternalName", L"Corvane_Setup.exe"},
         {L"OriginalFilename", L"Corvane_Setup.exe"},
         {L"ProductName", L"Corvane"},
-        {L"ProductVersion", L"1.0.0.2"},
+        {L"ProductVersion", CORVANE_FILE_VERSION_W},
     };
     for (const auto& row : rows)
         EXPECT_EQ(std::wstring(row.value), Value(row.key)) << driver::Narrow(row.key);
