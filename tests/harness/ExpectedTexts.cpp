@@ -55,9 +55,9 @@ extern const UninstallerTexts EnglishUninstallerTexts = {
     L"Corvane Ver.1.0.0 could not be removed completely. These items are left:",
 };
 extern const UninstallerTexts JapaneseUninstallerTexts = {
-    L"Corvane Ver.1.0.0 をコンピューターから削除しますか？",
-    L"Corvane Ver.1.0.0 はコンピューターから削除されました。",
-    L"Corvane Ver.1.0.0 はコンピューターから削除されました。次の項目は Windows "
+    L"Corvane Ver.1.0.0 をコンピュータから削除しますか？",
+    L"Corvane Ver.1.0.0 はコンピュータから削除されました。",
+    L"Corvane Ver.1.0.0 はコンピュータから削除されました。次の項目は Windows "
     L"の再起動時に削除されます:",
     L"Corvane が実行中です。終了してから、もう一度お試しください。",
     L"このアンインストーラーは、このインストールのものではないコマンドラインで起動されました。"
