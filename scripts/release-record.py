@@ -18,6 +18,7 @@ import hashlib
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -47,6 +48,8 @@ def package_version(name):
 
 
 def owning_package(path):
+    if not os.path.isabs(path):
+        path = shutil.which(path) or path
     out = run("dpkg-query", "-S", os.path.realpath(path))
     if not out:
         return None
@@ -64,6 +67,19 @@ def read_cache(build):
             name, kind = key.split(":", 1)
             cache[name] = (kind, value)
     return cache
+
+
+def compiler_of(build, language):
+    """The compiler CMake found for a language (CMakeFiles/<version>/CMake<LANG>Compiler.cmake)."""
+    files = os.path.join(build, "CMakeFiles")
+    for version in sorted(os.listdir(files)):
+        path = os.path.join(files, version, f"CMake{language}Compiler.cmake")
+        if os.path.isfile(path):
+            with open(path, encoding="utf-8") as f:
+                match = re.search(rf'set\(CMAKE_{language}_COMPILER "([^"]+)"\)', f.read())
+            if match:
+                return match.group(1)
+    return None
 
 
 def os_release():
@@ -111,8 +127,9 @@ def buildinfo(args):
     }
     compilers = {}
     packages = {}
-    for role in ("CMAKE_C_COMPILER", "CMAKE_CXX_COMPILER", "CMAKE_RC_COMPILER"):
-        path = cache.get(role, ("", ""))[1]
+    for language in ("C", "CXX", "RC"):
+        role = f"CMAKE_{language}_COMPILER"
+        path = compiler_of(args.build, language)
         if not path:
             continue
         package = owning_package(path)

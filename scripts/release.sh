@@ -34,6 +34,8 @@ die() { echo "release: $*" >&2; exit 1; }
 git -C "$root" rev-parse --verify -q HEAD >/dev/null || die "$root is not a git checkout with a commit"
 commit=$(git -C "$root" rev-parse HEAD)
 short=${commit:0:12}
+# The previous release goes first: a release that stops leaves no dist/ to ship.
+rm -rf "$dist"
 if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
   if [ "$allow_dirty" = 0 ]; then
     git -C "$root" status --short --untracked-files=no >&2
@@ -73,8 +75,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-release.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 staging="$work/dist"
 mkdir -p "$staging"
-# The previous release goes first: a stopped release leaves no dist/ to ship.
-rm -rf "$dist"
 
 # The source archive: the commit's tree and the time that reproduces it.
 archive="corvane-$short-source.tar.gz"
