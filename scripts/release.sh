@@ -62,14 +62,17 @@ else
   say "build-publisher/ is not configured: the sample's settings"
 fi
 settings+=("${given[@]}" -DCORVANE_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release)
+# The last setting of a name counts, as on cmake's command line.
+timestamp_url=""
 for s in "${settings[@]}"; do
-  case "$s" in
-    -DCORVANE_SIGN_TIMESTAMP_URL=?*)
-      die "CORVANE_SIGN_TIMESTAMP_URL is set: a time-stamp server's counter-signature differs at" \
-          "every build, so the two builds cannot be compared; clear it for the release" \
-          "(-DCORVANE_SIGN_TIMESTAMP_URL=) — the signatures carry the release time" ;;
-  esac
+  case "$s" in -DCORVANE_SIGN_TIMESTAMP_URL=*) timestamp_url=${s#*=} ;; esac
 done
+if [ -n "$timestamp_url" ]; then
+  die "CORVANE_SIGN_TIMESTAMP_URL is set ($timestamp_url): a time-stamp server's" \
+      "counter-signature differs at every build, so no second build can show that the release" \
+      "is reproducible. Release without it: bash scripts/release.sh -DCORVANE_SIGN_TIMESTAMP_URL=" \
+      "(the signatures then carry the release time)"
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-release.XXXXXX")
 trap 'rm -rf "$work"' EXIT
