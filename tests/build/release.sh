@@ -38,11 +38,7 @@ if [ "$mode" = signed ]; then
   keys="$work/keys"
   make_test_ca "$keys" || exit 1
   payload="$work/publisher payload"
-  mkdir -p "$payload"
-  cp -r "$sample"/. "$payload"/
-  rm -f "$payload/Uninst.exe"
-  osslsigncode remove-signature -in "$sample/Corvane.exe" -out "$payload/Corvane.exe" >/dev/null 2>&1 ||
-    cp "$sample/Corvane.exe" "$payload/Corvane.exe"
+  make_publisher_payload "$sample" "$payload"
   # The publisher's tree, configured as the README says; the release reads its settings.
   publisher=(-DCORVANE_PAYLOAD_DIR="$payload" -DCORVANE_SIGN_PKCS12="$keys/signer.p12"
              -DCORVANE_SIGN_PASSWORD_FILE="$keys/password.txt" -DCORVANE_SIGN_PAYLOAD=ON)

@@ -33,11 +33,16 @@ install_with() {
   cp "$1" "$unix/Uninst.exe"
 }
 
+# The removal as run.sh --remove makes it; its output is shown.
+remove() {
+  output=$(run "$sources/scripts/remove.sh" "$build" "$work/prefix" "$work/shots")
+  status=$?
+  echo "$output"
+  echo "---"
+}
+
 install_with "$polite"
-output=$(run "$sources/scripts/remove.sh" "$build" "$work/prefix" "$work/shots")
-status=$?
-echo "$output"
-echo "---"
+remove
 check "the removal through the publisher's uninstaller succeeds" '[ $status -eq 0 ]'
 check "its question, with its own caption, is answered OK" \
   'has "Box 1 (question) \"Corvane Removal\", answered OK:" && has "  Do you want to remove Corvane and all of its components?"'
@@ -51,10 +56,7 @@ WINEPREFIX="$work/prefix" timeout 60 wineserver -k >/dev/null 2>&1
 
 install_with "$insistent"
 started=$(date +%s)
-output=$(run "$sources/scripts/remove.sh" "$build" "$work/prefix" "$work/shots")
-status=$?
-echo "$output"
-echo "---"
+remove
 check "an uninstaller that keeps asking: the removal fails" '[ $status -ne 0 ]'
 check "the driver answered its boxes with their default button" \
   'has "Box 1 (question) \"Corvane Removal\", answered \"Retry\":" && has "Box 20 (question) \"Corvane Removal\", answered \"Retry\":"'
