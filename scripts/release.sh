@@ -34,7 +34,17 @@ die() { echo "release: $*" >&2; exit 1; }
 git -C "$root" rev-parse --verify -q HEAD >/dev/null || die "$root is not a git checkout with a commit"
 commit=$(git -C "$root" rev-parse HEAD)
 short=${commit:0:12}
-# The previous release goes first: a release that stops leaves no dist/ to ship.
+# The previous release goes first: a release that stops leaves no dist/ to ship. A
+# folder that holds anything else is not a release's, and stays.
+if [ -d "$dist" ]; then
+  for file in "$dist"/* "$dist"/.[!.]*; do
+    [ -e "$file" ] || continue
+    case "$(basename "$file")" in
+      Corvane_Setup.exe | SHA256SUMS | buildinfo.json | Corvane_Setup.spdx.json | corvane-*-source.tar.gz) ;;
+      *) die "$dist holds $(basename "$file"), which is not a file of a release: give another --dist" ;;
+    esac
+  done
+fi
 rm -rf "$dist"
 if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
   if [ "$allow_dirty" = 0 ]; then

@@ -130,7 +130,14 @@ if [ "$mode" = signed ]; then
   exit $fail
 fi
 
-# Refusals. A change in the work tree that is not committed:
+# Refusals. A folder for the release that holds other files than a release's:
+mkdir -p "$work/other"
+echo "a publisher's notes" >"$work/other/notes.txt"
+output=$(cd "$clone" && bash scripts/release.sh --dist "$work/other" 2>&1)
+status=$?
+check "a --dist folder with other files: refused, and they stay" \
+  '[ $status -ne 0 ] && grep -q "holds notes.txt, which is not a file of a release" <<<"$output" && [ -f "$work/other/notes.txt" ]'
+# A change in the work tree that is not committed:
 echo "// not committed" >>"$clone/src/common/Constants.h"
 output=$(cd "$clone" && bash scripts/release.sh --jobs 2 2>&1)
 status=$?
