@@ -233,7 +233,9 @@ def sbom(args):
         "dataLicense": "CC0-1.0",
         "SPDXID": "SPDXRef-DOCUMENT",
         "name": f"Corvane_Setup.exe {info['commit']}",
-        "documentNamespace": f"https://www.tolva.example/spdx/corvane-setup/{info['commit']}",
+        # One document a setup: the same commit with another payload is another setup.
+        "documentNamespace": "https://www.tolva.example/spdx/corvane-setup/"
+        + f"{info['commit']}-{digests(setup)[1]['checksumValue'][:16]}",
         "creationInfo": {
             "created": info["source_date"],
             "creators": ["Organization: TOLVA", "Tool: corvane-release-record"],

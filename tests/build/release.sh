@@ -95,6 +95,19 @@ python3 "$here/release_check.py" checksum --time "$commit_time" "$dist/Corvane_S
 # The bill of materials: SPDX 2.3, the setup and every payload file with its hash.
 sbom="$dist/Corvane_Setup.spdx.json"
 check "the bill of materials has SPDX 2.3's structure" 'python3 "$clone/scripts/release-record.py" check-sbom "$sbom"'
+# The structure check rejects what SPDX 2.3 does not allow.
+python3 - "$sbom" "$work/broken.spdx.json" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))
+d["files"][0]["checksums"] = [c for c in d["files"][0]["checksums"] if c["algorithm"] != "SHA1"]
+d["relationships"].append({"spdxElementId": "SPDXRef-DOCUMENT", "relationshipType": "DESCRIBES",
+                           "relatedSpdxElement": "SPDXRef-Nowhere"})
+json.dump(d, open(sys.argv[2], "w"))
+PY
+report=$(python3 "$clone/scripts/release-record.py" check-sbom "$work/broken.spdx.json" 2>&1)
+status=$?
+check "a file without SHA-1 and a relationship to nothing are rejected" \
+  '[ $status -ne 0 ] && grep -q "no SHA1 checksum" <<<"$report" && grep -q "SPDXRef-Nowhere" <<<"$report"'
 if command -v pyspdxtools >/dev/null 2>&1; then
   check "and SPDX's validator accepts it" 'pyspdxtools -i "$sbom" >/dev/null'
 fi
