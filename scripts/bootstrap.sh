@@ -46,14 +46,6 @@ esac
 
 installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
 
-# Installed where the release has them: SPDX's validator for the release's bill of
-# materials (scripts/release.sh validates without it on releases that lack it).
-for p in python3-spdx-tools; do
-  if ! installed "$p" && apt-cache policy "$p" 2>/dev/null | grep -q '^ *Candidate: [^(]'; then
-    packages+=("$p")
-  fi
-done
-
 # The sanitizer and fuzzer runtime belongs to the clang that "clang" stands for.
 clang_runtime() {
   local major

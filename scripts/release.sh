@@ -143,7 +143,8 @@ python3 "$root/scripts/release-record.py" buildinfo --build "$first/build" --com
   --epoch "$epoch" --archive "$archive" --out "$staging/buildinfo.json"
 python3 "$root/scripts/release-record.py" sbom --build "$first/build" \
   --buildinfo "$staging/buildinfo.json" --out "$staging/Corvane_Setup.spdx.json"
-# SPDX's own validator where Debian has it, else the document's structure.
+# SPDX's own validator when installed (Debian 12 and 13 do not package it), else the
+# document's structure.
 if command -v pyspdxtools >/dev/null 2>&1; then
   pyspdxtools -i "$staging/Corvane_Setup.spdx.json" >"$work/spdx.log" 2>&1 ||
     { cat "$work/spdx.log" >&2; die "the bill of materials does not validate"; }
