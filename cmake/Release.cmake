@@ -2,7 +2,8 @@
 # corvane_windows_program (Product.cmake) applies them after each link.
 
 # The build's time: SOURCE_DATE_EPOCH when set, else the time of the last commit of
-# this project's own repository, else 0. Git counts only when its work tree's top is
+# this project's own repository, else the number in the file SOURCE_DATE_EPOCH that a
+# release's source archive carries (scripts/release.sh), else 0. Git counts only when its work tree's top is
 # this source folder: sources unpacked inside some other work tree are not that
 # tree's commit. Resolved at every configure and never cached, so a changed value
 # takes effect; a new commit configures anew (the branch's log is a configure input).
@@ -40,6 +41,15 @@ else()
     elseif(git_result EQUAL 0)
       set(time_source "the sources lie inside another repository (${git_top}), whose commits are not theirs: 0")
     endif()
+  endif()
+  if(NOT time_source STREQUAL "the last commit" AND EXISTS "${PROJECT_SOURCE_DIR}/SOURCE_DATE_EPOCH")
+    file(STRINGS "${PROJECT_SOURCE_DIR}/SOURCE_DATE_EPOCH" CORVANE_SOURCE_DATE_EPOCH LIMIT_COUNT 1)
+    if(NOT CORVANE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$" OR CORVANE_SOURCE_DATE_EPOCH GREATER 4294967295)
+      message(FATAL_ERROR "${PROJECT_SOURCE_DIR}/SOURCE_DATE_EPOCH holds \"${CORVANE_SOURCE_DATE_EPOCH}\", "
+                          "not a number of seconds since 1970 that a PE time stamp can hold")
+    endif()
+    set(time_source "the file SOURCE_DATE_EPOCH of the source archive")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/SOURCE_DATE_EPOCH")
   endif()
 endif()
 message(STATUS "Release time stamp: ${CORVANE_SOURCE_DATE_EPOCH} (${time_source})")

@@ -3,13 +3,15 @@
 # virtual desktop, the project's driver (tests/e2e/HeadlessInstall.cpp) clicks
 # through the wizard; every page it passes is photographed; then what was
 # installed is printed: files and sizes, the two shortcuts, the two registry records.
-#   install-headless.sh BUILD-FOLDER WINE-PREFIX SCREENSHOT-FOLDER
+#   install-headless.sh BUILD-FOLDER WINE-PREFIX SCREENSHOT-FOLDER [DRIVER-BUILD-FOLDER]
+# The setup is BUILD-FOLDER's; the driver is DRIVER-BUILD-FOLDER's (default the same
+# folder: a publisher's tree without the tests takes it from the development tree).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb.sh"
-build=$1 prefix=$2 shots=$3
+build=$1 prefix=$2 shots=$3 drivers=${4:-$1}
 setup="$build/Corvane_Setup.exe"
-walker="$build/tests/e2e/headless_install.exe"
+walker="$drivers/tests/e2e/headless_install.exe"
 for program in "$setup" "$walker"; do
   [ -f "$program" ] || { echo "install-headless.sh: build first (no $program)" >&2; exit 2; }
 done

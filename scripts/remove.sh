@@ -2,9 +2,13 @@
 # Removes the installation in a Wine prefix as the system does: Wine's
 # `uninstaller --remove` runs the uninstall entry's command line (run.sh --remove
 # calls this). With a display the person answers the uninstaller's boxes; without
-# one the project's driver (tests/e2e/HeadlessRemove.cpp) answers Yes, then OK, under
-# Xvfb and photographs each box. Either way it then prints what is left.
-#   remove.sh BUILD-FOLDER WINE-PREFIX SCREENSHOT-FOLDER
+# one the project's driver (tests/e2e/HeadlessRemove.cpp) answers every box of
+# whichever uninstaller (Yes, else OK, else the default button) under Xvfb,
+# photographs each, and gives up after a limit, saying what it saw. Either way it
+# then prints what is left.
+#   remove.sh DRIVER-BUILD-FOLDER WINE-PREFIX SCREENSHOT-FOLDER
+# (the folder of a build with the tests, whose driver it runs: the development tree
+# build/ for any tree's installation)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/xvfb.sh"
@@ -48,8 +52,10 @@ mkdir -p "$shots"
 rm -f "$shots"/*.png
 start_xvfb "$work" || { echo "remove.sh: Xvfb did not start" >&2; exit 2; }
 echo "No display: removing through the uninstall entry under Xvfb (Yes, then OK) ..."
-wine explorer /desktop=corvane,800x600 "$driver" "$(windows "$work")" "$(windows "$work/report.txt")" \
-  >/dev/null 2>&1 &
+# The driver gives up within its own limit (5 min); this one is for Wine's desktop,
+# which stays while any program of the removal still runs.
+timeout 420 wine explorer /desktop=corvane,800x600 "$driver" "$(windows "$work")" \
+  "$(windows "$work/report.txt")" >/dev/null 2>&1 &
 walk=$!
 serve_photos "$work" "$shots" "$walk"
 wait "$walk"

@@ -1,24 +1,50 @@
 #!/usr/bin/env bash
 # Bootstraps the machine, builds Corvane_Setup.exe and starts it under Wine in a
-# prefix of its own (build/run-prefix), where it installs for real. Without a
+# prefix of its own (TREE/run-prefix), where it installs for real. Without a
 # display the project's driver installs through the wizard under Xvfb, saving a
-# screenshot of each page into build/screenshots, and prints what was installed.
-#   run.sh            install
-#   run.sh --remove   remove that installation as the system does (scripts/remove.sh)
+# screenshot of each page into TREE/screenshots, and prints what was installed.
+#   run.sh [--tree TREE]            install
+#   run.sh [--tree TREE] --remove   remove that installation as the system does (scripts/remove.sh)
+# TREE is build/ (the development tree, built here) unless given: a publisher's tree
+# (build-publisher, configured with cmake --preset publisher) is built here too, and
+# its setup is installed; the drivers always come from build/, which has the tests.
 source "$(dirname "$0")/common.sh"
-mode=install
-case "${1:-}" in
-  "") ;;
-  --remove) mode=remove ;;
-  *) echo "usage: run.sh [--remove]" >&2; exit 2 ;;
-esac
+mode=install tree=""
+usage() { echo "usage: run.sh [--tree BUILD-FOLDER] [--remove]" >&2; exit 2; }
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --remove) mode=remove; shift ;;
+    --tree) [ $# -ge 2 ] || usage; tree=$2; shift 2 ;;
+    *) usage ;;
+  esac
+done
+if [ -n "$tree" ]; then
+  case "$tree" in /*) ;; *) tree="$(pwd)/$tree" ;; esac
+  tree=$(realpath -m "$tree")
+  [ "$tree" != "$root/build" ] || tree=""
+fi
+if [ -n "$tree" ] && [ ! -f "$tree/CMakeCache.txt" ]; then
+  echo "run.sh: $tree is not a configured build tree (a publisher's: cmake --preset publisher" \
+       "-DCORVANE_PAYLOAD_DIR=... makes build-publisher/)" >&2
+  exit 2
+fi
 bootstrap
-build
+if [ -z "$tree" ]; then
+  build
+  tree="$root/build"
+else
+  # The development tree's drivers, and the chosen tree's setup.
+  configure
+  cmake --build --preset mingw-release -j "$(nproc)" --target headless_install headless_remove
+  if [ "$mode" = install ]; then
+    cmake --build "$tree" -j "$(nproc)" --target Corvane_Setup
+  fi
+fi
 
-prefix="$root/build/run-prefix"
+prefix="$tree/run-prefix"
 export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=d"
 if [ "$mode" = remove ]; then
-  exec bash "$root/scripts/remove.sh" "$root/build" "$prefix" "$root/build/screenshots/remove"
+  exec bash "$root/scripts/remove.sh" "$root/build" "$prefix" "$tree/screenshots/remove"
 fi
 
 # Made once, and made anew when Wine or the prefix recipe changed (make-prefix.sh
@@ -31,10 +57,10 @@ fi
 [ -f "$marker" ] || echo "Creating the Wine prefix (about 20 s) ..."
 bash "$root/tests/harness/make-prefix.sh" "$prefix" win64
 export WINEPREFIX="$prefix"
-setup="$root/build/Corvane_Setup.exe"
+setup="$tree/Corvane_Setup.exe"
 
 if [ -n "${DISPLAY:-}" ]; then
   exec wine "$setup"
 fi
 
-exec bash "$root/scripts/install-headless.sh" "$root/build" "$prefix" "$root/build/screenshots"
+exec bash "$root/scripts/install-headless.sh" "$tree" "$prefix" "$tree/screenshots" "$root/build"

@@ -21,13 +21,8 @@ export SOURCE_DATE_EPOCH=1700000000
 rm -rf "$work"
 keys="$work/keys"
 make_test_ca "$keys" || exit 1
-# The publisher's folder: the sample's files, the product unsigned, no uninstaller.
 payload="$work/publisher payload"
-mkdir -p "$payload"
-cp -r "$sample"/. "$payload"/
-rm -f "$payload/Uninst.exe"
-osslsigncode remove-signature -in "$sample/Corvane.exe" -out "$payload/Corvane.exe" >/dev/null 2>&1 ||
-  cp "$sample/Corvane.exe" "$payload/Corvane.exe"
+make_publisher_payload "$sample" "$payload"
 listing() { (cd "$payload" && find . -printf '%p %s %T@\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 before=$(listing)
 

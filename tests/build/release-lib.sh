@@ -18,6 +18,18 @@ build_setup() {
 # The three programs of a build: the setup and the two it carries.
 programs=(Corvane_Setup.exe payload-input/Corvane.exe payload-input/Uninst.exe)
 
+# A publisher's payload folder at DEST: the sample's files, the product unsigned, no
+# uninstaller.
+#   make_publisher_payload SAMPLE-PAYLOAD-INPUT DEST
+make_publisher_payload() {
+  local sample=$1 payload=$2
+  mkdir -p "$payload"
+  cp -r "$sample"/. "$payload"/
+  rm -f "$payload/Uninst.exe"
+  osslsigncode remove-signature -in "$sample/Corvane.exe" -out "$payload/Corvane.exe" >/dev/null 2>&1 ||
+    cp "$sample/Corvane.exe" "$payload/Corvane.exe"
+}
+
 # A throwaway certificate authority in KEYS: ca.pem, and the code-signing certificate
 # "TOLVA Test Signer" with its key in signer.p12, whose password is in password.txt.
 # Both are valid from 2000 on, so that any release time checks out.

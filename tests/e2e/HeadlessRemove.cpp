@@ -3,15 +3,21 @@
 //   headless_remove SHOT-FOLDER REPORT-FILE   removes, then reports
 //   headless_remove --left REPORT-FILE        only reports what is left
 // The removal starts Wine's `uninstaller --remove TOLVA_CorvaneVer.1.0.0`, which runs
-// the uninstall entry's command line, and answers the uninstaller's boxes as a person
-// does: Yes to the question, OK to the others, until the box after the question has
-// been answered and its process has ended (that box may come after Wine's program has
-// returned). Each box is photographed first (Photo.h) as <n>-<role>.png. Exit code 0
-// when the removal was confirmed, ran to its end and nothing of Corvane is left.
+// the uninstall entry's command line, and answers every dialog box that comes, of
+// whichever uninstaller (a publisher's own Uninst.exe shows boxes of its own), as a
+// person goes on: Yes, else OK, else the box's default button; until a box that
+// offers no way back has been answered and its process has ended (that box may come
+// after Wine's program has returned). It gives up, and says what it saw, after
+// BoxLimit boxes or RemovalCeiling. Each box is photographed first (Photo.h) as
+// <n>-<role>.png. Exit code 0 when the removal was confirmed, ran to its end and
+// nothing of Corvane is left.
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e/Machine.h"
 #include "e2e/Photo.h"
@@ -143,38 +149,133 @@ std::string Indented(const std::wstring& text)
     return out + "\n";
 }
 
-const char* ButtonName(int button)
+// Enough for any uninstaller a person would ship: more means it asks in circles.
+const int BoxLimit = 20;
+// The whole removal, however many boxes it shows.
+const DWORD RemovalCeiling = 300000;
+
+BOOL CALLBACK FindDefaultButton(HWND child, LPARAM lParam)
 {
-    return button == IDYES ? "Yes" : "OK";
+    wchar_t name[16] = L"";
+    GetClassNameW(child, name, 16);
+    LONG style = GetWindowLongW(child, GWL_STYLE);
+    if (_wcsicmp(name, L"Button") == 0 && (style & 0x0F) == BS_DEFPUSHBUTTON &&
+        IsWindowVisible(child) && IsWindowEnabled(child))
+    {
+        *reinterpret_cast<int*>(lParam) = GetDlgCtrlID(child);
+        return FALSE;
+    }
+    return TRUE;
 }
 
-// Answers the boxes until the removal's last one; `confirmed` when Yes was given.
+// The button a person presses to go on: Yes, else OK, else the box's default one
+// (the dialog's own answer, else the button drawn as the default).
+int GoOnButton(HWND box)
+{
+    if (GetDlgItem(box, IDYES) != NULL)
+        return IDYES;
+    if (GetDlgItem(box, IDOK) != NULL)
+        return IDOK;
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(box, DM_GETDEFID, 0, 0, SMTO_ABORTIFHUNG, StepCeiling, &answer) &&
+        HIWORD(answer) == DC_HASDEFID && GetDlgItem(box, LOWORD(answer)) != NULL)
+        return LOWORD(answer);
+    int button = 0;
+    EnumChildWindows(box, FindDefaultButton, reinterpret_cast<LPARAM>(&button));
+    return button;
+}
+
+std::string ButtonName(HWND box, int button)
+{
+    if (button == IDYES)
+        return "Yes";
+    if (button == IDOK)
+        return "OK";
+    wchar_t text[64] = L"";
+    GetDlgItemTextW(box, button, text, 64);
+    std::wstring plain;
+    for (const wchar_t* c = text; *c != L'\0'; ++c)
+        if (*c != L'&')
+            plain += *c;
+    return "\"" + driver::Narrow(plain) + "\"";
+}
+
+// A box asks when it offers a way back besides the way on.
+bool Asks(HWND box, int button)
+{
+    return button == IDYES || GetDlgItem(box, IDNO) != NULL || GetDlgItem(box, IDCANCEL) != NULL;
+}
+
+// Why the driver stopped, and every box and window it saw (each once, with a count).
+::testing::AssertionResult GaveUp(const UninstallRun& run, const std::string& why)
+{
+    std::vector<std::pair<std::string, int>> seen;
+    for (const UninstallerBox& box : run.boxes)
+    {
+        std::string line = "box \"" + driver::Narrow(box.view.caption) + "\": \"" +
+                           driver::Narrow(box.view.text) + "\"";
+        auto same =
+            std::find_if(seen.begin(), seen.end(),
+                         [&](const std::pair<std::string, int>& s) { return s.first == line; });
+        if (same == seen.end())
+            seen.push_back(std::make_pair(line, 1));
+        else
+            ++same->second;
+    }
+    for (const std::string& other : run.otherWindows)
+        seen.push_back(std::make_pair("window " + other, 1));
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << "gave up: " << why << "; it saw ";
+    if (seen.empty())
+        failure << "no window at all";
+    for (size_t i = 0; i < seen.size(); ++i)
+    {
+        failure << (i == 0 ? "" : ", ") << seen[i].first;
+        if (seen[i].second > 1)
+            failure << " (" << seen[i].second << " times)";
+    }
+    return failure;
+}
+
+// Answers the boxes until the removal's last one; `confirmed` when one that asked
+// was answered.
 ::testing::AssertionResult AnswerBoxes(UninstallRun& run, const std::wstring& shots,
                                        std::string& report, bool& confirmed)
 {
     confirmed = false;
+    DWORD start = GetTickCount();
     for (int n = 1;; ++n)
     {
+        if (n > BoxLimit)
+            return GaveUp(run, "it answered " + std::to_string(BoxLimit) +
+                                   " boxes and more kept coming");
+        DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= RemovalCeiling)
+            return GaveUp(run, "the removal took longer than " +
+                                   std::to_string(RemovalCeiling / 1000) + " s");
         UninstallerBox box;
-        ::testing::AssertionResult step = run.WaitForBox(box);
+        ::testing::AssertionResult step =
+            run.WaitForAnyBox(box, std::min(StartCeiling, RemovalCeiling - elapsed));
         if (!step)
-            return step;
-        bool question = GetDlgItem(box.window, IDYES) != NULL;
-        int button = question ? IDYES : IDOK;
-        if (GetDlgItem(box.window, button) == NULL)
-            return ::testing::AssertionFailure()
-                   << "a box with neither Yes nor OK: \"" << driver::Narrow(box.view.text) << "\"";
-        const wchar_t* role = question ? L"question" : confirmed ? L"result" : L"refusal";
+            return GaveUp(run, n == 1 ? "no box appeared" : "no further box appeared");
+        int button = GoOnButton(box.window);
+        if (button == 0)
+            return GaveUp(run, "a box with no button to go on");
+        bool asks = Asks(box.window, button);
+        const wchar_t* role = asks ? L"question" : confirmed ? L"result" : L"refusal";
         std::wstring name = std::to_wstring(n) + L"-" + role;
         step = RequestPhoto(box.window, shots, name);
         if (!step)
             return step;
-        report += "Box " + std::to_string(n) + " (" + box.icon + "), answered " +
-                  ButtonName(button) + ":\n" + Indented(box.view.text);
+        std::string whose = box.view.caption == expected::UninstallerCaption
+                                ? ""
+                                : " \"" + driver::Narrow(box.view.caption) + "\"";
+        report += "Box " + std::to_string(n) + " (" + box.icon + ")" + whose + ", answered " +
+                  ButtonName(box.window, button) + ":\n" + Indented(box.view.text);
         step = run.Answer(box, button);
         if (!step)
             return step;
-        if (question)
+        if (asks)
         {
             confirmed = true;
             continue;
@@ -221,9 +322,11 @@ int wmain(int argc, wchar_t** argv)
                 walk = AnswerBoxes(run, argv[1], report, confirmed);
             for (const std::string& other : run.otherWindows)
                 report += "Another window appeared: " + other + "\n";
-            if (!run.boxes.empty())
+            // After giving up the boxes' processes still wait: they are ended below.
+            if (walk && !run.boxes.empty())
                 report += ExitLine("The uninstaller", run.ExitCodeOf(run.boxes.back()));
-            report += ExitLine("Wine's uninstaller", run.ExitCode());
+            if (walk)
+                report += ExitLine("Wine's uninstaller", run.ExitCode());
         }
         if (!walk)
             report += std::string("The removal stopped: ") + walk.message() + "\n";

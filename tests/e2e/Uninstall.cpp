@@ -144,8 +144,19 @@ UninstallRun::~UninstallRun()
 
 ::testing::AssertionResult UninstallRun::WaitForBox(UninstallerBox& box)
 {
+    return FindBox(box, false, StartCeiling);
+}
+
+::testing::AssertionResult UninstallRun::WaitForAnyBox(UninstallerBox& box, DWORD milliseconds)
+{
+    return FindBox(box, true, milliseconds);
+}
+
+::testing::AssertionResult UninstallRun::FindBox(UninstallerBox& box, bool anyCaption,
+                                                 DWORD milliseconds)
+{
     DWORD start = GetTickCount();
-    while (GetTickCount() - start < StartCeiling)
+    while (GetTickCount() - start < milliseconds)
     {
         for (HWND window : VisibleWindows())
         {
@@ -155,7 +166,8 @@ UninstallRun::~UninstallRun()
             DWORD processId = 0;
             GetWindowThreadProcessId(window, &processId);
             std::wstring caption = driver::WindowText(window);
-            if (ClassOf(window) != L"#32770" || caption != expected::UninstallerCaption)
+            if (ClassOf(window) != L"#32770" ||
+                (!anyCaption && caption != expected::UninstallerCaption))
             {
                 otherWindows.push_back("\"" + driver::Narrow(ClassOf(window)) + "\" \"" +
                                        driver::Narrow(caption) + "\" of process " +
@@ -165,7 +177,9 @@ UninstallRun::~UninstallRun()
             box = UninstallerBox();
             box.window = window;
             box.processId = processId;
-            box.process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId);
+            // The right to end it too: a run that stops must not leave it waiting.
+            box.process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE,
+                                      FALSE, processId);
             driver::Settle(window, StepCeiling);
             box.view = driver::ReadMessageBox(window);
             box.hasOwner = GetWindow(window, GW_OWNER) != NULL;
@@ -175,7 +189,8 @@ UninstallRun::~UninstallRun()
         }
         Sleep(5);
     }
-    return ::testing::AssertionFailure() << "no box of the uninstaller appeared";
+    return ::testing::AssertionFailure()
+           << (anyCaption ? "no box appeared" : "no box of the uninstaller appeared");
 }
 
 ::testing::AssertionResult UninstallRun::Answer(UninstallerBox& box, int button)

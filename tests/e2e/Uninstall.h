@@ -73,6 +73,9 @@ class UninstallRun
     // The next box with the uninstaller's caption that was not seen before. Every
     // other new visible window meanwhile is noted in `otherWindows`.
     ::testing::AssertionResult WaitForBox(UninstallerBox& box);
+    // The next new dialog box of any process and any caption (a publisher's own
+    // uninstaller shows boxes of its own), within `milliseconds`.
+    ::testing::AssertionResult WaitForAnyBox(UninstallerBox& box, DWORD milliseconds);
     // Clicks the box's button (IDYES, IDNO, IDOK) and waits until the box is gone.
     ::testing::AssertionResult Answer(UninstallerBox& box, int button);
     // Exit code of the process that showed the box; -1 when it does not end in time.
@@ -85,6 +88,7 @@ class UninstallRun
     std::vector<UninstallerBox> boxes;
 
   private:
+    ::testing::AssertionResult FindBox(UninstallerBox& box, bool anyCaption, DWORD milliseconds);
     std::vector<HWND> known;
 };
 

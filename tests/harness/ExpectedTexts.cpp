@@ -57,9 +57,9 @@ extern const UninstallerTexts EnglishUninstallerTexts = {
     L"Corvane " CORVANE_VERSION_TAG_W L" could not be removed completely. These items are left:",
 };
 extern const UninstallerTexts JapaneseUninstallerTexts = {
-    L"Corvane " CORVANE_VERSION_TAG_W L" をコンピューターから削除しますか？",
-    L"Corvane " CORVANE_VERSION_TAG_W L" はコンピューターから削除されました。",
-    L"Corvane " CORVANE_VERSION_TAG_W L" はコンピューターから削除されました。次の項目は Windows "
+    L"Corvane " CORVANE_VERSION_TAG_W L" をコンピュータから削除しますか？",
+    L"Corvane " CORVANE_VERSION_TAG_W L" はコンピュータから削除されました。",
+    L"Corvane " CORVANE_VERSION_TAG_W L" はコンピュータから削除されました。次の項目は Windows "
     L"の再起動時に削除されます:",
     L"Corvane が実行中です。終了してから、もう一度お試しください。",
     L"このアンインストーラーは、このインストールのものではないコマンドラインで起動されました。"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # How run-wine.sh reports the end of a program, with stand-ins for wine and
 # wineserver: a crash after every test passed is told apart from a failed test and
-# from a crash amid the tests, and none of them passes.
+# from a crash amid the tests, and none of them passes. And, run as root, that an
+# unprivileged run reaches a program and its inputs in a folder only root may enter
+# (a checkout in root's home).
 #   check-run-wine.sh HARNESS-FOLDER
 set -uo pipefail
 harness=$1
@@ -10,8 +12,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin" "$work/template"
 echo "stand-in" >"$work/template/.corvane-template"
 printf '#!/bin/sh\nexit 0\n' >"$work/bin/wineserver"
-# The stand-in for wine runs the "program" it is given: a shell snippet.
-printf '#!/bin/bash\neval "$1"\n' >"$work/bin/wine"
+# The stand-in for wine runs the "program" it is given: a shell snippet, or a file
+# that holds one.
+printf '#!/bin/bash\nif [ -f "$1" ]; then eval "$(cat "$1")"; else eval "$1"; fi\n' >"$work/bin/wine"
 chmod +x "$work/bin/wine" "$work/bin/wineserver"
 
 fail=0
@@ -37,4 +40,23 @@ check "a failed test keeps its exit code and gets no crash note" '[ $status -eq 
 
 run 'echo "[  PASSED  ] 3 tests."; exit 0'
 check "a passing program passes, its output shown" '[ $status -eq 0 ] && grep -qF "[  PASSED  ] 3 tests." <<<"$output"'
+if [ "$(id -u)" -eq 0 ] && id corvanetest >/dev/null 2>&1; then
+  chmod 755 "$work" "$work/bin" "$work/template"
+  private="$work/home-of-root"
+  mkdir -p "$private/build/inputs"
+  chmod 700 "$private"
+  echo "what the test reads" >"$private/build/inputs/input.txt"
+  echo 'echo "user $(id -un)"; cat "$CORVANE_CHECK_INPUTS/input.txt"; cat "$CORVANE_CHECK_FILE"' \
+    >"$private/build/program.exe"
+  output=$(CORVANE_CHECK_INPUTS="$private/build/inputs" CORVANE_CHECK_FILE="$private/build/inputs/input.txt" \
+    PATH="$work/bin:$PATH" bash "$harness/run-wine.sh" --template "$work/template" --unprivileged \
+    -- "$private/build/program.exe" 2>&1)
+  status=$?
+  check "unprivileged, a program in a folder of root's only runs" '[ $status -eq 0 ] && grep -qx "user corvanetest" <<<"$output"'
+  check "and reads the folder and the file its settings name" \
+    '[ "$(grep -cx "what the test reads" <<<"$output")" -eq 2 ]'
+  [ $status -eq 0 ] || echo "$output"
+else
+  echo "not run as root with the user corvanetest: the unprivileged run is not checked"
+fi
 exit $fail

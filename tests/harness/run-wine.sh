@@ -83,6 +83,22 @@ output="$work/output.txt"
 if [ "$unprivileged" = 1 ]; then
   # Wine run as root may write into read-only files; some tests need a real user.
   id corvanetest >/dev/null 2>&1 || { echo "run-wine.sh: no user corvanetest (run the bootstrap)" >&2; exit 2; }
+  # That user may not enter the build's folders (a checkout in root's home is mode
+  # 700): the program, and every file or folder a CORVANE_* setting names, are
+  # copied into the run's own folder, and the settings name the copies.
+  mkdir -p "$work/inputs"
+  if [ -f "$1" ]; then
+    cp -p "$1" "$work/inputs/"
+    set -- "$work/inputs/$(basename "$1")" "${@:2}"
+  fi
+  for i in "${!environment[@]}"; do
+    name=${environment[$i]%%=*} value=${environment[$i]#*=}
+    case "$name" in CORVANE_TEST_WORK) continue ;; CORVANE_*) ;; *) continue ;; esac
+    case "$value" in /*) [ -e "$value" ] || continue ;; *) continue ;; esac
+    mkdir -p "$work/inputs/$name"
+    cp -a "$value" "$work/inputs/$name/" || exit 2
+    environment[$i]="$name=$work/inputs/$name/$(basename "$value")"
+  done
   find "$work" ! -type l \( -type d -o -links 1 \) -exec chown corvanetest:corvanetest {} +
   env -i PATH="$PATH" "${environment[@]}" setpriv --reuid=corvanetest --regid=corvanetest --clear-groups \
     wine "$@" 2>&1 | tee "$output"

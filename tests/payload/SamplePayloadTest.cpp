@@ -78,6 +78,7 @@ struct RtfCase
     const wchar_t* file;
     const wchar_t* title; // the first paragraph, set in bold
     const wchar_t* phrase;
+    bool japaneseSpacing; // no blank beside a Latin word, where the view would break the line
 };
 
 TEST(SamplePayload, TheDocumentsReadAsFormattedText)
@@ -85,10 +86,10 @@ TEST(SamplePayload, TheDocumentsReadAsFormattedText)
     HMODULE library = LoadLibraryW(L"riched20.dll");
     ASSERT_NE(nullptr, library);
     const RtfCase cases[] = {
-        {L"en\\License.rtf", L"Corvane Software License Agreement", L"I agree"},
-        {L"en\\Readme.rtf", L"Corvane Ver.1.0.0 Readme", L"Corvane.chm"},
-        {L"ja\\License.rtf", L"Corvane ソフトウェア使用許諾契約書", L"「同意する」"},
-        {L"ja\\Readme.rtf", L"Corvane Ver.1.0.0 お読みください", L"ありがとうございます"},
+        {L"en\\License.rtf", L"Corvane Software License Agreement", L"I agree", false},
+        {L"en\\Readme.rtf", L"Corvane Ver.1.0.0 Readme", L"Corvane.chm", false},
+        {L"ja\\License.rtf", L"Corvaneソフトウェア使用許諾契約書", L"「同意する」", true},
+        {L"ja\\Readme.rtf", L"Corvane Ver.1.0.0 お読みください", L"ありがとうございます", false},
     };
     for (const RtfCase& c : cases)
     {
@@ -103,6 +104,16 @@ TEST(SamplePayload, TheDocumentsReadAsFormattedText)
         EXPECT_EQ(std::wstring::npos, text.find(L"\\rtf")) << driver::Narrow(c.file);
         EXPECT_EQ(0u, text.find(c.title)) << driver::Narrow(c.file);
         EXPECT_NE(std::wstring::npos, text.find(c.phrase)) << driver::Narrow(c.file);
+        for (size_t i = 1; c.japaneseSpacing && i + 1 < text.size(); ++i)
+        {
+            // "1. " opens a numbered clause; a blank between a Latin and a Japanese
+            // character is what must not be there.
+            bool latinBefore = text[i - 1] < 0x80 && iswalpha(text[i - 1]);
+            bool latinAfter = text[i + 1] < 0x80 && iswalpha(text[i + 1]);
+            EXPECT_FALSE(text[i] == L' ' && ((latinBefore && text[i + 1] >= 0x3000) ||
+                                             (latinAfter && text[i - 1] >= 0x3000)))
+                << driver::Narrow(c.file) << ": a blank at " << i;
+        }
 
         CHARFORMAT2W format;
         ZeroMemory(&format, sizeof(format));
