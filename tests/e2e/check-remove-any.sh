@@ -13,8 +13,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-remove-any.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp -a "$template" "$work/prefix"
 mkdir -p "$work/home" "$work/tree"
-# A tree that holds only its setup, as a publisher's tree built without the tests.
-cp "$build/Corvane_Setup.exe" "$work/tree/"
+# A tree that holds only its setup and the identity it was configured with, as a
+# publisher's tree built without the tests.
+cp "$build/Corvane_Setup.exe" "$build/identity.env" "$work/tree/"
 run() { env -u DISPLAY HOME="$work/home" LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 bash "$@" 2>&1; }
 
 fail=0
