@@ -183,13 +183,13 @@ TEST_F(DecodeFile, TheTemporaryFileNeverDependsOnTemp)
     }
 }
 
-TEST_F(DecodeFile, AFailedCopyBackLeavesTheSourceAndDeletesTheTemporaryFile)
+TEST_F(DecodeFile, AFailedReplacementLeavesTheSourceAndDeletesTheTemporaryFile)
 {
     std::string stream = fixture::EncodeAlone(fixture::SampleData(5000, 6));
     std::wstring source = folder + L"\\held.lzma";
     ASSERT_TRUE(driver::WriteWholeFile(source, stream));
     // A reader elsewhere that shares reading only: the decoder may read the source,
-    // but the copy back cannot write it.
+    // but the decoded file cannot take its place.
     HANDLE holder = CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, holder);

@@ -8,6 +8,9 @@
 
 #include <aclapi.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "ApiHook.h"
 #include "Descriptors.h"
 #include "FolderWatch.h"
@@ -35,12 +38,30 @@ decltype(&CreateFileW) originalCreateFileW = NULL;
 decltype(&CreateDirectoryW) originalCreateDirectoryW = NULL;
 decltype(&GetTempFileNameW) originalGetTempFileNameW = NULL;
 
+// The identity (volume and file index) of every decoder's file ("CVN…") created new.
+std::vector<std::pair<DWORD, ULONGLONG>> createdNew;
+
+std::pair<DWORD, ULONGLONG> Identity(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info))
+        return {0, 0};
+    return {info.dwVolumeSerialNumber,
+            (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 HANDLE WINAPI WatchCreateFileW(LPCWSTR path, DWORD access, DWORD share,
                                LPSECURITY_ATTRIBUTES attributes, DWORD disposition, DWORD flags,
                                HANDLE templateFile)
 {
     creations.push_back({path, disposition, ReadDescriptor(attributes)});
-    return originalCreateFileW(path, access, share, attributes, disposition, flags, templateFile);
+    HANDLE file =
+        originalCreateFileW(path, access, share, attributes, disposition, flags, templateFile);
+    const wchar_t* name = wcsrchr(path, L'\\');
+    if (file != INVALID_HANDLE_VALUE && disposition == CREATE_NEW && name != NULL &&
+        wcsncmp(name + 1, L"CVN", 3) == 0)
+        createdNew.push_back(Identity(file));
+    return file;
 }
 
 BOOL WINAPI WatchCreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES attributes)
@@ -64,6 +85,7 @@ class Protection : public ::testing::Test
         temp = testfiles::NewFolder(L"temp");
         testfiles::SetTempFolder(temp);
         creations.clear();
+        createdNew.clear();
         tempNameNumbers.clear();
         originalCreateFileW = reinterpret_cast<decltype(&CreateFileW)>(
             HookImport("kernel32.dll", "CreateFileW", reinterpret_cast<void*>(WatchCreateFileW)));
@@ -181,6 +203,28 @@ TEST_F(Protection, EveryExtractedFileIsCreatedNewAndProtected)
         EXPECT_EQ(static_cast<DWORD>(CREATE_NEW), first->disposition) << driver::Narrow(path);
         ExpectProtected(first->descriptor, false);
     }
+    RemoveWorkFolder();
+}
+
+TEST_F(Protection, EveryDecodedItemIsAFileCreatedNewAndProtected)
+{
+    // Decoded items are the decoder's protected files themselves, put in place, never
+    // their bytes copied into another file.
+    ASSERT_NE(0, ProcessRunsElevated());
+    ASSERT_EQ(1, ExtractPayload());
+    for (int i = 0; PayloadFileNames[i] != NULL; ++i)
+    {
+        std::wstring path = std::wstring(WorkFolder) + L"\\" + PayloadFileNames[i];
+        HANDLE file = originalCreateFileW(path.c_str(), 0, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file) << driver::Narrow(path);
+        std::pair<DWORD, ULONGLONG> identity = Identity(file);
+        CloseHandle(file);
+        EXPECT_NE(createdNew.end(), std::find(createdNew.begin(), createdNew.end(), identity))
+            << driver::Narrow(path);
+    }
+    // And what was made new stands under the items' names, not left beside them.
+    EXPECT_TRUE(testfiles::EntriesWithPrefix(WorkFolder, L"CVN").empty());
     RemoveWorkFolder();
 }
 
