@@ -97,24 +97,33 @@ struct RenameRequest
     wchar_t fileName[PATH_CHARS + 8];
 };
 
-// Gives the file behind `file` (opened with DELETE access) the name `path`, a path
-// on a drive, replacing what stands there: the file renamed is the one written,
-// whatever happened to its old name meanwhile.
+// The system's own form of a full path: "\??\C:\..." or "\??\UNC\server\share\...".
+int SystemPathOf(const wchar_t* path, wchar_t* out, size_t count)
+{
+    wchar_t full[PATH_CHARS];
+    DWORD length = GetFullPathNameW(path, PATH_CHARS, full, NULL);
+    if (length < 3 || length >= PATH_CHARS)
+        return 0;
+    if (full[0] == L'\\' && full[1] == L'\\' && full[2] == L'?' && full[3] == L'\\')
+        return CopyBounded(out, count, L"\\??\\") && AppendBounded(out, count, full + 4);
+    if (full[0] == L'\\' && full[1] == L'\\')
+        return CopyBounded(out, count, L"\\??\\UNC\\") && AppendBounded(out, count, full + 2);
+    return full[1] == L':' && full[2] == L'\\' && CopyBounded(out, count, L"\\??\\") &&
+           AppendBounded(out, count, full);
+}
+
+// Gives the file behind `file` (opened with DELETE access) the name `path`, replacing
+// what stands there: the file renamed is the one written, whatever happened to its old
+// name meanwhile.
 int RenameThroughHandle(HANDLE file, const wchar_t* path)
 {
     NtSetInformationFileProc setInformation = reinterpret_cast<NtSetInformationFileProc>(
         reinterpret_cast<void*>(SystemProcedure(L"ntdll.dll", "NtSetInformationFile")));
-    wchar_t full[PATH_CHARS];
-    DWORD length = GetFullPathNameW(path, PATH_CHARS, full, NULL);
-    if (setInformation == NULL || length < 3 || length >= PATH_CHARS || full[1] != L':' ||
-        full[2] != L'\\')
-        return 0;
     RenameRequest request;
     ZeroMemory(&request, sizeof(request));
-    request.replaceIfExists = TRUE;
-    if (!CopyBounded(request.fileName, PATH_CHARS + 8, L"\\??\\") ||
-        !AppendBounded(request.fileName, PATH_CHARS + 8, full))
+    if (setInformation == NULL || !SystemPathOf(path, request.fileName, PATH_CHARS + 8))
         return 0;
+    request.replaceIfExists = TRUE;
     request.fileNameLength = (ULONG)(wcslen(request.fileName) * sizeof(wchar_t));
     ULONG_PTR io[2] = {0, 0}; // IO_STATUS_BLOCK
     return setInformation(file, io, &request, sizeof(request), FileRenameInformationClass) >= 0;

@@ -115,6 +115,26 @@ TEST_F(DecodeFile, SamePathInAnotherAsciiCaseIsTheSamePath)
     EXPECT_TRUE(TempFiles().empty());
 }
 
+TEST_F(DecodeFile, SamePathInAnyOfItsSpellingsIsReplacedInPlace)
+{
+    // The decoded file takes the item's name in the system's own form of the path.
+    std::string data = fixture::SampleData(40000, 8);
+    const std::wstring spellings[] = {
+        folder + L"\\plain.lzma",
+        L"\\\\?\\" + folder + L"\\prefixed.lzma",
+        folder + L"\\.\\dotted.lzma",
+    };
+    for (const std::wstring& path : spellings)
+    {
+        ASSERT_TRUE(driver::WriteWholeFile(path, fixture::EncodeAlone(data)))
+            << driver::Narrow(path);
+        EXPECT_NE(0, DecodeFileInPlace(path.c_str(), path.c_str())) << driver::Narrow(path);
+        EXPECT_TRUE(ReadBytes(path) == data) << driver::Narrow(path);
+        EXPECT_TRUE(TempFiles().empty()) << driver::Narrow(path);
+    }
+    EXPECT_EQ(3u, driver::ListFolder(folder).size());
+}
+
 TEST_F(DecodeFile, DifferentPathsLeaveTheSourceAndReplaceTheDestination)
 {
     int index = 0;
