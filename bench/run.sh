@@ -2,18 +2,21 @@
 # Measures Corvane_Setup.exe beside an NSIS installer of the same payload, run both
 # silently (/S) and through its pages, under Wine in a warm prefix, and prints a
 # table of medians and ratios.
-#   bash bench/run.sh [--runs N] [--commit-runs N] [--scales "1 100"]
+#   bash bench/run.sh [--runs N] [--commit-runs N] [--scales "1 100"] [--compare TREE]
 # Everything it builds lands in build-bench/ (payloads, setups, NSIS installers,
 # the prefix); a later run reuses what is still current. It asserts nothing.
+# --compare TREE also builds the setup of another checkout (an older commit, say)
+# from the same payload and times it in turn with the others, beside the same floor.
 set -euo pipefail
 
-runs=5 commit_runs=3 scales="1 100"
+runs=5 commit_runs=3 scales="1 100" compare=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --commit-runs) commit_runs=$2; shift 2 ;;
     --scales) scales=$2; shift 2 ;;
-    -h|--help) sed -n '2,7p' "$0"; exit 0 ;;
+    --compare) compare=$(cd "$2" && pwd); shift 2 ;;
+    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -32,20 +35,42 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 # ---- tools that run under Wine --------------------------------------------------------------
 cc=i686-w64-mingw32-gcc
+# The LZMA SDK's C folder, found as the build finds it (cmake/LzmaSdk.cmake): the
+# CORVANE_LZMA_SDK_DIR setting, else Debian 12's lzma-dev, else the 7zip sources that
+# scripts/bootstrap.sh unpacks on Debian 13.
+sdk=${CORVANE_LZMA_SDK_DIR:-}
+if [ -z "$sdk" ]; then
+  for candidate in /usr/include/lzma /var/cache/corvane/lzma-sdk; do
+    if [ -f "$candidate/LzmaDec.c" ]; then sdk=$candidate; break; fi
+  done
+fi
+if [ ! -f "$sdk/LzmaDec.c" ]; then
+  say "no LzmaDec.c in '${sdk}' (looked in /usr/include/lzma or /var/cache/corvane/lzma-sdk):" \
+    "run scripts/bootstrap.sh as root, or set CORVANE_LZMA_SDK_DIR to the LZMA SDK's C folder"
+  exit 1
+fi
 say "building the driver and the decode floor"
 $cc -O2 -municode -Wall -o "$out/tools/benchdrv.exe" "$bench/driver/benchdrv.c" \
   "$bench/driver/memory.c" "$bench/driver/probe.c" -lpsapi -lntdll
 # The commit probe, loaded into the measured program in the memory pass: no C runtime.
 $cc -O2 -Wall -shared -nostdlib -fno-builtin -fno-tree-loop-distribute-patterns \
   -o "$out/tools/commitpeak.dll" "$bench/driver/commitpeak.c" -lkernel32 -Wl,-e,_DllMain@12
-$cc -O2 -municode -Wall -I/usr/include/lzma -o "$out/tools/floor.exe" "$bench/driver/floor.c" \
-  /usr/include/lzma/LzmaDec.c
+# Single-threaded under both SDK releases' names, as the build compiles it.
+$cc -O2 -municode -Wall -D_7ZIP_ST -DZ7_ST -I"$root/src" -idirafter "$sdk" -o "$out/tools/floor.exe" \
+  "$bench/driver/floor.c" "$sdk/LzmaDec.c"
 
 # ---- payloads, setups and NSIS installers, one set per scale -------------------------------
 generator_stamp=$( (cat "$bench/gen_payload.py"; $cc --version | head -1) | sha1sum | cut -c1-12)
 echo "License." >"$out/empty-license.txt"
 makensis -V1 -DEMPTY -DLICENSE="$out/empty-license.txt" -DOUTFILE="$out/nsis-empty.exe" \
   "$bench/nsis/corvane.nsi"
+
+build_setup() {
+  local tree=$1 build=$2 payload=$3
+  cmake -S "$tree" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/toolchain-mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCORVANE_PAYLOAD_DIR="$payload" -DCORVANE_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build" -j $jobs --target Corvane_Setup >/dev/null
+}
 
 for s in $scales; do
   payload="$out/payload-s$s"
@@ -58,10 +83,12 @@ for s in $scales; do
 
   say "building Corvane_Setup.exe at scale $s"
   build="$out/setup-s$s"
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCORVANE_PAYLOAD_DIR="$payload" -DCORVANE_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" -j $jobs --target Corvane_Setup >/dev/null
+  build_setup "$root" "$build" "$payload"
   setup="$build/Corvane_Setup.exe"
+  if [ -n "$compare" ]; then
+    say "building the compared tree's Corvane_Setup.exe at scale $s"
+    build_setup "$compare" "$out/compare-s$s" "$payload"
+  fi
 
   nsis_stamp=$( (cat "$payload/.stamp" "$bench/nsis/corvane.nsi"; makensis -VERSION) | sha1sum | cut -c1-12)
   if [ "$(cat "$out/nsis-s$s.stamp" 2>/dev/null)" != "$nsis_stamp" ]; then
@@ -131,6 +158,7 @@ measure() {
   local what=$1 s=$2 file=$3 mode=${4:-}
   case "$what" in
     setup) wine "$drv" $mode setup "$(winpath "$out/setup-s$s/Corvane_Setup.exe")" >"$file" || true ;;
+    compare) wine "$drv" $mode setup "$(winpath "$out/compare-s$s/Corvane_Setup.exe")" >"$file" || true ;;
     nsis) wine "$drv" $mode exe "$(winpath "$out/nsis-s$s.exe")" /S >"$file" || true ;;
     nsiswiz) wine "$drv" $mode nsis "$(winpath "$out/nsis-s$s.exe")" >"$file" || true ;;
     floor) wine "$drv" $mode exe "$(winpath "$out/tools/floor.exe")" $(floor_args "$s") >"$file" || true ;;
@@ -142,6 +170,7 @@ measure() {
 
 # setup: its wizard; nsis: NSIS silent (/S); nsiswiz: NSIS through its pages; floor: decoding.
 programs="setup nsis nsiswiz floor"
+[ -z "$compare" ] || programs="setup compare nsis nsiswiz floor"
 say "warm-up"
 for s in $scales; do
   for what in $programs; do measure $what "$s" "$results/warmup-$what-s$s.txt"; done
@@ -172,6 +201,7 @@ wine "$drv" clean >/dev/null 2>&1
   echo "nsis $(makensis -VERSION)"
   echo "compiler $($cc --version | head -1)"
   echo "commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+  [ -z "$compare" ] || echo "compare_commit $(git -C "$compare" rev-parse --short HEAD 2>/dev/null || echo unknown)"
   echo "date $(date -u '+%Y-%m-%d %H:%M UTC')"
   echo "elapsed_s $SECONDS"
 } >"$results/machine.txt"

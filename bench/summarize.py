@@ -14,7 +14,7 @@ import statistics
 import sys
 
 KIB, MIB = 1024.0, 1024.0 * 1024.0
-PROGRAMS = ("setup", "nsis", "nsiswiz", "floor")
+PROGRAMS = ("setup", "nsis", "nsiswiz", "floor", "compare")
 PEERS = {"nsis": "NSIS /S", "nsiswiz": "NSIS wizard"}
 
 
@@ -96,6 +96,7 @@ def main(argv):
     sizes = {s: read_figures(os.path.join(results, "sizes-s%s.txt" % s)) for s in scales}
     runs = {(w, s): runs_of(results, "%s-s%s" % (w, s)) for w in PROGRAMS for s in scales}
     probed = {(w, s): runs_of(results, "commit-%s-s%s" % (w, s)) for w in PROGRAMS[:3] for s in scales}
+    compared = machine.get("compare_commit")
 
     row("payload (decoded, 10 files)", "files", "", lambda s: (
         "%.0f KiB" % (sizes[s]["payload_bytes"] / KIB), "same files", ""))
@@ -122,6 +123,18 @@ def main(argv):
         ms(median_of(runs["floor", s], "start_to_exit_ms")) + " (decode floor)",
         ratio(paired_ratio(runs["setup", s], "start_to_wizard_ms",
                            runs["floor", s], "start_to_exit_ms"))))
+    # run.sh --compare: the other tree's setup, timed in turn with this one.
+    if compared is not None:
+        row("start to wizard shown, setup of %s" % compared, "decode floor", "", lambda s: (
+            ms(median_of(runs["compare", s], "start_to_wizard_ms")),
+            ms(median_of(runs["floor", s], "start_to_exit_ms")) + " (decode floor)",
+            ratio(paired_ratio(runs["compare", s], "start_to_wizard_ms",
+                               runs["floor", s], "start_to_exit_ms"))))
+        row("start to wizard shown, this setup beside that of %s" % compared, "compared setup", "",
+            lambda s: (ms(median_of(runs["setup", s], "start_to_wizard_ms")),
+                       ms(median_of(runs["compare", s], "start_to_wizard_ms")) + " (%s)" % compared,
+                       ratio(paired_ratio(runs["setup", s], "start_to_wizard_ms",
+                                          runs["compare", s], "start_to_wizard_ms"))))
 
     def beside_wizard(key, show=ms):
         return lambda s: (show(median_of(runs["setup", s], key)),

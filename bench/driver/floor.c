@@ -9,14 +9,15 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "LzmaDec.h"
+/* LzmaDec.h, with the callbacks' signatures of whichever SDK release is found. */
+#include "payload/LzmaSdk.h"
 
-static void* AllocBytes(void* p, size_t size)
+static void* AllocBytes(LzmaAllocSelf p, size_t size)
 {
     (void)p;
     return size ? malloc(size) : NULL;
 }
-static void FreeBytes(void* p, void* address)
+static void FreeBytes(LzmaAllocSelf p, void* address)
 {
     (void)p;
     free(address);

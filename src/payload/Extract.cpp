@@ -1,8 +1,6 @@
 // src/payload/Extract.cpp: the work folder, ExtractModule, ExtractPayload, RemoveWorkFolder.
 #include "payload/Payload.h"
 
-#include <stdio.h>
-
 #include "common/Common.h"
 #include "startup/SetupState.h"
 
@@ -40,17 +38,18 @@ int ExtractPayload()
 {
     if (!CreateWorkFolder())
         return 0;
-    for (int i = 0; PayloadFileNames[i] != NULL; ++i)
+    int extracted = 1;
+    for (int i = 0; extracted && PayloadFileNames[i] != NULL; ++i)
     {
-        if (!ExtractModule(PayloadFileNames[i], PayloadResourceNames[i]))
-            return 0;
         wchar_t path[PATH_CHARS];
-        if (!JoinPath(path, PATH_CHARS, WorkFolder, PayloadFileNames[i]))
-            return 0;
-        if (!DecodeFileInPlace(path, path))
-            return 0;
+        extracted = ExtractModule(PayloadFileNames[i], PayloadResourceNames[i]) &&
+                    JoinPath(path, PATH_CHARS, WorkFolder, PayloadFileNames[i]) &&
+                    DecodeFileInPlace(path, path);
     }
-    return 1;
+    // What a failed run made goes with it: nothing of it stays in the shared Temp.
+    if (!extracted)
+        RemoveWorkFolder();
+    return extracted;
 }
 
 static int ModulePath(wchar_t* path, const wchar_t* fileName)
@@ -62,6 +61,33 @@ static int ModulePath(wchar_t* path, const wchar_t* fileName)
     return JoinPath(path, PATH_CHARS, WorkFolder, fileName);
 }
 
+// Writes the bytes to a file this call creates new, with the given protection: a
+// file that already stands there, planted or not, is never taken over.
+static int WriteNewFile(const wchar_t* path, const BYTE* bytes, DWORD size,
+                        SECURITY_ATTRIBUTES* protection)
+{
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, protection, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    // Straight from the loaded image to the file.
+    DWORD done = 0;
+    while (done < size)
+    {
+        DWORD put = 0;
+        if (!WriteFile(file, bytes + done, size - done, &put, NULL) || put == 0)
+            break;
+        done += put;
+    }
+    int closed = CloseHandle(file) != 0;
+    if (done != size || !closed)
+    {
+        DeleteFileW(path);
+        return 0;
+    }
+    return 1;
+}
+
 int ExtractModule(const wchar_t* fileName, const wchar_t* resourceName)
 {
     HRSRC resource = FindResourceW(NULL, resourceName, L"MODULE");
@@ -71,27 +97,22 @@ int ExtractModule(const wchar_t* fileName, const wchar_t* resourceName)
     if (size == 0)
         return 0; // an empty resource counts as missing
     HGLOBAL loaded = LoadResource(NULL, resource);
-    const void* bytes = loaded != NULL ? LockResource(loaded) : NULL;
+    const BYTE* bytes = loaded != NULL ? static_cast<const BYTE*>(LockResource(loaded)) : NULL;
     if (bytes == NULL)
         return 0;
 
     wchar_t path[PATH_CHARS];
     if (!ModulePath(path, fileName))
         return 0;
-    FILE* file = _wfopen(path, L"wb");
-    if (file == NULL)
+    // Elevated: owner Administrators, and only Administrators and SYSTEM write, from
+    // the creating call on; the folder's pin alone would stop renames, not writes.
+    SECURITY_ATTRIBUTES storage;
+    SECURITY_ATTRIBUTES* protection = NULL;
+    if (!AcquireProtection(0, &storage, &protection))
         return 0;
-    // Unbuffered: the one fwrite goes straight from the loaded image to the file,
-    // and a failing write shows in its result, not only at fclose.
-    setvbuf(file, NULL, _IONBF, 0);
-    size_t written = fwrite(bytes, size, 1, file);
-    int closed = fclose(file) == 0;
-    if (written != 1 || !closed)
-    {
-        DeleteFileW(path);
-        return 0;
-    }
-    return 1;
+    int written = WriteNewFile(path, bytes, size, protection);
+    ReleaseProtection(&storage);
+    return written;
 }
 
 void RemoveWorkFolder()

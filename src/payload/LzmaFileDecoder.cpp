@@ -73,8 +73,8 @@ HANDLE CreateProtectedTempFile(const wchar_t* folder, SECURITY_ATTRIBUTES* prote
             continue; // 0 would have the system create the file unprotected
         if (GetTempFileNameW(folder, L"CVN", unique, DecodeTempName) == 0)
             break;
-        HANDLE file = CreateFileW(DecodeTempName, GENERIC_WRITE, FILE_SHARE_READ, protection,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+        HANDLE file = CreateFileW(DecodeTempName, GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                  protection, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
         if (file != INVALID_HANDLE_VALUE)
             return file;
         DWORD error = GetLastError();
@@ -83,6 +83,50 @@ HANDLE CreateProtectedTempFile(const wchar_t* folder, SECURITY_ATTRIBUTES* prote
     }
     DecodeTempName[0] = L'\0';
     return INVALID_HANDLE_VALUE;
+}
+
+typedef LONG(WINAPI* NtSetInformationFileProc)(HANDLE, void*, void*, ULONG, int);
+const int FileRenameInformationClass = 10;
+
+// FILE_RENAME_INFORMATION with room for a full path in the system's own form.
+struct RenameRequest
+{
+    BOOLEAN replaceIfExists;
+    HANDLE rootDirectory;
+    ULONG fileNameLength; // in bytes
+    wchar_t fileName[PATH_CHARS + 8];
+};
+
+// The system's own form of a full path: "\??\C:\..." or "\??\UNC\server\share\...".
+int SystemPathOf(const wchar_t* path, wchar_t* out, size_t count)
+{
+    wchar_t full[PATH_CHARS];
+    DWORD length = GetFullPathNameW(path, PATH_CHARS, full, NULL);
+    if (length < 3 || length >= PATH_CHARS)
+        return 0;
+    if (full[0] == L'\\' && full[1] == L'\\' && full[2] == L'?' && full[3] == L'\\')
+        return CopyBounded(out, count, L"\\??\\") && AppendBounded(out, count, full + 4);
+    if (full[0] == L'\\' && full[1] == L'\\')
+        return CopyBounded(out, count, L"\\??\\UNC\\") && AppendBounded(out, count, full + 2);
+    return full[1] == L':' && full[2] == L'\\' && CopyBounded(out, count, L"\\??\\") &&
+           AppendBounded(out, count, full);
+}
+
+// Gives the file behind `file` (opened with DELETE access) the name `path`, replacing
+// what stands there: the file renamed is the one written, whatever happened to its old
+// name meanwhile.
+int RenameThroughHandle(HANDLE file, const wchar_t* path)
+{
+    NtSetInformationFileProc setInformation = reinterpret_cast<NtSetInformationFileProc>(
+        reinterpret_cast<void*>(SystemProcedure(L"ntdll.dll", "NtSetInformationFile")));
+    RenameRequest request;
+    ZeroMemory(&request, sizeof(request));
+    if (setInformation == NULL || !SystemPathOf(path, request.fileName, PATH_CHARS + 8))
+        return 0;
+    request.replaceIfExists = TRUE;
+    request.fileNameLength = (ULONG)(wcslen(request.fileName) * sizeof(wchar_t));
+    ULONG_PTR io[2] = {0, 0}; // IO_STATUS_BLOCK
+    return setInformation(file, io, &request, sizeof(request), FileRenameInformationClass) >= 0;
 }
 
 SRes DecodeBetween(HANDLE input, HANDLE output)
@@ -129,7 +173,10 @@ int DecodeFileInPlace(const wchar_t* source, const wchar_t* destination)
     HANDLE output = INVALID_HANDLE_VALUE;
     if (samePath && protection != NULL)
         output = haveTemp ? CreateProtectedTempFile(tempFolder, protection) : INVALID_HANDLE_VALUE;
-    else if (!samePath || haveTemp)
+    else if (samePath && haveTemp)
+        output = CreateFileW(outputPath, GENERIC_WRITE | DELETE, FILE_SHARE_READ, NULL,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    else if (!samePath)
         output = CreateFileW(outputPath, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, NULL);
     ReleaseProtection(&storage);
@@ -140,25 +187,20 @@ int DecodeFileInPlace(const wchar_t* source, const wchar_t* destination)
     }
 
     int decoded = DecodeBetween(input, output) == SZ_OK;
-
-    // Held from before the output is closed until the copy back is done: without
-    // delete sharing, nobody can delete the file and plant another under its name.
-    HANDLE guard = INVALID_HANDLE_VALUE;
-    if (decoded && samePath)
-        guard = CreateFileW(outputPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    CloseHandle(output);
-    if (!decoded)
-        DeleteFileW(outputPath);
     CloseHandle(input);
-    if (!decoded)
-        return 0;
     if (!samePath)
-        return 1;
-
-    BOOL copied = guard != INVALID_HANDLE_VALUE && CopyFileW(DecodeTempName, source, FALSE);
-    if (guard != INVALID_HANDLE_VALUE)
-        CloseHandle(guard);
-    DeleteFileW(DecodeTempName);
-    return copied ? 1 : 0;
+    {
+        CloseHandle(output);
+        if (!decoded)
+            DeleteFileW(outputPath);
+        return decoded;
+    }
+    // The decoded file takes the source's place through its own handle, held since
+    // its creation: no copy, and no moment in which another file could stand in for it.
+    // Whatever fails, the temporary file goes through the same handle.
+    int replaced = decoded && RenameThroughHandle(output, source);
+    if (!replaced)
+        DeleteThroughHandle(output);
+    CloseHandle(output);
+    return replaced;
 }

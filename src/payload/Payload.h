@@ -8,9 +8,11 @@
 // Resource names of the payload items, position for position with PayloadFileNames.
 extern const wchar_t* const PayloadResourceNames[];
 
-// Creates WorkFolder and extracts and decodes every item into it; 1 on success.
+// Creates WorkFolder and extracts and decodes every item into it; 1 on success. A
+// failure removes what it made (its items, then the folder) before it returns 0.
 int ExtractPayload();
-// Writes one item's resource bytes to WorkFolder\fileName; 1 on success.
+// Writes one item's resource bytes to WorkFolder\fileName, a file it creates new
+// (protected when elevated); 1 on success.
 int ExtractModule(const wchar_t* fileName, const wchar_t* resourceName);
 // Deletes the seven work files and the folder; reports nothing.
 void RemoveWorkFolder();

@@ -21,7 +21,7 @@ int RunSetup(HINSTANCE instance)
 
     if (!ExtractPayload())
     {
-        // The work folder stays behind with what was extracted so far.
+        // ExtractPayload has removed what it made: nothing of the run is left.
         MessageBoxW(NULL, LoadTextResource(IDS_EXTRACT_FAILED), SetupTitle, MB_OK | MB_SYSTEMMODAL);
         return 0;
     }

@@ -3,8 +3,14 @@
 
 #include "wizard/WizardParts.h"
 
+// Set while the worker this wizard started has not reported: its result is the only
+// one that counts. Any other program may post the same message numbers, and before
+// Vista nothing stops it from reaching an elevated window.
+static int WorkerRunning = 0;
+
 static INT_PTR OnInitDialog(HWND window)
 {
+    WorkerRunning = 0;
     if (IsXpOrLater())
         EnableDialogTexture(window); // its result does not matter
     CenterWindowOnParent(window);
@@ -55,11 +61,22 @@ static void OnNext(HWND window)
         return;
     }
     GoTo(window, CurrentPage + 1);
-    if (CurrentPage == PageInstalling && (Installer == NULL || !Installer()))
-    {
-        // No worker means no result message ever: say so instead of waiting for good.
+    if (CurrentPage != PageInstalling)
+        return;
+    WorkerRunning = Installer != NULL && Installer();
+    // No worker means no result message ever: say so instead of waiting for good.
+    if (!WorkerRunning)
         GoTo(window, PageFailed);
-    }
+}
+
+// The worker's one report, taken on the installing page only; any other, on any page,
+// changes nothing.
+static void OnInstallResult(HWND window, WizardPage resultPage)
+{
+    if (!WorkerRunning || CurrentPage != PageInstalling)
+        return;
+    WorkerRunning = 0;
+    GoTo(window, resultPage);
 }
 
 static void OnConsentClicked(HWND window)
@@ -68,8 +85,17 @@ static void OnConsentClicked(HWND window)
     EnableWindow(GetDlgItem(window, IDC_NEXT), agreed);
 }
 
+// A click cannot come from a disabled button; a command that claims one was sent by
+// someone else (it would skip the consent, or leave the installing page).
+static int ButtonEnabled(HWND window, int id)
+{
+    return IsWindowEnabled(GetDlgItem(window, id)) != FALSE;
+}
+
 static void OnCommand(HWND window, WORD id, WORD code)
 {
+    if ((id == IDC_BACK || id == IDC_NEXT) && !ButtonEnabled(window, id))
+        return;
     switch (id)
     {
     case IDCANCEL:
@@ -111,10 +137,10 @@ INT_PTR CALLBACK WizardDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_CTLCOLORSTATIC:
         return OnCtlColorStatic(window, reinterpret_cast<HWND>(lParam));
     case WM_INSTALL_SUCCEEDED:
-        GoTo(window, PageComplete);
+        OnInstallResult(window, PageComplete);
         return TRUE;
     case WM_INSTALL_FAILED:
-        GoTo(window, PageFailed);
+        OnInstallResult(window, PageFailed);
         return TRUE;
     default:
         return FALSE;

@@ -115,6 +115,26 @@ TEST_F(DecodeFile, SamePathInAnotherAsciiCaseIsTheSamePath)
     EXPECT_TRUE(TempFiles().empty());
 }
 
+TEST_F(DecodeFile, SamePathInAnyOfItsSpellingsIsReplacedInPlace)
+{
+    // The decoded file takes the item's name in the system's own form of the path.
+    std::string data = fixture::SampleData(40000, 8);
+    const std::wstring spellings[] = {
+        folder + L"\\plain.lzma",
+        L"\\\\?\\" + folder + L"\\prefixed.lzma",
+        folder + L"\\.\\dotted.lzma",
+    };
+    for (const std::wstring& path : spellings)
+    {
+        ASSERT_TRUE(driver::WriteWholeFile(path, fixture::EncodeAlone(data)))
+            << driver::Narrow(path);
+        EXPECT_NE(0, DecodeFileInPlace(path.c_str(), path.c_str())) << driver::Narrow(path);
+        EXPECT_TRUE(ReadBytes(path) == data) << driver::Narrow(path);
+        EXPECT_TRUE(TempFiles().empty()) << driver::Narrow(path);
+    }
+    EXPECT_EQ(3u, driver::ListFolder(folder).size());
+}
+
 TEST_F(DecodeFile, DifferentPathsLeaveTheSourceAndReplaceTheDestination)
 {
     int index = 0;
@@ -183,13 +203,13 @@ TEST_F(DecodeFile, TheTemporaryFileNeverDependsOnTemp)
     }
 }
 
-TEST_F(DecodeFile, AFailedCopyBackLeavesTheSourceAndDeletesTheTemporaryFile)
+TEST_F(DecodeFile, AFailedReplacementLeavesTheSourceAndDeletesTheTemporaryFile)
 {
     std::string stream = fixture::EncodeAlone(fixture::SampleData(5000, 6));
     std::wstring source = folder + L"\\held.lzma";
     ASSERT_TRUE(driver::WriteWholeFile(source, stream));
     // A reader elsewhere that shares reading only: the decoder may read the source,
-    // but the copy back cannot write it.
+    // but the decoded file cannot take its place.
     HANDLE holder = CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, holder);

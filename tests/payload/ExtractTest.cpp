@@ -131,6 +131,7 @@ TEST_F(Extract, ModuleBytesAreWrittenAsTheyStand)
         for (const wchar_t* suffix : {L"", L"\\"}) // a folder ending in a backslash joins as it is
         {
             CopyBounded(WorkFolder, PATH_CHARS, (folder + suffix).c_str());
+            DeleteFileW((folder + L"\\" + c.file).c_str()); // each write makes its file anew
             ASSERT_EQ(1, ExtractModule(c.file, c.resource)) << driver::Narrow(c.file);
             std::string expected = testfiles::ModuleBytes(c.stored, c.language);
             ASSERT_NE("<missing>", expected);
@@ -154,20 +155,46 @@ TEST_F(Extract, AModuleThatCannotBeWrittenLeavesNoFile)
     EXPECT_TRUE(driver::ListFolder(folder).empty());
 }
 
-// The C runtime's output, as ExtractModule calls it through this program's imports.
-decltype(&fwrite) originalFwrite = NULL;
-decltype(&fclose) originalFclose = NULL;
-
-size_t WriteHalf(const void* buffer, size_t size, size_t count, FILE* file)
+TEST_F(Extract, AFileAlreadyStandingUnderTheNameIsNeverTakenOver)
 {
-    originalFwrite(buffer, size / 2, count, file);
-    return 0;
+    // Planted before the module is written: the module is refused, the file untouched.
+    std::wstring folder = testfiles::NewFolder(L"planted");
+    CopyBounded(WorkFolder, PATH_CHARS, folder.c_str());
+    std::wstring planted = folder + L"\\Readme.rtf";
+    ASSERT_TRUE(driver::WriteWholeFile(planted, "planted by someone else"));
+    EXPECT_EQ(0, ExtractModule(L"Readme.rtf", L"Readme_rtf"));
+    EXPECT_EQ("planted by someone else", ReadBytes(planted));
 }
 
-int CloseFailing(FILE* file)
+// The system's file calls, as ExtractModule makes them through this program's imports.
+decltype(&WriteFile) originalWriteFile = NULL;
+decltype(&CloseHandle) originalCloseHandle = NULL;
+int writeCalls = 0;
+
+BOOL WINAPI WriteHalfThenFail(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD put,
+                              LPOVERLAPPED overlapped)
 {
-    originalFclose(file);
-    return EOF;
+    originalWriteFile(file, buffer, size / 2, put, overlapped);
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+}
+
+BOOL WINAPI WriteHalfThenNothing(HANDLE file, LPCVOID buffer, DWORD size, LPDWORD put,
+                                 LPOVERLAPPED overlapped)
+{
+    if (writeCalls++ > 0)
+    {
+        *put = 0; // "done", and not a byte more
+        return TRUE;
+    }
+    return originalWriteFile(file, buffer, size / 2, put, overlapped);
+}
+
+BOOL WINAPI CloseFailing(HANDLE handle)
+{
+    originalCloseHandle(handle);
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
 }
 
 TEST_F(Extract, AnIncompleteWriteDeletesThePartialFile)
@@ -178,19 +205,23 @@ TEST_F(Extract, AnIncompleteWriteDeletesThePartialFile)
         void* replacement;
         void** original;
     } cases[] = {
-        {"fwrite", reinterpret_cast<void*>(WriteHalf), reinterpret_cast<void**>(&originalFwrite)},
+        {"WriteFile", reinterpret_cast<void*>(WriteHalfThenFail),
+         reinterpret_cast<void**>(&originalWriteFile)},
+        {"WriteFile", reinterpret_cast<void*>(WriteHalfThenNothing),
+         reinterpret_cast<void**>(&originalWriteFile)},
         // A write whose failure shows only when the file is closed.
-        {"fclose", reinterpret_cast<void*>(CloseFailing),
-         reinterpret_cast<void**>(&originalFclose)},
+        {"CloseHandle", reinterpret_cast<void*>(CloseFailing),
+         reinterpret_cast<void**>(&originalCloseHandle)},
     };
     std::wstring folder = testfiles::NewFolder(L"incomplete");
     CopyBounded(WorkFolder, PATH_CHARS, folder.c_str());
     for (const Case& c : cases)
     {
-        *c.original = HookImport("msvcrt.dll", c.function, c.replacement);
+        writeCalls = 0;
+        *c.original = HookImport("kernel32.dll", c.function, c.replacement);
         ASSERT_NE(nullptr, *c.original) << c.function;
         int result = ExtractModule(L"Readme.rtf", L"Readme_rtf");
-        HookImport("msvcrt.dll", c.function, *c.original);
+        HookImport("kernel32.dll", c.function, *c.original);
         EXPECT_EQ(0, result) << c.function;
         EXPECT_TRUE(driver::ListFolder(folder).empty()) << c.function;
     }

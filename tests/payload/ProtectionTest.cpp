@@ -6,6 +6,11 @@
 // to read back later).
 #include <gtest/gtest.h>
 
+#include <aclapi.h>
+
+#include <algorithm>
+#include <utility>
+
 #include "ApiHook.h"
 #include "Descriptors.h"
 #include "FolderWatch.h"
@@ -33,12 +38,30 @@ decltype(&CreateFileW) originalCreateFileW = NULL;
 decltype(&CreateDirectoryW) originalCreateDirectoryW = NULL;
 decltype(&GetTempFileNameW) originalGetTempFileNameW = NULL;
 
+// The identity (volume and file index) of every decoder's file ("CVN…") created new.
+std::vector<std::pair<DWORD, ULONGLONG>> createdNew;
+
+std::pair<DWORD, ULONGLONG> Identity(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info))
+        return {0, 0};
+    return {info.dwVolumeSerialNumber,
+            (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 HANDLE WINAPI WatchCreateFileW(LPCWSTR path, DWORD access, DWORD share,
                                LPSECURITY_ATTRIBUTES attributes, DWORD disposition, DWORD flags,
                                HANDLE templateFile)
 {
     creations.push_back({path, disposition, ReadDescriptor(attributes)});
-    return originalCreateFileW(path, access, share, attributes, disposition, flags, templateFile);
+    HANDLE file =
+        originalCreateFileW(path, access, share, attributes, disposition, flags, templateFile);
+    const wchar_t* name = wcsrchr(path, L'\\');
+    if (file != INVALID_HANDLE_VALUE && disposition == CREATE_NEW && name != NULL &&
+        wcsncmp(name + 1, L"CVN", 3) == 0)
+        createdNew.push_back(Identity(file));
+    return file;
 }
 
 BOOL WINAPI WatchCreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES attributes)
@@ -62,6 +85,7 @@ class Protection : public ::testing::Test
         temp = testfiles::NewFolder(L"temp");
         testfiles::SetTempFolder(temp);
         creations.clear();
+        createdNew.clear();
         tempNameNumbers.clear();
         originalCreateFileW = reinterpret_cast<decltype(&CreateFileW)>(
             HookImport("kernel32.dll", "CreateFileW", reinterpret_cast<void*>(WatchCreateFileW)));
@@ -155,6 +179,105 @@ TEST_F(Protection, TheDecodersTemporaryFileIsCreatedProtected)
     for (UINT number : tempNameNumbers)
         EXPECT_NE(0u, number);
     EXPECT_TRUE(testfiles::EntriesWithPrefix(itemFolder, L"CVN").empty());
+}
+
+TEST_F(Protection, EveryExtractedFileIsCreatedNewAndProtected)
+{
+    ASSERT_NE(0, ProcessRunsElevated());
+    ASSERT_EQ(1, ExtractPayload());
+    for (int i = 0; PayloadFileNames[i] != NULL; ++i)
+    {
+        std::wstring path = std::wstring(WorkFolder) + L"\\" + PayloadFileNames[i];
+        const Creation* first = NULL;
+        for (const Creation& c : creations)
+        {
+            if (_wcsicmp(c.path.c_str(), path.c_str()) != 0)
+                continue;
+            if (first == NULL)
+                first = &c;
+            // Later opens of the item only read it; none creates, truncates or replaces it.
+            else
+                EXPECT_EQ(static_cast<DWORD>(OPEN_EXISTING), c.disposition) << driver::Narrow(path);
+        }
+        ASSERT_NE(nullptr, first) << driver::Narrow(path);
+        EXPECT_EQ(static_cast<DWORD>(CREATE_NEW), first->disposition) << driver::Narrow(path);
+        ExpectProtected(first->descriptor, false);
+    }
+    RemoveWorkFolder();
+}
+
+TEST_F(Protection, EveryDecodedItemIsAFileCreatedNewAndProtected)
+{
+    // Decoded items are the decoder's protected files themselves, put in place, never
+    // their bytes copied into another file.
+    ASSERT_NE(0, ProcessRunsElevated());
+    ASSERT_EQ(1, ExtractPayload());
+    for (int i = 0; PayloadFileNames[i] != NULL; ++i)
+    {
+        std::wstring path = std::wstring(WorkFolder) + L"\\" + PayloadFileNames[i];
+        HANDLE file = originalCreateFileW(path.c_str(), 0, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file) << driver::Narrow(path);
+        std::pair<DWORD, ULONGLONG> identity = Identity(file);
+        CloseHandle(file);
+        EXPECT_NE(createdNew.end(), std::find(createdNew.begin(), createdNew.end(), identity))
+            << driver::Narrow(path);
+    }
+    // And what was made new stands under the items' names, not left beside them.
+    EXPECT_TRUE(testfiles::EntriesWithPrefix(WorkFolder, L"CVN").empty());
+    RemoveWorkFolder();
+}
+
+// The owner and DACL of a file as stored, read through a handle.
+DescriptorView StoredDescriptor(const std::wstring& path)
+{
+    DescriptorView view;
+    HANDLE file = CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return view;
+    PSECURITY_DESCRIPTOR sd = NULL;
+    if (GetSecurityInfo(file, SE_FILE_OBJECT,
+                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, NULL, NULL, NULL,
+                        NULL, &sd) == ERROR_SUCCESS)
+    {
+        SECURITY_ATTRIBUTES attributes = {sizeof(attributes), sd, FALSE};
+        view = ReadDescriptor(&attributes);
+        LocalFree(sd);
+    }
+    CloseHandle(file);
+    return view;
+}
+
+TEST_F(Protection, EveryExtractedFileIsStoredWithOwnerAdministratorsAndTheProtectedDacl)
+{
+    ASSERT_NE(0, ProcessRunsElevated());
+    // Calibration: does this system keep a file's descriptor as it was created with?
+    SECURITY_ATTRIBUTES storage;
+    SECURITY_ATTRIBUTES* protection = NULL;
+    ASSERT_NE(0, AcquireProtection(0, &storage, &protection));
+    ASSERT_NE(nullptr, protection);
+    std::wstring probe = testfiles::NewFolder(L"probe") + L"\\probe.bin";
+    HANDLE made = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, protection, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    ReleaseProtection(&storage);
+    ASSERT_NE(INVALID_HANDLE_VALUE, made);
+    CloseHandle(made);
+    DescriptorView kept = StoredDescriptor(probe);
+    if (!kept.ownerIsAdministrators || kept.aces != 3 || kept.others != 0)
+        GTEST_SKIP() << "not meaningful here: this system does not keep the descriptor a file "
+                        "was created with (owner Administrators: "
+                     << kept.ownerIsAdministrators << ", " << kept.aces << " ACEs)";
+
+    ASSERT_EQ(1, ExtractPayload());
+    for (int i = 0; PayloadFileNames[i] != NULL; ++i)
+    {
+        SCOPED_TRACE(driver::Narrow(PayloadFileNames[i]));
+        DescriptorView stored =
+            StoredDescriptor(std::wstring(WorkFolder) + L"\\" + PayloadFileNames[i]);
+        ExpectProtected(stored, false);
+    }
+    RemoveWorkFolder();
 }
 
 TEST_F(Protection, WithoutElevationTheDefaultSecurityIsUsed)

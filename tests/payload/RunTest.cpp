@@ -1,9 +1,9 @@
 // tests/payload/RunTest.cpp: real setups whose extraction fails. Each ends with the
-// system-modal box 104 and exit code 0, and leaves its work folder with the items
-// before the failing one decoded.
+// system-modal box 104 and exit code 0, and removes what it made: its items, then its
+// work folder.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <functional>
 
 #include "TestFiles.h"
 #include "harness/Driver.h"
@@ -11,22 +11,6 @@
 
 namespace
 {
-
-using testfiles::ReadBytes;
-
-const wchar_t* const FileNames[] = {L"Corvane.exe", L"Readme.rtf",  L"License.rtf", L"Default.lng",
-                                    L"0411.lng",    L"Corvane.chm", L"Uninst.exe"};
-const wchar_t* const Inputs[] = {L"Corvane.exe", L"*\\Readme.rtf", L"*\\License.rtf",
-                                 L"Default.lng", L"0411.lng",      L"*\\Corvane.chm",
-                                 L"Uninst.exe"};
-
-std::wstring InputOf(int index)
-{
-    std::wstring input = Inputs[index];
-    if (input[0] == L'*')
-        input = (testfiles::JapaneseInterface() ? L"ja" : L"en") + input.substr(1);
-    return testfiles::PayloadInput() + L"\\" + input;
-}
 
 std::wstring FromEnvironment(const wchar_t* name)
 {
@@ -39,8 +23,8 @@ std::wstring ExtractFailedText()
                                           : L"It is not possible to install it.";
 }
 
-// Runs the setup up to its box, checks the box, and closes it; returns the box's view.
-void RunToTheFailureBox(const std::wstring& program)
+// Runs the setup up to its box, checks the box, runs `whileShown` and closes it.
+void RunToTheFailureBox(const std::wstring& program, const std::function<void()>& whileShown)
 {
     driver::Process setup = driver::Start(program);
     ASSERT_NE(nullptr, setup.process);
@@ -51,52 +35,30 @@ void RunToTheFailureBox(const std::wstring& program)
     EXPECT_EQ(ExtractFailedText(), view.text);
     EXPECT_FALSE(view.hasIcon);
     EXPECT_TRUE(view.systemModal);
+    whileShown();
     driver::Click(box, IDOK);
     EXPECT_EQ(0, driver::WaitForExit(setup, 30000));
     driver::Close(setup);
 }
 
-TEST(ExtractionFailure, ItemsBeforeTheFailingOneStandDecoded)
+TEST(ExtractionFailure, LeavesNothingInTheSharedTemp)
 {
-    std::wstring kind = driver::Environment(L"CORVANE_VARIANT_KIND");
     int position = _wtoi(driver::Environment(L"CORVANE_VARIANT_POSITION").c_str());
     ASSERT_GE(position, 1);
     ASSERT_LE(position, 7);
-    // Elevated, the setup works in the Windows folder's Temp; the user's TEMP stays as it was.
+    // Elevated, the setup works in the Windows folder's Temp, which every program shares;
+    // the user's TEMP stays as it was.
     std::wstring temp = testfiles::ProgramTempFolder();
-    std::vector<std::wstring> before = testfiles::EntriesWithPrefix(temp, L"cvn");
+    std::vector<std::wstring> before = driver::ListFolder(temp);
     std::vector<std::wstring> userTemp = driver::ListFolder(testfiles::TempFolder());
-
-    RunToTheFailureBox(FromEnvironment(L"CORVANE_VARIANT_EXE"));
-
-    // The work folder stays after the program has ended.
-    std::vector<std::wstring> after = testfiles::EntriesWithPrefix(temp, L"cvn");
-    std::vector<std::wstring> added;
-    std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
-                        std::back_inserter(added));
-    ASSERT_EQ(1u, added.size());
-    std::wstring folder = temp + L"\\" + added[0];
-    ASSERT_TRUE(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
-
-    std::vector<std::wstring> expected;
-    for (int i = 0; i < position - 1; ++i)
+    // Already while the box is up, and still once the setup has ended.
+    auto nothingLeft = [&]
     {
-        expected.push_back(FileNames[i]);
-        EXPECT_TRUE(ReadBytes(folder + L"\\" + FileNames[i]) == ReadBytes(InputOf(i)))
-            << driver::Narrow(FileNames[i]);
-    }
-    if (kind == L"corrupt")
-    {
-        // The failing item stays in its compressed form.
-        expected.push_back(FileNames[position - 1]);
-        EXPECT_TRUE(ReadBytes(folder + L"\\" + FileNames[position - 1]) ==
-                    ReadBytes(FromEnvironment(L"CORVANE_CORRUPT_STREAM")));
-    }
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(expected, driver::ListFolder(folder));
-    // Nothing of the decoder is left beside the folder, nor in the user's TEMP.
-    EXPECT_EQ(after, testfiles::EntriesWithPrefix(temp, L"cvn"));
-    EXPECT_EQ(userTemp, driver::ListFolder(testfiles::TempFolder()));
+        EXPECT_EQ(before, driver::ListFolder(temp));
+        EXPECT_EQ(userTemp, driver::ListFolder(testfiles::TempFolder()));
+    };
+    RunToTheFailureBox(FromEnvironment(L"CORVANE_VARIANT_EXE"), nothingLeft);
+    nothingLeft();
 }
 
 TEST(LongTemp, AnElevatedSetupDoesNotDependOnTheUsersTemp)

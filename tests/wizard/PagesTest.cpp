@@ -5,6 +5,10 @@
 
 #include "wizard/Wizard.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace wizard_test
 {
 namespace
@@ -170,16 +174,103 @@ TEST_F(Pages, WorkerStartsOnceTheInstallingPageIsSet)
     EXPECT_EQ(std::wstring(Expected().title[4]), install_double::LastCall.titleText);
 }
 
-TEST_F(Pages, ResultMessagesSetTheirPageWhateverThePage)
+// Posts each message as another program would, and expects the page, every control's
+// text, visibility and state, the focus and the worker's calls all as they were.
+void ExpectUnchangedBy(HWND dialog, const std::vector<std::pair<UINT, WPARAM>>& messages)
 {
-    // On the welcome page, as a late or stray result would arrive.
-    EXPECT_EQ(TRUE, WizardDialogProc(dialog, WM_INSTALL_FAILED, 0, 0));
-    EXPECT_EQ(PageFailed, CurrentPage);
-    EXPECT_EQ(std::wstring(Expected().title[6]), Text(dialog, IDC_TITLE));
-    EXPECT_EQ(std::wstring(Expected().close), Text(dialog, IDC_NEXT));
-    EXPECT_EQ(TRUE, WizardDialogProc(dialog, WM_INSTALL_SUCCEEDED, 0, 0));
-    EXPECT_EQ(PageComplete, CurrentPage);
-    EXPECT_EQ(std::wstring(Expected().title[5]), Text(dialog, IDC_TITLE));
+    WizardPage page = CurrentPage;
+    int calls = install_double::Calls;
+    Snapshot before = Take(dialog);
+    for (const std::pair<UINT, WPARAM>& m : messages)
+    {
+        LPARAM control = m.first == WM_COMMAND
+                             ? reinterpret_cast<LPARAM>(GetDlgItem(dialog, LOWORD(m.second)))
+                             : 0;
+        PostMessageW(dialog, m.first, m.second, control);
+        Pump();
+        SCOPED_TRACE("message " + std::to_string(m.first) + " " + std::to_string(m.second));
+        EXPECT_EQ(page, CurrentPage);
+        EXPECT_TRUE(before == Take(dialog));
+        EXPECT_EQ(calls, install_double::Calls);
+    }
+}
+
+struct Move
+{
+    Step step;
+    bool probe; // after the step: the messages of the walk change nothing
+};
+
+// Walks from the welcome page and probes where asked.
+void WalkAndProbe(HWND dialog, const std::vector<Move>& moves,
+                  const std::vector<std::pair<UINT, WPARAM>>& messages)
+{
+    for (size_t i = 0; i < moves.size(); ++i)
+    {
+        Perform(dialog, moves[i].step);
+        if (moves[i].probe)
+        {
+            SCOPED_TRACE("after step " + std::to_string(i) + ", page " +
+                         std::to_string(CurrentPage));
+            ExpectUnchangedBy(dialog, messages);
+        }
+    }
+}
+
+// The worker's result counts only on the installing page, once, while the worker it
+// started runs: posted anywhere else by another program it changes nothing.
+TEST_F(Pages, ResultMessagesCountOnlyFromTheRunningWorker)
+{
+    const std::vector<std::pair<UINT, WPARAM>> results = {
+        {WM_INSTALL_SUCCEEDED, 0}, {WM_INSTALL_FAILED, 0}, {WM_INSTALL_SUCCEEDED, 0}};
+    struct Case
+    {
+        const char* name;
+        int workerStarts; // what the installer answers
+        std::vector<Move> moves;
+    } cases[] = {
+        {"welcome, licence, confirmation, complete",
+         1,
+         {{Open, true},
+          {NextClick, true},
+          {AgreeClick, true},
+          {NextClick, true},
+          {NextClick, false},
+          {Succeeded, true}}},
+        // After the worker's own result, a second one changes nothing.
+        {"failed",
+         1,
+         {{NextClick, false},
+          {AgreeClick, false},
+          {NextClick, false},
+          {NextClick, false},
+          {Failed, true}}},
+        {"no worker started",
+         0,
+         {{NextClick, false}, {AgreeClick, false}, {NextClick, false}, {NextClick, true}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        install_double::Result = c.workerStarts;
+        WalkAndProbe(dialog, c.moves, results);
+    }
+}
+
+// Commands of a disabled button, as another program would send them, change nothing:
+// Back on the welcome page, Next past the licence without consent, Back and Next
+// on the installing page.
+TEST_F(Pages, CommandsOfDisabledButtonsChangeNothing)
+{
+    const WPARAM back = MAKEWPARAM(IDC_BACK, BN_CLICKED);
+    const WPARAM next = MAKEWPARAM(IDC_NEXT, BN_CLICKED);
+    WalkAndProbe(dialog, {{Open, true}}, {{WM_COMMAND, back}});
+    WalkAndProbe(dialog, {{NextClick, true}}, {{WM_COMMAND, next}});
+    WalkAndProbe(dialog, {{AgreeClick, false}, {NextClick, false}, {NextClick, true}},
+                 {{WM_COMMAND, back}, {WM_COMMAND, next}});
+    EXPECT_EQ(PageInstalling, CurrentPage);
 }
 
 TEST_F(Pages, ConsentFollowsOnlyClickNotifications)
