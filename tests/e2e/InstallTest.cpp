@@ -8,12 +8,15 @@
 #include "e2e/Machine.h"
 #include "e2e/Outcome.h"
 #include "e2e/Scenario.h"
+#include "e2e/SuiteRun.h"
 #include "corvane_identity.h"
 
 namespace e2e
 {
 namespace
 {
+
+const int ShortcutFolders[2] = {CSIDL_PROGRAMS, CSIDL_DESKTOP};
 
 struct InstallRun
 {
@@ -25,52 +28,32 @@ struct InstallRun
     // The Start-menu programs and desktop folders' entries, before and after.
     std::vector<std::wstring> shellEntriesBefore[2];
     std::vector<std::wstring> shellEntriesAfter[2];
-};
 
-const int ShortcutFolders[2] = {CSIDL_PROGRAMS, CSIDL_DESKTOP};
-
-class Install : public ::testing::Test
-{
-  protected:
-    static void SetUpTestSuite()
+    void Take()
     {
-        run = new InstallRun;
         for (int i = 0; i < 2; ++i)
-            run->shellEntriesBefore[i] = driver::ListFolder(ShellFolder(ShortcutFolders[i]));
+            shellEntriesBefore[i] = driver::ListFolder(ShellFolder(ShortcutFolders[i]));
         SetupRun setup;
-        run->walk = StartSetup(setup);
-        if (run->walk)
-            run->walk = WaitForWizard(setup);
-        if (run->walk)
+        walk = StartSetup(setup);
+        if (walk)
+            walk = WaitForWizard(setup);
+        if (walk)
         {
-            run->workFoldersDuringWizard = WorkFolders();
-            if (run->workFoldersDuringWizard.size() == 1)
-                run->workFilesDuringWizard = driver::ListFolder(run->workFoldersDuringWizard[0]);
-            run->walk = InstallUntil(setup, Complete);
+            workFoldersDuringWizard = WorkFolders();
+            if (workFoldersDuringWizard.size() == 1)
+                workFilesDuringWizard = driver::ListFolder(workFoldersDuringWizard[0]);
+            walk = InstallUntil(setup, Complete);
         }
-        if (run->walk)
-            run->walk = Close(setup);
-        run->exitCode = WaitForExit(setup);
-        run->tempEntriesAfterExit = TempEntriesOfSetup();
+        if (walk)
+            walk = Close(setup);
+        exitCode = WaitForExit(setup);
+        tempEntriesAfterExit = TempEntriesOfSetup();
         for (int i = 0; i < 2; ++i)
-            run->shellEntriesAfter[i] = driver::ListFolder(ShellFolder(ShortcutFolders[i]));
+            shellEntriesAfter[i] = driver::ListFolder(ShellFolder(ShortcutFolders[i]));
     }
-
-    static void TearDownTestSuite()
-    {
-        delete run;
-        run = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(run->walk) << "the installation through the wizard did not finish";
-    }
-
-    static InstallRun* run;
 };
 
-InstallRun* Install::run = nullptr;
+using Install = SuiteRun<InstallRun>;
 
 TEST_F(Install, SetupEndsWithExitCodeZero)
 {
@@ -109,7 +92,7 @@ TEST_F(Install, EachShortcutIsTheOnlyNewEntryOfItsFolder)
     for (int i = 0; i < 2; ++i)
     {
         std::vector<std::wstring> expected = run->shellEntriesBefore[i];
-        expected.push_back(std::wstring(SetupTitleText) + L".lnk");
+        expected.push_back(std::wstring(expected::SetupTitle) + L".lnk");
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(expected, run->shellEntriesAfter[i])
             << driver::Narrow(ShellFolder(ShortcutFolders[i]));
@@ -142,7 +125,7 @@ TEST_F(Install, UninstallStringNamesUninstallerKeyTitleAndFolder)
     EXPECT_EQ(InstallFolder() + L"\\Uninst.exe", fields[0]);
     EXPECT_TRUE(driver::FileExists(fields[0])) << "the uninstaller is not where the entry says";
     EXPECT_EQ(std::wstring(L"TOLVA_Corvane" CORVANE_VERSION_TAG_W), fields[1]);
-    EXPECT_EQ(std::wstring(SetupTitleText), fields[2]);
+    EXPECT_EQ(std::wstring(expected::SetupTitle), fields[2]);
     EXPECT_EQ(std::wstring(L"Corvane" CORVANE_VERSION_TAG_W), fields[3]);
 }
 

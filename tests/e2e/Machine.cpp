@@ -35,7 +35,7 @@ std::wstring InstallFolder()
 
 std::wstring ShortcutPath(int csidl)
 {
-    return ShellFolder(csidl) + L"\\" + SetupTitleText + L".lnk";
+    return ShellFolder(csidl) + L"\\" + expected::SetupTitle + L".lnk";
 }
 
 std::wstring ShortcutTarget(const std::wstring& linkPath)

@@ -156,9 +156,9 @@ unsigned long InstalledBytes(Language language)
     std::wstring folder = InstallFolder();
     std::wstring commandLine = L"\"" + folder +
                                L"\\Uninst.exe\" \"TOLVA_Corvane" CORVANE_VERSION_TAG_W L"\" \"" +
-                               SetupTitleText + L"\" \"Corvane" CORVANE_VERSION_TAG_W L"\"";
+                               expected::SetupTitle + L"\" \"Corvane" CORVANE_VERSION_TAG_W L"\"";
     const ExpectedValue table[] = {
-        {L"DisplayName", REG_SZ, SetupTitleText, 0},
+        {L"DisplayName", REG_SZ, expected::SetupTitle, 0},
         {L"UninstallString", REG_SZ, commandLine, 0},
         {L"DisplayVersion", REG_SZ, CORVANE_VERSION_TAG_W, 0},
         {L"Publisher", REG_SZ, L"TOLVA", 0},

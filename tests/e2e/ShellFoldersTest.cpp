@@ -73,7 +73,7 @@ class ShellFolderValue
 
 std::wstring LinkName()
 {
-    return std::wstring(SetupTitleText) + L".lnk";
+    return std::wstring(expected::SetupTitle) + L".lnk";
 }
 
 std::wstring ProductExe()

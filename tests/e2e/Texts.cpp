@@ -3,12 +3,9 @@
 
 #include "harness/Driver.h"
 #include "harness/ExpectedTexts.h"
-#include "corvane_identity.h"
 
 namespace e2e
 {
-
-const wchar_t SetupTitleText[] = L"Corvane " CORVANE_VERSION_TAG_W;
 
 Language ExpectedLanguage()
 {
@@ -28,11 +25,7 @@ std::wstring StringEntry(int id, Language language)
 
 std::wstring FormattedEntry(int id, Language language)
 {
-    std::wstring text = StringEntry(id, language);
-    size_t at = text.find(L"%s");
-    if (at != std::wstring::npos)
-        text.replace(at, 2, SetupTitleText);
-    return text;
+    return expected::Formatted(id, language == Japanese);
 }
 
 const ButtonCaptions& Captions(Language language)

@@ -19,12 +19,9 @@ Language ExpectedLanguage();
 // "en" or "ja": the folder of the language's payload variants.
 const wchar_t* LanguageFolder(Language language);
 
-// The window caption, the shortcut names and the uninstall display name.
-extern const wchar_t SetupTitleText[];
-
 // A string-table entry (103 to 119) as the user sees it in `language`.
 std::wstring StringEntry(int id, Language language);
-// The same entry with its "%s" replaced by the setup title.
+// The same entry with its "%s" replaced by the setup title (expected::SetupTitle).
 std::wstring FormattedEntry(int id, Language language);
 
 // Captions the dialog template gives the buttons.

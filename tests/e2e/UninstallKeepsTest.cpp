@@ -5,6 +5,7 @@
 #include "e2e/Inputs.h"
 #include "e2e/Outcome.h"
 #include "e2e/Scenario.h"
+#include "e2e/SuiteRun.h"
 #include "e2e/Uninstall.h"
 #include "harness/Links.h"
 #include "corvane_identity.h"
@@ -35,45 +36,32 @@ struct KeepsRun
 {
     ::testing::AssertionResult walk = ::testing::AssertionSuccess();
     Removal removal;
+
+    void Take();
 };
 
-class UninstallKeeps : public ::testing::Test
+void KeepsRun::Take()
 {
-  protected:
-    static void SetUpTestSuite()
+    walk = InstallProduct();
+    if (!walk)
+        return;
+    // A note in the product's folder, the desktop shortcut pointed elsewhere, a value
+    // of the user's in the settings key, and a key of the same name in the other view.
+    bool planted = driver::WriteWholeFile(InstallFolder() + L"\\notes.txt", "mine") &&
+                   links::WriteShortcut(ShortcutPath(CSIDL_DESKTOP), ElsewhereTarget) &&
+                   WriteNumber(HKEY_CURRENT_USER, SettingsKeyPath, L"Theme", 2) &&
+                   (!RunsOn64BitWindows() || WriteNumber(HKEY_LOCAL_MACHINE, UninstallKeyPath,
+                                                         L"Other", 1, KEY_WOW64_64KEY));
+    if (!planted)
     {
-        run = new KeepsRun;
-        run->walk = InstallProduct();
-        if (!run->walk)
-            return;
-        // A note in the product's folder, the desktop shortcut pointed elsewhere, a value
-        // of the user's in the settings key, and a key of the same name in the other view.
-        bool planted = driver::WriteWholeFile(InstallFolder() + L"\\notes.txt", "mine") &&
-                       links::WriteShortcut(ShortcutPath(CSIDL_DESKTOP), ElsewhereTarget) &&
-                       WriteNumber(HKEY_CURRENT_USER, SettingsKeyPath, L"Theme", 2) &&
-                       (!RunsOn64BitWindows() || WriteNumber(HKEY_LOCAL_MACHINE, UninstallKeyPath,
-                                                             L"Other", 1, KEY_WOW64_64KEY));
-        if (!planted)
-        {
-            run->walk = ::testing::AssertionFailure() << "the user's things cannot be made";
-            return;
-        }
-        RemoveWithYes(run->removal, RegisteredUninstallCommand());
+        walk = ::testing::AssertionFailure() << "the user's things cannot be made";
+        return;
     }
-    static void TearDownTestSuite()
-    {
-        delete run;
-        run = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(run->walk);
-        ASSERT_TRUE(run->removal.walk);
-    }
-    static KeepsRun* run;
-};
+    RemoveWithYes(removal, RegisteredUninstallCommand());
+    walk = removal.walk;
+}
 
-KeepsRun* UninstallKeeps::run = nullptr;
+using UninstallKeeps = SuiteRun<KeepsRun>;
 
 TEST_F(UninstallKeeps, TheRemovalIsReportedComplete)
 {
@@ -120,6 +108,11 @@ TEST_F(UninstallKeeps, TheEntryGoesFromItsOwnRegistryViewOnly)
 
 // ---- A payload file held open waits for the restart ----
 
+std::wstring HeldFile()
+{
+    return InstallFolder() + L"\\Readme.rtf";
+}
+
 struct PendingRun
 {
     ::testing::AssertionResult walk = ::testing::AssertionSuccess();
@@ -127,51 +120,34 @@ struct PendingRun
     Removal removal;
     std::vector<std::wstring> installFolderAfter, pending;
     ::testing::AssertionResult restart = ::testing::AssertionSuccess();
+
+    void Take();
 };
 
-class UninstallPending : public ::testing::Test
+void PendingRun::Take()
 {
-  protected:
-    static void SetUpTestSuite()
+    before = TakeSnapshot();
+    walk = InstallProduct();
+    if (!walk)
+        return;
+    // Open as a viewer holds it: reading, and no one may delete it meanwhile.
+    HANDLE held = CreateFileW(HeldFile().c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (held == INVALID_HANDLE_VALUE)
     {
-        run = new PendingRun;
-        run->before = TakeSnapshot();
-        run->walk = InstallProduct();
-        if (!run->walk)
-            return;
-        // Open as a viewer holds it: reading, and no one may delete it meanwhile.
-        HANDLE held = CreateFileW(HeldFile().c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-        if (held == INVALID_HANDLE_VALUE)
-        {
-            run->walk = ::testing::AssertionFailure() << "cannot hold the readme open";
-            return;
-        }
-        RemoveWithYes(run->removal, RegisteredUninstallCommand());
-        run->installFolderAfter = driver::ListFolder(InstallFolder());
-        run->pending = PendingRemovals();
-        CloseHandle(held);
-        run->restart = Restart();
-        run->afterRestart = TakeSnapshot();
+        walk = ::testing::AssertionFailure() << "cannot hold the readme open";
+        return;
     }
-    static void TearDownTestSuite()
-    {
-        delete run;
-        run = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(run->walk);
-        ASSERT_TRUE(run->removal.walk);
-    }
-    static std::wstring HeldFile()
-    {
-        return InstallFolder() + L"\\Readme.rtf";
-    }
-    static PendingRun* run;
-};
+    RemoveWithYes(removal, RegisteredUninstallCommand());
+    installFolderAfter = driver::ListFolder(InstallFolder());
+    pending = PendingRemovals();
+    CloseHandle(held);
+    restart = Restart();
+    afterRestart = TakeSnapshot();
+    walk = removal.walk;
+}
 
-PendingRun* UninstallPending::run = nullptr;
+using UninstallPending = SuiteRun<PendingRun>;
 
 TEST_F(UninstallPending, TheBoxListsTheWaitingFile)
 {

@@ -8,6 +8,7 @@
 #include "e2e/Inputs.h"
 #include "e2e/Outcome.h"
 #include "e2e/Scenario.h"
+#include "e2e/SuiteRun.h"
 #include "e2e/Uninstall.h"
 #include "harness/Links.h"
 
@@ -30,6 +31,8 @@ struct LinksRun
     std::vector<std::wstring> installFolderAfter;
     bool entryAfter = false;
     ::testing::AssertionResult restart = ::testing::AssertionSuccess();
+
+    void Take();
 };
 
 std::wstring HardTarget()
@@ -65,51 +68,36 @@ std::wstring SymbolicTarget()
     return ::testing::AssertionSuccess();
 }
 
-class UninstallLinks : public ::testing::Test
+void LinksRun::Take()
 {
-  protected:
-    static void SetUpTestSuite()
-    {
-        run = new LinksRun;
-        run->before = TakeSnapshot();
-        run->walk = InstallProduct();
-        if (run->walk)
-            run->walk = PutLinks(*run);
-        if (!run->walk)
-            return;
-        // Started directly, as start /wait does.
-        RemoveWithYes(run->first, RegisteredUninstallCommand());
-        run->programsThere = driver::FileExists(ShortcutPath(CSIDL_PROGRAMS));
-        run->desktopThere = driver::FileExists(ShortcutPath(CSIDL_DESKTOP));
-        run->keyIsLink = links::IsUserRegistryLink(SettingsKeyPath);
-        driver::ReadWholeFile(HardTarget(), run->hardAfter);
-        driver::ReadWholeFile(SymbolicTarget(), run->symbolicAfter);
-        ReadKey(HKEY_CURRENT_USER, OtherKey, run->otherAfter);
-        run->installFolderAfter = driver::ListFolder(InstallFolder());
-        run->entryAfter = KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath);
+    before = TakeSnapshot();
+    walk = InstallProduct();
+    if (walk)
+        walk = PutLinks(*this);
+    if (!walk)
+        return;
+    // Started directly, as start /wait does.
+    RemoveWithYes(first, RegisteredUninstallCommand());
+    programsThere = driver::FileExists(ShortcutPath(CSIDL_PROGRAMS));
+    desktopThere = driver::FileExists(ShortcutPath(CSIDL_DESKTOP));
+    keyIsLink = links::IsUserRegistryLink(SettingsKeyPath);
+    driver::ReadWholeFile(HardTarget(), hardAfter);
+    driver::ReadWholeFile(SymbolicTarget(), symbolicAfter);
+    ReadKey(HKEY_CURRENT_USER, OtherKey, otherAfter);
+    installFolderAfter = driver::ListFolder(InstallFolder());
+    entryAfter = KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath);
 
-        // The user takes the links away and tries again.
-        DeleteFileW(ShortcutPath(CSIDL_PROGRAMS).c_str());
-        links::RemoveUnixSymlink(ShortcutPath(CSIDL_DESKTOP));
-        links::DeleteUserRegistryLink(SettingsKeyPath);
-        RemoveWithYes(run->second, RegisteredUninstallCommand());
-        run->restart = Restart();
-        run->afterSecond = TakeSnapshot();
-    }
-    static void TearDownTestSuite()
-    {
-        delete run;
-        run = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(run->walk);
-        ASSERT_TRUE(run->first.walk);
-    }
-    static LinksRun* run;
-};
+    // The user takes the links away and tries again.
+    DeleteFileW(ShortcutPath(CSIDL_PROGRAMS).c_str());
+    links::RemoveUnixSymlink(ShortcutPath(CSIDL_DESKTOP));
+    links::DeleteUserRegistryLink(SettingsKeyPath);
+    RemoveWithYes(second, RegisteredUninstallCommand());
+    restart = Restart();
+    afterSecond = TakeSnapshot();
+    walk = first.walk;
+}
 
-LinksRun* UninstallLinks::run = nullptr;
+using UninstallLinks = SuiteRun<LinksRun>;
 
 TEST_F(UninstallLinks, TheBoxListsWhatWasLeftAndEveryProcessEndsWithFour)
 {

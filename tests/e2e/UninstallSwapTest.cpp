@@ -2,6 +2,7 @@
 // uninstaller makes its copy and tries to rename, delete and replace the copy's folder
 // the moment it appears: every attempt fails, and only the real copy runs.
 #include "e2e/Scenario.h"
+#include "e2e/SuiteRun.h"
 #include "e2e/Uninstall.h"
 
 namespace e2e
@@ -17,6 +18,8 @@ struct SwapRun
     long swapperExit = -1;
     driver::Process swapper;
     std::wstring stop;
+
+    void Take();
 };
 
 // Once the copy shows its closing box its work is done: the watcher stops there, as
@@ -28,51 +31,36 @@ void StopSwapper(void* argument)
     run->swapperExit = driver::WaitForExit(run->swapper, ExitCeiling);
 }
 
-class UninstallSwap : public ::testing::Test
+void SwapRun::Take()
 {
-  protected:
-    static void SetUpTestSuite()
+    walk = InstallProduct();
+    if (!walk)
+        return;
+    std::wstring place = ProgramTempPath();
+    std::wstring reportPath = driver::ScratchFolder() + L"\\swapper-report.txt";
+    stop = driver::ScratchFolder() + L"\\swapper-stop";
+    // Watching before Yes is pressed, so it sees the folder as soon as it is made.
+    swapper = driver::Start(
+        driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(L"CORVANE_SWAPPER_EXE"))),
+        L"--watch \"" + place.substr(0, place.size() - 1) + L"\" \"" + reportPath + L"\" \"" +
+            stop + L"\" 60000");
+    if (swapper.process == NULL)
     {
-        run = new SwapRun;
-        run->walk = InstallProduct();
-        if (!run->walk)
-            return;
-        std::wstring place = ProgramTempPath();
-        std::wstring report = driver::ScratchFolder() + L"\\swapper-report.txt";
-        run->stop = driver::ScratchFolder() + L"\\swapper-stop";
-        // Watching before Yes is pressed, so it sees the folder as soon as it is made.
-        run->swapper = driver::Start(driver::WindowsPathFromUnix(driver::Narrow(
-                                         driver::Environment(L"CORVANE_SWAPPER_EXE"))),
-                                     L"--watch \"" + place.substr(0, place.size() - 1) + L"\" \"" +
-                                         report + L"\" \"" + run->stop + L"\" 60000");
-        if (run->swapper.process == NULL)
-        {
-            run->walk = ::testing::AssertionFailure() << "the swapper does not start";
-            return;
-        }
-        Sleep(500); // it has taken its first look
-        run->removal.whileResultShows = StopSwapper;
-        run->removal.whileResultArgument = run;
-        RemoveWithYes(run->removal, RegisteredUninstallCommand());
-        if (run->swapperExit == -1)
-            StopSwapper(run);
-        driver::Close(run->swapper);
-        driver::ReadWholeFile(report, run->report);
+        walk = ::testing::AssertionFailure() << "the swapper does not start";
+        return;
     }
-    static void TearDownTestSuite()
-    {
-        delete run;
-        run = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(run->walk);
-        ASSERT_TRUE(run->removal.walk);
-    }
-    static SwapRun* run;
-};
+    Sleep(500); // it has taken its first look
+    removal.whileResultShows = StopSwapper;
+    removal.whileResultArgument = this;
+    RemoveWithYes(removal, RegisteredUninstallCommand());
+    if (swapperExit == -1)
+        StopSwapper(this);
+    driver::Close(swapper);
+    driver::ReadWholeFile(reportPath, report);
+    walk = removal.walk;
+}
 
-SwapRun* UninstallSwap::run = nullptr;
+using UninstallSwap = SuiteRun<SwapRun>;
 
 TEST_F(UninstallSwap, EveryAttemptOnTheCopysFolderFails)
 {

@@ -9,6 +9,7 @@
 #include "e2e/ListControl.h"
 #include "e2e/Outcome.h"
 #include "e2e/Scenario.h"
+#include "e2e/SuiteRun.h"
 #include "e2e/Uninstall.h"
 #include "corvane_identity.h"
 
@@ -47,51 +48,40 @@ struct FullRun
     Removal first, second;
     std::vector<std::wstring> pendingAfter, pendingAfterRestart;
     ::testing::AssertionResult restart = ::testing::AssertionSuccess();
+
+    void Take();
 };
 
-class UninstallFull : public ::testing::Test
+void FullRun::Take()
 {
-  protected:
-    static void SetUpTestSuite()
-    {
-        run = new FullRun;
-        run->listShowsControl = ProgramListShowsAControlEntry();
-        run->before = TakeSnapshot();
-        run->walk = InstallProduct();
-        if (!run->walk)
-            return;
-        run->command = RegisteredUninstallCommand();
-        run->listedBefore = ListedPrograms();
-        RemoveWithYes(run->first);
-        run->after = TakeSnapshot();
-        run->pendingAfter = PendingRemovals();
-        run->listedAfter = ListedPrograms();
-        run->restart = Restart();
-        run->afterRestart = TakeSnapshot();
-        run->pendingAfterRestart = PendingRemovals();
+    listShowsControl = ProgramListShowsAControlEntry();
+    before = TakeSnapshot();
+    walk = InstallProduct();
+    if (!walk)
+        return;
+    command = RegisteredUninstallCommand();
+    listedBefore = ListedPrograms();
+    RemoveWithYes(first);
+    after = TakeSnapshot();
+    pendingAfter = PendingRemovals();
+    listedAfter = ListedPrograms();
+    restart = Restart();
+    afterRestart = TakeSnapshot();
+    pendingAfterRestart = PendingRemovals();
 
-        // The uninstaller brought back alone, and started again the same way.
-        CreateDirectoryW(MakerFolder().c_str(), NULL);
-        CreateDirectoryW(InstallFolder().c_str(), NULL);
-        CopyFileW(UninstallerInput().c_str(), (InstallFolder() + L"\\Uninst.exe").c_str(), FALSE);
-        RemoveWithYes(run->second, run->command);
-        Restart();
-        run->afterSecondRun = TakeSnapshot();
-    }
-    static void TearDownTestSuite()
-    {
-        delete run;
-        run = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(run->walk) << "the installation did not finish";
-    }
-    static FullRun* run;
-};
+    // The uninstaller brought back alone, and started again the same way.
+    CreateDirectoryW(MakerFolder().c_str(), NULL);
+    CreateDirectoryW(InstallFolder().c_str(), NULL);
+    CopyFileW(UninstallerInput().c_str(), (InstallFolder() + L"\\Uninst.exe").c_str(), FALSE);
+    RemoveWithYes(second, command);
+    Restart();
+    afterSecondRun = TakeSnapshot();
+}
 
-FullRun* UninstallFull::run = nullptr;
+using UninstallFull = SuiteRun<FullRun>;
 
+// The system's list shows the product while it is installed, starts its entry, and no
+// longer shows it once it is removed.
 TEST_F(UninstallFull, TheSystemListShowsTheProductAndStartsItsEntry)
 {
     EXPECT_EQ(
@@ -100,14 +90,18 @@ TEST_F(UninstallFull, TheSystemListShowsTheProductAndStartsItsEntry)
             L"\"TOLVA_Corvane" CORVANE_VERSION_TAG_W L"\" \"Corvane " CORVANE_VERSION_TAG_W L"\" "
             L"\"Corvane" CORVANE_VERSION_TAG_W L"\"",
         run->command);
-    if (run->listShowsControl)
+    ASSERT_TRUE(run->first.walk);
+    EXPECT_TRUE(BoxReads(run->first.confirm, UninstallerTexts().confirm, "question"));
+    if (!run->listShowsControl)
+        NotMeaningfulHere(ListUnreadable);
+    else
+    {
         EXPECT_NE(std::string::npos, run->listedBefore.find("TOLVA_Corvane" CORVANE_VERSION_TAG
                                                             "|||Corvane " CORVANE_VERSION_TAG))
             << run->listedBefore;
-    else
-        NotMeaningfulHere(ListUnreadable);
-    ASSERT_TRUE(run->first.walk);
-    EXPECT_TRUE(BoxReads(run->first.confirm, UninstallerTexts().confirm, "question"));
+        EXPECT_EQ(std::string::npos, run->listedAfter.find("TOLVA_Corvane" CORVANE_VERSION_TAG))
+            << run->listedAfter;
+    }
 }
 
 TEST_F(UninstallFull, TheInstalledUninstallerHandsOverToACopyInTempWithoutAWindowBetween)
@@ -188,16 +182,6 @@ TEST_F(UninstallFull, TheCopysFolderIsScheduledAndGoesAtTheRestart)
     EXPECT_TRUE(run->pendingAfterRestart.empty());
 }
 
-TEST_F(UninstallFull, WineNoLongerListsTheProduct)
-{
-    ASSERT_TRUE(run->first.walk);
-    if (run->listShowsControl)
-        EXPECT_EQ(std::string::npos, run->listedAfter.find("TOLVA_Corvane" CORVANE_VERSION_TAG))
-            << run->listedAfter;
-    else
-        NotMeaningfulHere(ListUnreadable);
-}
-
 TEST_F(UninstallFull, ASecondRunAfterTheRemovalFindsNothingToRemoveAndSaysSo)
 {
     ASSERT_TRUE(run->second.walk);
@@ -210,40 +194,30 @@ TEST_F(UninstallFull, ASecondRunAfterTheRemovalFindsNothingToRemoveAndSaysSo)
 
 // ---- Refusals: nothing is removed ----
 
-class UninstallRefusals : public ::testing::Test
+struct RefusalsRun
 {
-  protected:
-    static void SetUpTestSuite()
+    ::testing::AssertionResult walk = ::testing::AssertionSuccess();
+    MachineState installed;
+
+    void Take()
     {
-        walk = new ::testing::AssertionResult(InstallProduct());
-        installed = new MachineState(TakeSnapshot());
+        walk = InstallProduct();
+        installed = TakeSnapshot();
     }
-    static void TearDownTestSuite()
-    {
-        delete walk;
-        delete installed;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(*walk) << "the installation did not finish";
-    }
-    static ::testing::AssertionResult* walk;
-    static MachineState* installed;
 };
 
-::testing::AssertionResult* UninstallRefusals::walk = nullptr;
-MachineState* UninstallRefusals::installed = nullptr;
+using UninstallRefusals = SuiteRun<RefusalsRun>;
 
 TEST_F(UninstallRefusals, NoLeavesEverythingInstalled)
 {
-    UninstallRun run;
-    ASSERT_TRUE(run.Start(RegisteredUninstallCommand()));
+    UninstallRun uninstall;
+    ASSERT_TRUE(uninstall.Start(RegisteredUninstallCommand()));
     UninstallerBox confirm;
-    ASSERT_TRUE(run.WaitForBox(confirm));
+    ASSERT_TRUE(uninstall.WaitForBox(confirm));
     EXPECT_TRUE(BoxReads(confirm, UninstallerTexts().confirm, "question"));
-    ASSERT_TRUE(run.Answer(confirm, IDNO));
-    EXPECT_EQ(1, run.ExitCode());
-    EXPECT_EQ("", Differences(*installed, TakeSnapshot()));
+    ASSERT_TRUE(uninstall.Answer(confirm, IDNO));
+    EXPECT_EQ(1, uninstall.ExitCode());
+    EXPECT_EQ("", Differences(run->installed, TakeSnapshot()));
     EXPECT_TRUE(InstalledFilesMatchInputs(ExpectedLanguage()));
 }
 
@@ -255,42 +229,46 @@ bool ProductMutexExists(void*)
     return mutex != NULL;
 }
 
+// The product runs here, or under another account: then its mutex exists but may not be
+// opened. Either way the box says it runs, and nothing goes.
 TEST_F(UninstallRefusals, WhileTheProductRunsNothingIsRemoved)
 {
-    driver::Process product = driver::Start(InstallFolder() + L"\\Corvane.exe");
-    ASSERT_NE(nullptr, product.process);
-    EXPECT_TRUE(driver::WaitUntil(ProductMutexExists, NULL, StartCeiling));
+    for (bool underAnotherAccount : {false, true})
     {
-        UninstallRun run;
-        ASSERT_TRUE(run.Start(RegisteredUninstallCommand()));
-        UninstallerBox box;
-        EXPECT_TRUE(run.WaitForBox(box));
-        EXPECT_TRUE(BoxReads(box, UninstallerTexts().running, "error"));
-        EXPECT_TRUE(run.Answer(box, IDOK));
-        EXPECT_EQ(3, run.ExitCode());
+        SCOPED_TRACE(underAnotherAccount ? "a product mutex that cannot be opened"
+                                         : "the installed product started");
+        driver::Process product;
+        HANDLE mutex = NULL;
+        if (underAnotherAccount)
+        {
+            mutex = CreateUnopenableProductMutex();
+            ASSERT_NE(nullptr, mutex) << "such a mutex cannot be shown under this Wine";
+        }
+        else
+        {
+            product = driver::Start(InstallFolder() + L"\\Corvane.exe");
+            ASSERT_NE(nullptr, product.process);
+            EXPECT_TRUE(driver::WaitUntil(ProductMutexExists, NULL, StartCeiling));
+        }
+        {
+            UninstallRun uninstall;
+            ASSERT_TRUE(uninstall.Start(RegisteredUninstallCommand()));
+            UninstallerBox box;
+            EXPECT_TRUE(uninstall.WaitForBox(box));
+            EXPECT_TRUE(BoxReads(box, UninstallerTexts().running, "error"));
+            EXPECT_TRUE(uninstall.Answer(box, IDOK));
+            EXPECT_EQ(3, uninstall.ExitCode());
+        }
+        if (mutex != NULL)
+            CloseHandle(mutex);
+        if (product.process != NULL)
+        {
+            TerminateProcess(product.process, 0);
+            WaitForSingleObject(product.process, ExitCeiling);
+            driver::Close(product);
+        }
+        EXPECT_EQ("", Differences(run->installed, TakeSnapshot()));
     }
-    TerminateProcess(product.process, 0);
-    WaitForSingleObject(product.process, ExitCeiling);
-    driver::Close(product);
-    EXPECT_EQ("", Differences(*installed, TakeSnapshot()));
-}
-
-TEST_F(UninstallRefusals, AProductMutexThatCannotBeOpenedCountsAsRunning)
-{
-    // The product runs under another account: its mutex exists but may not be opened.
-    HANDLE mutex = CreateUnopenableProductMutex();
-    ASSERT_NE(nullptr, mutex) << "such a mutex cannot be shown under this Wine";
-    {
-        UninstallRun run;
-        ASSERT_TRUE(run.Start(RegisteredUninstallCommand()));
-        UninstallerBox box;
-        EXPECT_TRUE(run.WaitForBox(box));
-        EXPECT_TRUE(BoxReads(box, UninstallerTexts().running, "error"));
-        EXPECT_TRUE(run.Answer(box, IDOK));
-        EXPECT_EQ(3, run.ExitCode());
-    }
-    CloseHandle(mutex);
-    EXPECT_EQ("", Differences(*installed, TakeSnapshot()));
 }
 
 // Any program of the user may hold the name with an object of another kind, before the
@@ -321,34 +299,34 @@ TEST_F(UninstallRefusals, AnotherKindOfObjectUnderTheMutexNameStopsTheRemoval)
             }
         } held;
         {
-            UninstallRun run;
+            UninstallRun uninstall;
             if (!c.whileTheBoxAsks)
             {
                 held.handle = HoldMutexName(MutexNameHolders[c.holder]);
                 ASSERT_NE(nullptr, held.handle) << "the name could not be held so";
             }
-            ASSERT_TRUE(run.Start(RegisteredUninstallCommand()));
+            ASSERT_TRUE(uninstall.Start(RegisteredUninstallCommand()));
             if (c.whileTheBoxAsks)
             {
                 UninstallerBox confirm;
-                ASSERT_TRUE(run.WaitForBox(confirm));
+                ASSERT_TRUE(uninstall.WaitForBox(confirm));
                 EXPECT_TRUE(BoxReads(confirm, UninstallerTexts().confirm, "question"));
                 held.handle = HoldMutexName(MutexNameHolders[c.holder]);
                 ASSERT_NE(nullptr, held.handle) << "the name could not be held so";
-                ASSERT_TRUE(run.Answer(confirm, IDYES));
+                ASSERT_TRUE(uninstall.Answer(confirm, IDYES));
             }
             UninstallerBox box;
-            ASSERT_TRUE(run.WaitForBox(box));
+            ASSERT_TRUE(uninstall.WaitForBox(box));
             EXPECT_TRUE(BoxReads(box, UninstallerTexts().running, "error"));
-            EXPECT_TRUE(run.Answer(box, IDOK));
-            EXPECT_EQ(3, run.ExitCodeOf(box));
-            EXPECT_EQ(3, run.ExitCode());
+            EXPECT_TRUE(uninstall.Answer(box, IDOK));
+            EXPECT_EQ(3, uninstall.ExitCodeOf(box));
+            EXPECT_EQ(3, uninstall.ExitCode());
         }
         EXPECT_TRUE(InstalledFilesMatchInputs(ExpectedLanguage()));
     }
     // The product as it was; the copy's emptied folder goes at the restart.
     ASSERT_TRUE(Restart());
-    EXPECT_EQ("", Differences(*installed, TakeSnapshot()));
+    EXPECT_EQ("", Differences(run->installed, TakeSnapshot()));
 }
 
 TEST_F(UninstallRefusals, ACommandLineOfAnotherInstallationRemovesNothing)
@@ -368,14 +346,14 @@ TEST_F(UninstallRefusals, ACommandLineOfAnotherInstallationRemovesNothing)
     for (const std::wstring& commandLine : commandLines)
     {
         SCOPED_TRACE(driver::Narrow(commandLine));
-        UninstallRun run;
-        ASSERT_TRUE(run.Start(commandLine));
+        UninstallRun uninstall;
+        ASSERT_TRUE(uninstall.Start(commandLine));
         UninstallerBox box;
-        ASSERT_TRUE(run.WaitForBox(box));
+        ASSERT_TRUE(uninstall.WaitForBox(box));
         EXPECT_TRUE(BoxReads(box, UninstallerTexts().badArguments, "error"));
-        EXPECT_TRUE(run.Answer(box, IDOK));
-        EXPECT_EQ(2, run.ExitCode());
-        EXPECT_EQ("", Differences(*installed, TakeSnapshot()));
+        EXPECT_TRUE(uninstall.Answer(box, IDOK));
+        EXPECT_EQ(2, uninstall.ExitCode());
+        EXPECT_EQ("", Differences(run->installed, TakeSnapshot()));
     }
 }
 
@@ -383,27 +361,27 @@ TEST_F(UninstallRefusals, ACommandLineOfAnotherInstallationRemovesNothing)
 // so, and both processes end with 3.
 TEST_F(UninstallRefusals, AProductStartedWhileTheBoxAsksStopsTheCopy)
 {
-    UninstallRun run;
-    ASSERT_TRUE(run.Start(RegisteredUninstallCommand()));
+    UninstallRun uninstall;
+    ASSERT_TRUE(uninstall.Start(RegisteredUninstallCommand()));
     UninstallerBox confirm;
-    ASSERT_TRUE(run.WaitForBox(confirm));
+    ASSERT_TRUE(uninstall.WaitForBox(confirm));
     driver::Process product = driver::Start(InstallFolder() + L"\\Corvane.exe");
     ASSERT_NE(nullptr, product.process);
     EXPECT_TRUE(driver::WaitUntil(ProductMutexExists, NULL, StartCeiling));
-    ASSERT_TRUE(run.Answer(confirm, IDYES));
+    ASSERT_TRUE(uninstall.Answer(confirm, IDYES));
     UninstallerBox box;
-    EXPECT_TRUE(run.WaitForBox(box));
+    EXPECT_TRUE(uninstall.WaitForBox(box));
     EXPECT_NE(confirm.processId, box.processId) << "the copy tells it";
     EXPECT_TRUE(BoxReads(box, UninstallerTexts().running, "error"));
-    EXPECT_TRUE(run.Answer(box, IDOK));
-    EXPECT_EQ(3, run.ExitCodeOf(box));
-    EXPECT_EQ(3, run.ExitCode());
+    EXPECT_TRUE(uninstall.Answer(box, IDOK));
+    EXPECT_EQ(3, uninstall.ExitCodeOf(box));
+    EXPECT_EQ(3, uninstall.ExitCode());
     TerminateProcess(product.process, 0);
     WaitForSingleObject(product.process, ExitCeiling);
     driver::Close(product);
     // The product as it was; the copy's emptied folder goes at the restart.
     ASSERT_TRUE(Restart());
-    EXPECT_EQ("", Differences(*installed, TakeSnapshot()));
+    EXPECT_EQ("", Differences(run->installed, TakeSnapshot()));
     EXPECT_TRUE(InstalledFilesMatchInputs(ExpectedLanguage()));
 }
 

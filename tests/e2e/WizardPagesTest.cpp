@@ -17,7 +17,7 @@ TEST(WizardPages, EveryPageOfAnInstallationShowsItsTextsAndControls)
     SetupRun setup;
     ASSERT_TRUE(StartSetup(setup));
     ASSERT_TRUE(WaitForWizard(setup));
-    EXPECT_EQ(std::wstring(SetupTitleText), driver::WindowText(setup.wizard));
+    EXPECT_EQ(std::wstring(expected::SetupTitle), driver::WindowText(setup.wizard));
     // Centred on the desktop, the halves rounded toward zero.
     RECT desktop, window;
     GetWindowRect(GetDesktopWindow(), &desktop);

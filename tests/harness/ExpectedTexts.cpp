@@ -67,6 +67,7 @@ extern const UninstallerTexts JapaneseUninstallerTexts = {
     L"Corvane " CORVANE_VERSION_TAG_W L" を完全には削除できませんでした。次の項目が残っています:",
 };
 extern const wchar_t UninstallerCaption[] = L"Corvane " CORVANE_VERSION_TAG_W;
+extern const wchar_t SetupTitle[] = L"Corvane " CORVANE_VERSION_TAG_W;
 
 const wchar_t* Text(int id, bool japanese)
 {
@@ -76,6 +77,16 @@ const wchar_t* Text(int id, bool japanese)
             return japanese ? entry->japanese : entry->english;
     }
     return nullptr;
+}
+
+std::wstring Formatted(int id, bool japanese)
+{
+    const wchar_t* entry = Text(id, japanese);
+    std::wstring text = entry != nullptr ? entry : L"(no such entry)";
+    size_t at = text.find(L"%s");
+    if (at != std::wstring::npos)
+        text.replace(at, 2, SetupTitle);
+    return text;
 }
 
 } // namespace expected

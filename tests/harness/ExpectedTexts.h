@@ -2,6 +2,8 @@
 // user must read them, in English and Japanese; the one copy every test compares with.
 #pragma once
 
+#include <string>
+
 namespace expected
 {
 
@@ -16,6 +18,10 @@ struct Entry
 extern const Entry Entries[];
 // The entry's text, or null when the table has no such id.
 const wchar_t* Text(int id, bool japanese);
+// The window caption, the shortcut names and the uninstall display name.
+extern const wchar_t SetupTitle[];
+// The entry with its "%s" replaced by the setup title, as the user reads it.
+std::wstring Formatted(int id, bool japanese);
 
 // Captions the dialog template gives the buttons.
 struct ButtonCaptions

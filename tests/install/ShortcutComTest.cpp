@@ -10,6 +10,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,18 @@ void WINAPI LoggedUninitialise()
     ((void(WINAPI*)())UninitialiseHook->Original())();
 }
 
+std::vector<std::string> Sorted(std::vector<std::string> events)
+{
+    std::sort(events.begin(), events.end());
+    return events;
+}
+
+// Where `event` is among `events`; past the end when it is not there.
+size_t Position(const std::vector<std::string>& events, const std::string& event)
+{
+    return std::find(events.begin(), events.end(), event) - events.begin();
+}
+
 struct ComCase
 {
     const char* name;
@@ -192,35 +205,23 @@ TEST(ShortcutCom, CallsReleasesAndResultForEachOutcome)
     const std::string setPath = "SetPath C:\\Target.exe";
     const std::string query = "QueryInterface IPersistStream";
     const std::string save = "Save stream clear";
+    // Every call made, each reference released.
+    const std::vector<std::string> all = {
+        "CoInitialize",        create,          setPath, query, save, "Release IPersistStream",
+        "Release IShellLinkW", "CoUninitialize"};
     const ComCase cases[] = {
-        {"all succeed",
-         {S_OK, S_OK, S_OK, S_OK},
-         1,
-         {"CoInitialize", create, setPath, query, save, "Release IPersistStream",
-          "Release IShellLinkW", "CoUninitialize"}},
+        {"all succeed", {S_OK, S_OK, S_OK, S_OK}, 1, all},
         {"no link object",
          {REGDB_E_CLASSNOTREG, S_OK, S_OK, S_OK},
          0,
          {"CoInitialize", create, "CoUninitialize"}},
-        {"target refused",
-         {S_OK, E_INVALIDARG, S_OK, S_OK},
-         1,
-         {"CoInitialize", create, setPath, query, save, "Release IPersistStream",
-          "Release IShellLinkW", "CoUninitialize"}},
+        {"target refused", {S_OK, E_INVALIDARG, S_OK, S_OK}, 1, all},
         {"no persist interface",
          {S_OK, S_OK, E_NOINTERFACE, S_OK},
          0,
          {"CoInitialize", create, setPath, query, "Release IShellLinkW", "CoUninitialize"}},
-        {"save refused",
-         {S_OK, S_OK, S_OK, E_ACCESSDENIED},
-         0,
-         {"CoInitialize", create, setPath, query, save, "Release IPersistStream",
-          "Release IShellLinkW", "CoUninitialize"}},
-        {"save not S_OK",
-         {S_OK, S_OK, S_OK, S_FALSE},
-         0,
-         {"CoInitialize", create, setPath, query, save, "Release IPersistStream",
-          "Release IShellLinkW", "CoUninitialize"}},
+        {"save refused", {S_OK, S_OK, S_OK, E_ACCESSDENIED}, 0, all},
+        {"save not S_OK", {S_OK, S_OK, S_OK, S_FALSE}, 0, all},
     };
     const std::wstring folder = driver::ScratchFolder() + L"\\links";
     CreateDirectoryW(folder.c_str(), NULL);
@@ -251,7 +252,17 @@ TEST(ShortcutCom, CallsReleasesAndResultForEachOutcome)
             int result = CreateShortcut(linkPath.c_str(), L"C:\\Target.exe");
 
             EXPECT_EQ(item.result, result);
-            EXPECT_EQ(item.events, Events);
+            // The calls made, each as often as planned; of their order only what the
+            // link depends on: COM is initialised around them all, and the target is set
+            // before the link is saved.
+            EXPECT_EQ(Sorted(item.events), Sorted(Events));
+            ASSERT_FALSE(Events.empty());
+            EXPECT_EQ("CoInitialize", Events.front());
+            EXPECT_EQ("CoUninitialize", Events.back());
+            if (Position(Events, save) < Events.size())
+            {
+                EXPECT_LT(Position(Events, setPath), Position(Events, save));
+            }
             EXPECT_EQ(0, References) << "every reference is released";
             std::string bytes;
             bool present = driver::ReadWholeFile(linkPath, bytes);

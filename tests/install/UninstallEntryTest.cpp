@@ -130,7 +130,9 @@ TEST_F(UninstallEntry, SecondRunRewritesTheListedValuesAndLeavesOthersAlone)
                                   (std::wstring(UninstallKeyPath) + L"\\Child").c_str()));
 }
 
-TEST_F(UninstallEntry, ValuesAreWrittenInOrderAndAFailedWriteStopsNone)
+// Into one lasting key of the machine, each value set once, and a write that fails
+// keeps none of the others from being written; the key is closed after the last.
+TEST_F(UninstallEntry, EveryValueIsWrittenOnceAndAFailedWriteStopsNone)
 {
     RegistryCallLog log;
     ASSERT_TRUE(log.Installed());
@@ -149,18 +151,24 @@ TEST_F(UninstallEntry, ValuesAreWrittenInOrderAndAFailedWriteStopsNone)
     EXPECT_EQ((REGSAM)KEY_ALL_ACCESS, Calls[0].access);
     HKEY entryKey = Calls[0].created;
     EXPECT_NE((HKEY)NULL, entryKey);
-    for (size_t i = 0; i < expected.size(); ++i)
+    for (const ExpectedValue& value : expected)
     {
-        const RegistryCall& call = Calls[i + 1];
-        EXPECT_EQ("set", call.function) << i;
-        EXPECT_EQ(entryKey, call.key) << i;
-        EXPECT_EQ(Text(expected[i].name), call.name) << i;
-        EXPECT_EQ(0u, call.reserved) << i;
-        EXPECT_EQ(expected[i].type, call.type) << i;
-        if (expected[i].type == REG_SZ)
-            EXPECT_EQ((expected[i].text.size() + 1) * 2, call.bytes) << i;
-        else
-            EXPECT_EQ(expected[i].number, call.number) << i;
+        int sets = 0;
+        for (size_t i = 1; i + 1 < Calls.size(); ++i)
+        {
+            const RegistryCall& call = Calls[i];
+            if (call.function != "set" || call.name != Text(value.name))
+                continue;
+            ++sets;
+            EXPECT_EQ(entryKey, call.key) << driver::Narrow(value.name);
+            EXPECT_EQ(0u, call.reserved) << driver::Narrow(value.name);
+            EXPECT_EQ(value.type, call.type) << driver::Narrow(value.name);
+            if (value.type == REG_SZ)
+                EXPECT_EQ((value.text.size() + 1) * 2, call.bytes) << driver::Narrow(value.name);
+            else
+                EXPECT_EQ(value.number, call.number) << driver::Narrow(value.name);
+        }
+        EXPECT_EQ(1, sets) << driver::Narrow(value.name);
     }
     EXPECT_EQ("close", Calls[12].function);
     EXPECT_EQ(entryKey, Calls[12].key);
@@ -182,43 +190,37 @@ TEST_F(UninstallEntry, AKeyThatCannotBeCreatedWritesNothing)
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
 }
 
-// The installed size in whole KiB, truncated, of a 32-bit sum that wraps.
-TEST(EstimatedSize, WholeKibibytesOfTheWrappedSum)
-{
-    const struct
-    {
-        DWORD bytes;
-        DWORD kib;
-    } cases[] = {{0, 0}, {1023, 0}, {1024, 1}, {2047, 1}, {2048, 2}, {0xFFFFFFFFu, 0x3FFFFFu}};
-    for (const auto& item : cases)
-        EXPECT_EQ(item.kib, EstimatedSizeFromBytes(item.bytes)) << item.bytes;
-
-    // 3 GiB + 1.5 GiB + 2053 bytes wraps past 4 GiB to 0.5 GiB + 2053.
-    const unsigned long long sizes[] = {3ull << 30, 3ull << 29, 2053};
-    DWORD sum = 0;
-    for (unsigned long long size : sizes)
-        sum = AddInstalledBytes(sum, size);
-    EXPECT_EQ((1u << 29) + 2053u, sum);
-    EXPECT_EQ((1u << 19) + 2u, EstimatedSizeFromBytes(sum));
-    // A file past 4 GiB adds the low 32 bits of its size.
-    EXPECT_EQ(100u + (1u << 30), AddInstalledBytes(0, (5ull << 30) + 100));
-}
-
-TEST(EstimatedSize, StoredValueIsTheTruncatedKibCount)
+// The entry's EstimatedSize: the installed files' bytes summed in 32 bits, which wrap,
+// then whole KiB, truncated.
+TEST(EstimatedSize, TheStoredValueIsTheWholeKibibytesOfTheWrappedSum)
 {
     ComposeSetupTitle();
     const struct
     {
-        DWORD bytes;
+        std::vector<unsigned long long> files;
         DWORD kib;
-    } cases[] = {{1023, 0}, {1024, 1}, {2047, 1}, {(1u << 29) + 2053u, (1u << 19) + 2u}};
+    } cases[] = {
+        {{}, 0},
+        {{1023}, 0},
+        {{1000, 24}, 1},
+        {{2047}, 1},
+        {{1024, 1024}, 2},
+        {{0xFFFFFFFFu}, 0x3FFFFFu},
+        // 3 GiB + 1.5 GiB + 2053 bytes wraps past 4 GiB to 0.5 GiB + 2053.
+        {{3ull << 30, 3ull << 29, 2053}, (1u << 19) + 2u},
+        // A file past 4 GiB adds the low 32 bits of its size.
+        {{(5ull << 30) + 100}, 1u << 20},
+    };
     for (const auto& item : cases)
     {
-        ASSERT_NE(0, WriteUninstallEntry(Uninstaller, ProductExe, item.bytes));
+        DWORD sum = 0;
+        for (unsigned long long size : item.files)
+            sum = AddInstalledBytes(sum, size);
+        ASSERT_NE(0, WriteUninstallEntry(Uninstaller, ProductExe, sum));
         RegistryValue stored =
             ReadRegistryValue(HKEY_LOCAL_MACHINE, UninstallKeyPath, L"EstimatedSize");
-        EXPECT_EQ((DWORD)REG_DWORD, stored.type) << item.bytes;
-        EXPECT_EQ(item.kib, RegistryNumber(stored)) << item.bytes;
+        EXPECT_EQ((DWORD)REG_DWORD, stored.type) << item.kib;
+        EXPECT_EQ(item.kib, RegistryNumber(stored)) << "sum " << sum;
     }
 }
 

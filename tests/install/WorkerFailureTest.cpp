@@ -23,62 +23,6 @@ class InstallFailure : public WorkerTest
 {
 };
 
-TEST_F(InstallFailure, AFileNamedLikeTheMakerFolderStopsEverything)
-{
-    ASSERT_TRUE(driver::WriteWholeFile(MakerFolderPath(), "a file, not a folder"));
-    RunWorkerExpecting(WM_INSTALL_FAILED);
-    EXPECT_FALSE(IsFolder(MakerFolderPath()));
-    EXPECT_EQ("a file, not a folder", ReadFileBytes(MakerFolderPath()));
-    ExpectShortcuts(false, false);
-    ExpectNoRegistryData();
-}
-
-TEST_F(InstallFailure, AnInstalledProductHeldOpenStopsAtTheFirstItem)
-{
-    ASSERT_TRUE(CreateDirectoryW(MakerFolderPath().c_str(), NULL));
-    ASSERT_TRUE(CreateDirectoryW(InstallFolderPath().c_str(), NULL));
-    ASSERT_TRUE(driver::WriteWholeFile(InstalledFile(L"Corvane.exe"), "running"));
-    HANDLE running = CreateFileW(InstalledFile(L"Corvane.exe").c_str(), GENERIC_READ, 0, NULL,
-                                 OPEN_EXISTING, 0, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, running);
-    RunWorkerExpecting(WM_INSTALL_FAILED);
-    CloseHandle(running);
-    EXPECT_EQ("running", ReadFileBytes(InstalledFile(L"Corvane.exe")));
-    for (int i = 1; PayloadFileNames[i] != NULL; ++i)
-        EXPECT_FALSE(Exists(InstalledFile(PayloadFileNames[i]))) << i;
-    ExpectShortcuts(false, false);
-    ExpectNoRegistryData();
-}
-
-TEST_F(InstallFailure, ACopyFailingOnTheFourthItemKeepsTheFirstThree)
-{
-    PrepareWorkFolder(0, 3);
-    RunWorkerExpecting(WM_INSTALL_FAILED);
-    ExpectInstalledItems(3, 0);
-    ExpectShortcuts(false, false);
-    ExpectNoRegistryData();
-}
-
-TEST_F(InstallFailure, AProgramsShortcutThatCannotBeSavedStopsBeforeTheDesktop)
-{
-    ASSERT_TRUE(CreateDirectoryW(LinkPath(CSIDL_PROGRAMS).c_str(), NULL));
-    RunWorkerExpecting(WM_INSTALL_FAILED);
-    ExpectInstalledItems(7, 0);
-    EXPECT_TRUE(IsFolder(LinkPath(CSIDL_PROGRAMS)));
-    EXPECT_FALSE(Exists(LinkPath(CSIDL_DESKTOP)));
-    ExpectNoRegistryData();
-}
-
-TEST_F(InstallFailure, ADesktopShortcutThatCannotBeSavedKeepsTheProgramsOne)
-{
-    ASSERT_TRUE(CreateDirectoryW(LinkPath(CSIDL_DESKTOP).c_str(), NULL));
-    RunWorkerExpecting(WM_INSTALL_FAILED);
-    ExpectInstalledItems(7, 0);
-    EXPECT_EQ(InstalledFile(L"Corvane.exe"), ShortcutTarget(LinkPath(CSIDL_PROGRAMS)));
-    EXPECT_TRUE(IsFolder(LinkPath(CSIDL_DESKTOP)));
-    ExpectNoRegistryData();
-}
-
 ImportHook* CreateKeyHook = NULL;
 LONG WINAPI RefuseMachineKeys(HKEY root, LPCWSTR subkey, DWORD reserved, LPWSTR keyClass,
                               DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
@@ -92,19 +36,138 @@ LONG WINAPI RefuseMachineKeys(HKEY root, LPCWSTR subkey, DWORD reserved, LPWSTR 
                                                           access, security, result, disposition);
 }
 
-TEST_F(InstallFailure, AnUninstallKeyThatCannotBeCreatedFailsLast)
+// What stands in the way of one step of the installation.
+enum Obstacle
 {
+    FileNamedLikeTheMakerFolder,
+    InstalledProductHeldOpen,
+    FourthCopyFails,
+    FolderWhereTheProgramsLinkGoes,
+    FolderWhereTheDesktopLinkGoes,
+    UninstallKeyRefused,
+};
+
+struct StepCase
+{
+    const char* name;
+    Obstacle obstacle;
+    int itemsInstalled; // the payload items in place afterwards, from the first
+    bool programsLink, desktopLink;
+    bool settingsWritten; // the uninstall entry is never written when a step fails
+};
+
+// Puts `obstacle` in place, runs the worker into its failure and takes away what holds
+// the obstacle (a handle, a hook); what it left on disk stays.
+void RunWorkerInto(Obstacle obstacle)
+{
+    switch (obstacle)
+    {
+    case FileNamedLikeTheMakerFolder:
+        ASSERT_TRUE(driver::WriteWholeFile(MakerFolderPath(), "a file, not a folder"));
+        break;
+    case InstalledProductHeldOpen:
+        ASSERT_TRUE(CreateDirectoryW(MakerFolderPath().c_str(), NULL));
+        ASSERT_TRUE(CreateDirectoryW(InstallFolderPath().c_str(), NULL));
+        ASSERT_TRUE(driver::WriteWholeFile(InstalledFile(L"Corvane.exe"), "running"));
+        break;
+    case FourthCopyFails:
+        PrepareWorkFolder(0, 3);
+        break;
+    case FolderWhereTheProgramsLinkGoes:
+        ASSERT_TRUE(CreateDirectoryW(LinkPath(CSIDL_PROGRAMS).c_str(), NULL));
+        break;
+    case FolderWhereTheDesktopLinkGoes:
+        ASSERT_TRUE(CreateDirectoryW(LinkPath(CSIDL_DESKTOP).c_str(), NULL));
+        break;
+    case UninstallKeyRefused:
     {
         ImportHook refuse("advapi32.dll", "RegCreateKeyExW", (void*)RefuseMachineKeys);
         CreateKeyHook = &refuse;
         ASSERT_TRUE(refuse.Installed());
         RunWorkerExpecting(WM_INSTALL_FAILED);
+        return;
     }
-    ExpectInstalledItems(7, 0);
-    ExpectShortcuts(true, true);
-    EXPECT_EQ(1u,
-              RegistryNumber(ReadRegistryValue(HKEY_CURRENT_USER, SettingsKeyPath, L"Install")));
-    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+    }
+    HANDLE running = INVALID_HANDLE_VALUE;
+    if (obstacle == InstalledProductHeldOpen)
+    {
+        running = CreateFileW(InstalledFile(L"Corvane.exe").c_str(), GENERIC_READ, 0, NULL,
+                              OPEN_EXISTING, 0, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, running);
+    }
+    RunWorkerExpecting(WM_INSTALL_FAILED);
+    if (running != INVALID_HANDLE_VALUE)
+        CloseHandle(running);
+}
+
+// The pass stops at the failing step: what came before stays, what comes after is
+// never made, and what stood in the way is left as it was.
+TEST_F(InstallFailure, AStepThatFailsStopsThePassThere)
+{
+    const StepCase cases[] = {
+        {"a file named like the maker folder", FileNamedLikeTheMakerFolder, 0, false, false, false},
+        {"the installed product held open", InstalledProductHeldOpen, 0, false, false, false},
+        {"the fourth copy fails", FourthCopyFails, 3, false, false, false},
+        {"a folder where the programs link goes", FolderWhereTheProgramsLinkGoes, 7, false, false,
+         false},
+        {"a folder where the desktop link goes", FolderWhereTheDesktopLinkGoes, 7, true, false,
+         false},
+        {"the uninstall key cannot be created", UninstallKeyRefused, 7, true, true, true},
+    };
+    for (const StepCase& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        PrepareSetupState();
+        RemoveInstallation();
+        PrepareWorkFolder(0);
+        RunWorkerInto(item.obstacle);
+        if (HasFatalFailure())
+            return;
+        // What stood in the way is left as it was.
+        if (item.obstacle == FileNamedLikeTheMakerFolder)
+        {
+            EXPECT_FALSE(IsFolder(MakerFolderPath()));
+            EXPECT_EQ("a file, not a folder", ReadFileBytes(MakerFolderPath()));
+        }
+        if (item.obstacle == InstalledProductHeldOpen)
+        {
+            // The held file is the first item: it keeps its bytes, and no other item comes.
+            EXPECT_EQ("running", ReadFileBytes(InstalledFile(L"Corvane.exe")));
+            for (int i = 1; PayloadFileNames[i] != NULL; ++i)
+                EXPECT_FALSE(Exists(InstalledFile(PayloadFileNames[i]))) << i;
+        }
+        else
+            ExpectInstalledItems(item.itemsInstalled, 0);
+        const struct
+        {
+            int folder;
+            bool wanted;
+            Obstacle blocked;
+        } links[] = {{CSIDL_PROGRAMS, item.programsLink, FolderWhereTheProgramsLinkGoes},
+                     {CSIDL_DESKTOP, item.desktopLink, FolderWhereTheDesktopLinkGoes}};
+        for (const auto& link : links)
+        {
+            std::wstring path = LinkPath(link.folder);
+            if (item.obstacle == link.blocked)
+            {
+                EXPECT_TRUE(IsFolder(path));
+                continue;
+            }
+            EXPECT_EQ(link.wanted, Exists(path)) << driver::Narrow(path);
+            if (link.wanted)
+            {
+                EXPECT_EQ(InstalledFile(L"Corvane.exe"), ShortcutTarget(path));
+            }
+        }
+        if (item.settingsWritten)
+        {
+            EXPECT_EQ(1u, RegistryNumber(
+                              ReadRegistryValue(HKEY_CURRENT_USER, SettingsKeyPath, L"Install")));
+            EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+        }
+        else
+            ExpectNoRegistryData();
+    }
 }
 
 // Shell folder lookups: one CSIDL answered with a planted path and a chosen result.

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "ApiHook.h"
+#include "harness/ApiHook.h"
 #include "TestFiles.h"
 #include "harness/Driver.h"
 #include "payload/Payload.h"

@@ -1,7 +1,7 @@
 // tests/payload/FolderWatch.cpp: see FolderWatch.h.
 #include "FolderWatch.h"
 
-#include "ApiHook.h"
+#include "harness/ApiHook.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "ApiHook.h"
+#include "harness/ApiHook.h"
 #include "Descriptors.h"
 #include "FolderWatch.h"
 #include "LzmaFixture.h"

@@ -3,7 +3,7 @@
 // folder lies in the user's TEMP, which these tests point at folders of their own.
 #include <gtest/gtest.h>
 
-#include "ApiHook.h"
+#include "harness/ApiHook.h"
 #include "TestFiles.h"
 #include "harness/Driver.h"
 #include "payload/Payload.h"

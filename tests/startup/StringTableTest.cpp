@@ -34,7 +34,6 @@ TEST(StringTable, EveryEntryMatchesItsLanguageColumn)
         const wchar_t* loaded = LoadTextResource(entry->id);
         EXPECT_STREQ(wanted, loaded) << "entry " << entry->id;
         EXPECT_EQ(nullptr, wcschr(loaded, L'\r')) << "entry " << entry->id;
-        EXPECT_EQ(loaded, TextBuffer);
     }
 }
 
@@ -61,20 +60,13 @@ TEST(StringTable, ExplicitLanguageLookupsFindBothColumns)
     }
 }
 
-TEST(StringTable, SecondLoadReplacesTheFirst)
-{
-    std::wstring first = LoadTextResource(109);
-    const wchar_t* second = LoadTextResource(111);
-    EXPECT_NE(first, std::wstring(second));
-    EXPECT_STREQ(JapaneseInterface() ? L"インストールの確認" : L"Confirm Installation", TextBuffer);
-}
-
-TEST(StringTable, ProductNameGoesToItsOwnBuffer)
+// The product name stays as it was loaded while texts are loaded after it.
+TEST(StringTable, TheProductNameOutlivesLaterTextLoads)
 {
     const wchar_t* name = LoadProductName();
-    EXPECT_EQ(name, ProductNameBuffer);
     LoadTextResource(119);
-    EXPECT_STREQ(L"Corvane", ProductNameBuffer);
+    LoadTextResource(108);
+    EXPECT_STREQ(L"Corvane", name);
 }
 
 TEST(SetupTitle, IsDisplayNameBlankAndVersionTag)

@@ -4,32 +4,21 @@
 #include <gtest/gtest.h>
 
 #include "common/Common.h"
-#include "payload/ApiHook.h"
+#include "harness/ApiHook.h"
+#include "harness/Procedures.h"
 
 namespace
 {
-
-DWORD posedMajor = 0, posedMinor = 0;
-
-BOOL WINAPI PosingGetVersionExW(OSVERSIONINFOW* info)
-{
-    info->dwMajorVersion = posedMajor;
-    info->dwMinorVersion = posedMinor;
-    info->dwBuildNumber = 6002;
-    info->dwPlatformId = VER_PLATFORM_WIN32_NT;
-    info->szCSDVersion[0] = L'\0';
-    return TRUE;
-}
 
 // GetVersionExW answers major.minor for as long as it lives.
 struct PosedVersion
 {
     PosedVersion(DWORD major, DWORD minor)
     {
-        posedMajor = major;
-        posedMinor = minor;
+        PosedMajor = major;
+        PosedMinor = minor;
         original = HookImport("kernel32.dll", "GetVersionExW",
-                              reinterpret_cast<void*>(PosingGetVersionExW));
+                              reinterpret_cast<void*>(PosedGetVersionExW));
     }
     ~PosedVersion()
     {
@@ -59,11 +48,9 @@ bool AtLeast(const OSVERSIONINFOW& version, DWORD major, DWORD minor)
            (version.dwMajorVersion == major && version.dwMinorVersion >= minor);
 }
 
-// Functions that GetProcAddress is asked for, replaced or reported missing.
-const char* missingProcedure = NULL;
+// What HardenDllSearchPath asks of SetDefaultDllDirectories.
 int defaultDirectoriesCalls = 0;
 DWORD defaultDirectoriesFlags = 0;
-FARPROC(WINAPI* originalGetProcAddress)(HMODULE, LPCSTR) = NULL;
 
 BOOL WINAPI RecordDefaultDllDirectories(DWORD flags)
 {
@@ -71,37 +58,6 @@ BOOL WINAPI RecordDefaultDllDirectories(DWORD flags)
     defaultDirectoriesFlags = flags;
     return TRUE;
 }
-
-FARPROC WINAPI WatchedGetProcAddress(HMODULE module, LPCSTR name)
-{
-    if ((reinterpret_cast<ULONG_PTR>(name) >> 16) != 0)
-    {
-        if (missingProcedure != NULL && lstrcmpA(name, missingProcedure) == 0)
-            return NULL;
-        if (lstrcmpA(name, "SetDefaultDllDirectories") == 0)
-            return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(RecordDefaultDllDirectories));
-    }
-    return originalGetProcAddress(module, name);
-}
-
-struct WatchedProcedures
-{
-    explicit WatchedProcedures(const char* missing)
-    {
-        missingProcedure = missing;
-        defaultDirectoriesCalls = 0;
-        defaultDirectoriesFlags = 0;
-        originalGetProcAddress = reinterpret_cast<FARPROC(WINAPI*)(HMODULE, LPCSTR)>(HookImport(
-            "kernel32.dll", "GetProcAddress", reinterpret_cast<void*>(WatchedGetProcAddress)));
-    }
-    ~WatchedProcedures()
-    {
-        if (originalGetProcAddress != NULL)
-            HookImport("kernel32.dll", "GetProcAddress",
-                       reinterpret_cast<void*>(originalGetProcAddress));
-        missingProcedure = NULL;
-    }
-};
 
 TEST(SystemVersion, IsTheSystemsOwnWhateverGetVersionExSays)
 {
@@ -141,8 +97,9 @@ TEST(SystemVersion, IsTheSystemsOwnWhateverGetVersionExSays)
 TEST(SystemVersion, WithoutRtlGetVersionGetVersionExAnswers)
 {
     // Windows 2000, whose ntdll does not give programs RtlGetVersion.
-    WatchedProcedures watched("RtlGetVersion");
-    ASSERT_NE(nullptr, originalGetProcAddress);
+    const ProcedureStandIn missing[] = {{"RtlGetVersion", NULL}};
+    ProcedureStandIns procedures(missing, 1);
+    ASSERT_TRUE(procedures.Installed());
     PosedVersion pose(5, 0);
     ASSERT_NE(nullptr, pose.original);
     EXPECT_NE(0, IsWindowsVersionAtLeast(5, 0));
@@ -156,8 +113,12 @@ TEST(SystemVersion, OnlyTheSystemFolderIsSearchedUnlessTheSystemIsVista)
     OSVERSIONINFOW truth = TrueVersion();
     if (!AtLeast(truth, 6, 1))
         GTEST_SKIP() << "not meaningful here: Wine poses as Vista or older";
-    WatchedProcedures watched(NULL);
-    ASSERT_NE(nullptr, originalGetProcAddress);
+    const ProcedureStandIn recorded[] = {
+        {"SetDefaultDllDirectories", reinterpret_cast<void*>(RecordDefaultDllDirectories)}};
+    ProcedureStandIns procedures(recorded, 1);
+    ASSERT_TRUE(procedures.Installed());
+    defaultDirectoriesCalls = 0;
+    defaultDirectoriesFlags = 0;
     PosedVersion pose(6, 0);
     ASSERT_NE(nullptr, pose.original);
     HardenDllSearchPath();

@@ -5,7 +5,7 @@
 // program's imports; the start is refused, so nothing runs.
 #include "uninstaller/Uninstaller.h"
 
-#include "ApiHook.h"
+#include "harness/ApiHook.h"
 #include "Descriptors.h"
 #include "FolderWatch.h"
 #include "TestFiles.h"

@@ -5,7 +5,7 @@
 // listed, and keep the uninstall entry for another try.
 #include "uninstaller/Uninstaller.h"
 
-#include "ApiHook.h"
+#include "harness/ApiHook.h"
 #include "TestFiles.h"
 #include "harness/Driver.h"
 #include "harness/Links.h"

@@ -1,6 +1,6 @@
 // The resources of the real Uninst.exe, read back as data: the setup's icon, the
 // manifest's administrator request and visual styles, the version block.
-#include "wizard/ResourceReader.h"
+#include "harness/ResourceReader.h"
 
 #include "harness/Driver.h"
 

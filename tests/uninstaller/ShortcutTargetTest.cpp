@@ -6,7 +6,7 @@
 
 #include "install/Install.h"
 
-#include "ApiHook.h"
+#include "harness/ApiHook.h"
 #include "TestFiles.h"
 #include "harness/Driver.h"
 

@@ -1,6 +1,6 @@
 // The banner, the icon group, the manifest and the version block of the real
 // Corvane_Setup.exe, read back from the executable.
-#include "wizard/ResourceReader.h"
+#include "harness/ResourceReader.h"
 
 #include "common/Constants.h"
 #include "harness/Driver.h"

@@ -1,6 +1,6 @@
 // IDD_WIZARD as compiled into the real Corvane_Setup.exe, read back field by field
 // against the table it is written from.
-#include "wizard/ResourceReader.h"
+#include "harness/ResourceReader.h"
 
 #include "common/Constants.h"
 #include "harness/Driver.h"

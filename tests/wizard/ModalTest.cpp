@@ -5,6 +5,8 @@
 
 #include "wizard/Wizard.h"
 
+#include <vector>
+
 namespace wizard_test
 {
 namespace
@@ -41,10 +43,10 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     }
 }
 
-template <size_t N> INT_PTR RunModal(const Action (&actions)[N])
+INT_PTR RunModal(const Action* actions, size_t count)
 {
     PrepareSetupState(ScratchSubfolder(L"modal"));
-    Script script = {actions, N, 0, 0};
+    Script script = {actions, count, 0, 0};
     Running = &script;
     Stuck = false;
     UINT_PTR timer = SetTimer(NULL, 0, 20, Tick);
@@ -57,6 +59,11 @@ template <size_t N> INT_PTR RunModal(const Action (&actions)[N])
     TitleFont = NULL;
     WizardWindow = NULL;
     return result;
+}
+
+template <size_t N> INT_PTR RunModal(const Action (&actions)[N])
+{
+    return RunModal(actions, N);
 }
 
 void ClickButton(HWND dialog, int id)
@@ -120,25 +127,34 @@ void NoteInstalling(HWND d)
     StillShownWhileInstalling = IsWindowVisible(d) && CurrentPage == PageInstalling;
 }
 
-TEST(ModalRun, CancelOnTheFirstThreePagesEndsWithResultZero)
+// Every way out where one is open ends the run with result 0, on the page it was taken.
+TEST(ModalRun, EveryOpenWayOutEndsWithResultZero)
 {
-    const Action onWelcome[] = {Cancel};
-    const Action onLicence[] = {Next, Cancel};
-    const Action onConfirm[] = {Next, Agree, Next, Cancel};
-    const Action escOnWelcome[] = {Escape};
-    const Action closeOnLicence[] = {Next, Close};
-    EXPECT_EQ(0, RunModal(onWelcome));
-    EXPECT_EQ(PageWelcome, CurrentPage);
-    EXPECT_EQ(0, RunModal(onLicence));
-    EXPECT_EQ(PageLicense, CurrentPage);
-    EXPECT_EQ(0, RunModal(onConfirm));
-    EXPECT_EQ(PageConfirm, CurrentPage);
-    EXPECT_EQ(0, RunModal(escOnWelcome));
-    EXPECT_EQ(PageWelcome, CurrentPage);
-    EXPECT_EQ(0, RunModal(closeOnLicence));
-    EXPECT_EQ(PageLicense, CurrentPage);
-    EXPECT_FALSE(Stuck);
-    EXPECT_EQ(0, install_double::Calls);
+    const struct
+    {
+        const char* name;
+        std::vector<Action> actions;
+        int page;
+        int workerCalls;
+    } cases[] = {
+        {"Cancel on the welcome page", {Cancel}, PageWelcome, 0},
+        {"Esc on the welcome page", {Escape}, PageWelcome, 0},
+        {"Cancel on the licence page", {Next, Cancel}, PageLicense, 0},
+        {"WM_CLOSE on the licence page", {Next, Close}, PageLicense, 0},
+        {"Cancel on the confirmation page", {Next, Agree, Next, Cancel}, PageConfirm, 0},
+        {"Close on the completion page", {Next, Agree, Next, Next, Succeed, Next}, PageComplete, 1},
+        {"Close on the failure page", {Next, Agree, Next, Next, Fail, Next}, PageFailed, 1},
+        // The worker has reported: the way out by Esc is open again.
+        {"Esc on the failure page", {Next, Agree, Next, Next, Fail, Escape}, PageFailed, 1},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(0, RunModal(item.actions.data(), item.actions.size()));
+        EXPECT_FALSE(Stuck);
+        EXPECT_EQ(item.page, CurrentPage);
+        EXPECT_EQ(item.workerCalls, install_double::Calls);
+    }
 }
 
 TEST(ModalRun, NothingEndsTheWizardWhileInstalling)
@@ -153,21 +169,6 @@ TEST(ModalRun, NothingEndsTheWizardWhileInstalling)
     // It ended by the Close button of the completion page, after the result.
     EXPECT_EQ(PageComplete, CurrentPage);
     EXPECT_EQ(1, install_double::Calls);
-}
-
-TEST(ModalRun, CloseOnTheLastPagesEndsWithResultZero)
-{
-    const Action complete[] = {Next, Agree, Next, Next, Succeed, Next};
-    const Action failed[] = {Next, Agree, Next, Next, Fail, Next};
-    const Action escOnFailed[] = {Next, Agree, Next, Next, Fail, Escape};
-    EXPECT_EQ(0, RunModal(complete));
-    EXPECT_EQ(PageComplete, CurrentPage);
-    EXPECT_EQ(0, RunModal(failed));
-    EXPECT_EQ(PageFailed, CurrentPage);
-    // The worker has reported: the way out by Esc is open again.
-    EXPECT_EQ(0, RunModal(escOnFailed));
-    EXPECT_EQ(PageFailed, CurrentPage);
-    EXPECT_FALSE(Stuck);
 }
 
 TEST(ModalRun, AWorkerThatCannotStartLeadsToTheFailurePage)

@@ -74,14 +74,14 @@ Snapshot ExpectedSnapshot(const Row& row)
     bool licence = !row.messageShown;
     Snapshot s;
     s.controls = {
-        {t.cancel, true, row.cancel},
+        {t.buttons.cancel, true, row.cancel},
         {t.title[row.title], true, true},
         {t.body[row.message], row.messageShown, true},
-        {t.back, true, row.back},
-        {row.nextReadsClose ? t.close : t.next, true, row.next},
+        {t.buttons.back, true, row.back},
+        {row.nextReadsClose ? t.close : t.buttons.next, true, row.next},
         {L"", licence, true}, // no licence file in this work folder
-        {t.disagree, licence, true},
-        {t.agree, licence, true},
+        {t.buttons.disagree, licence, true},
+        {t.buttons.agree, licence, true},
         {row.prompt ? t.body[2] : L"message", licence, true},
     };
     s.focus = row.focus;

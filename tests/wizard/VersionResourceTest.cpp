@@ -1,5 +1,5 @@
 // The version block of the real Corvane_Setup.exe, read through the system's own reader.
-#include "wizard/ResourceReader.h"
+#include "harness/ResourceReader.h"
 
 #include "harness/Driver.h"
 

@@ -1,10 +1,8 @@
-// CenterWindowOnParent on real windows, and IsXpOrLater on the versions Wine can pose as.
+// CenterWindowOnParent on real windows, and IsXpOrLater on the versions a test poses.
 #include "wizard/WizardFixture.h"
 
-#include "harness/Driver.h"
+#include "harness/Procedures.h"
 #include "wizard/Wizard.h"
-
-#include <cstdlib>
 
 namespace wizard_test
 {
@@ -92,64 +90,25 @@ TEST_F(WizardPlacement, TheWizardIsCentredOnTheDesktop)
     EXPECT_EQ(d.top + ((d.bottom - d.top) - (w.bottom - w.top)) / 2, w.top);
 }
 
-// Runs this program again as a copy whose Windows version Wine poses as `version`
-// (AppDefaults), where the probe below checks IsXpOrLater against `expected`.
-long RunProbe(const wchar_t* version, int expected, DWORD major, DWORD minor)
-{
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(NULL, self, MAX_PATH);
-    std::wstring name = std::wstring(L"xpprobe_") + version + L".exe";
-    std::wstring copy = ScratchSubfolder(L"probe") + L"\\" + name;
-    if (!CopyFileW(self, copy.c_str(), FALSE))
-        return -2;
-    std::wstring key = L"Software\\Wine\\AppDefaults\\" + name;
-    HKEY handle;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, NULL, 0, KEY_SET_VALUE, NULL, &handle,
-                        NULL) != ERROR_SUCCESS)
-        return -3;
-    RegSetValueExW(handle, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
-                   static_cast<DWORD>((lstrlenW(version) + 1) * sizeof(wchar_t)));
-    RegCloseKey(handle);
-    wchar_t expectation[64];
-    wsprintfW(expectation, L"%d %lu %lu", expected, static_cast<unsigned long>(major),
-              static_cast<unsigned long>(minor));
-    SetEnvironmentVariableW(L"CORVANE_XP_PROBE", expectation);
-    driver::Process probe = driver::Start(copy, L"--gtest_filter=XpProbe.*");
-    SetEnvironmentVariableW(L"CORVANE_XP_PROBE", NULL);
-    long code = driver::WaitForExit(probe, 60000);
-    driver::Close(probe);
-    return code;
-}
-
+// The dialog texture is asked for from Windows XP on.
 TEST(IsXpOrLater, AnswersByTheSystemVersion)
 {
     const struct
     {
-        const wchar_t* version;
-        int expected;
         DWORD major, minor;
-    } rows[] = {{L"win2k", 0, 5, 0}, {L"winxp", 1, 5, 1}, {L"vista", 1, 6, 0}, {L"win7", 1, 6, 1}};
+        int expected;
+    } rows[] = {{5, 0, 0}, {5, 1, 1}, {5, 2, 1}, {6, 0, 1}, {6, 1, 1}, {10, 0, 1}};
+    // The code under test looks RtlGetVersion up by name.
+    const ProcedureStandIn posing[] = {
+        {"RtlGetVersion", reinterpret_cast<void*>(PosedRtlGetVersion)}};
+    ProcedureStandIns procedures(posing, 1);
+    ASSERT_TRUE(procedures.Installed());
     for (const auto& row : rows)
-        EXPECT_EQ(0, RunProbe(row.version, row.expected, row.major, row.minor))
-            << driver::Narrow(row.version);
-}
-
-TEST(XpProbe, MatchesTheExpectation)
-{
-    std::wstring expectation = driver::Environment(L"CORVANE_XP_PROBE");
-    if (expectation.empty())
-        GTEST_SKIP() << "run by IsXpOrLater.AnswersByTheSystemVersion";
-    int expected = 0;
-    unsigned long major = 0, minor = 0;
-    ASSERT_EQ(3, swscanf(expectation.c_str(), L"%d %lu %lu", &expected, &major, &minor));
-    OSVERSIONINFOW info;
-    ZeroMemory(&info, sizeof(info));
-    info.dwOSVersionInfoSize = sizeof(info);
-    GetVersionExW(&info);
-    // The pose took effect, or the probe would prove nothing.
-    ASSERT_EQ(major, info.dwMajorVersion);
-    ASSERT_EQ(minor, info.dwMinorVersion);
-    EXPECT_EQ(expected, IsXpOrLater());
+    {
+        PosedMajor = row.major;
+        PosedMinor = row.minor;
+        EXPECT_EQ(row.expected, IsXpOrLater()) << row.major << "." << row.minor;
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// tests/wizard/ResourceReader.h: resources of a built executable, read back as data.
+// tests/harness/ResourceReader.h: resources of a built executable, read back as data.
 #pragma once
 
 #include <windows.h>

@@ -1,5 +1,5 @@
-// tests/wizard/ResourceReader.cpp: see ResourceReader.h.
-#include "wizard/ResourceReader.h"
+// tests/harness/ResourceReader.cpp: see ResourceReader.h.
+#include "harness/ResourceReader.h"
 
 #include <cstring>
 

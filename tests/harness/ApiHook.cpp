@@ -1,5 +1,5 @@
-// tests/payload/ApiHook.cpp: see ApiHook.h.
-#include "ApiHook.h"
+// tests/harness/ApiHook.cpp: see ApiHook.h.
+#include "harness/ApiHook.h"
 
 #include <windows.h>
 
