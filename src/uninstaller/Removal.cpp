@@ -1,4 +1,4 @@
-// payload/uninstaller/Removal.cpp: the setup's install steps in reverse. Each step
+// src/uninstaller/Removal.cpp: the setup's install steps in reverse. Each step
 // removes only what the setup wrote, tolerates what is already gone, and adds what it
 // had to leave to the result.
 #include "uninstaller/Uninstaller.h"

@@ -1,4 +1,4 @@
-// payload/uninstaller/HandOver.cpp: a running program cannot delete its own file, so
+// src/uninstaller/HandOver.cpp: a running program cannot delete its own file, so
 // the installed uninstaller copies itself into a fresh folder of its own, starts the
 // copy and waits; the copy removes the product, ends the installed process with the
 // result (so whoever started it learns it), deletes its file and then goes itself.

@@ -1,4 +1,4 @@
-// payload/uninstaller/Main.cpp: the entry point of Uninst.exe.
+// src/uninstaller/Main.cpp: the entry point of Uninst.exe.
 #include "uninstaller/Uninstaller.h"
 
 #include <shlobj.h>

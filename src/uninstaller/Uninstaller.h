@@ -1,4 +1,4 @@
-// payload/uninstaller/Uninstaller.h: the product's uninstaller. The installed copy checks
+// src/uninstaller/Uninstaller.h: the product's uninstaller. The installed copy checks
 // its command line, asks, hands over to a copy of itself in a folder of its own and waits;
 // the copy removes what the setup installed and ends the installed copy with the result.
 #pragma once
