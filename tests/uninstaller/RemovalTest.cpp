@@ -173,11 +173,20 @@ class UninstallRemoval : public ::testing::Test
     {
         return installFolder + L"\\" + PayloadFileNames[index];
     }
+    // The removal in place, as the uninstaller runs it when no copy could start: the
+    // steps, then the closing box; the exit code.
+    int RemoveInPlace()
+    {
+        RemovalResult result;
+        RemoveProduct(&request, L"", &result);
+        ShowClosingBox(&result, Title);
+        return UninstallExitCode(&result);
+    }
     // A second run once the cause is gone: everything goes, and the box says so.
     void ExpectASecondRunRemovesEverything()
     {
         boxes.clear();
-        EXPECT_EQ(EXIT_REMOVED, RemoveAndReport(&request, Title, L""));
+        EXPECT_EQ(EXIT_REMOVED, RemoveInPlace());
         ASSERT_EQ(1u, boxes.size());
         EXPECT_EQ(Message(IDS_U_DONE), boxes[0].text);
         EXPECT_FALSE(testfiles::Exists(makerFolder));
@@ -190,7 +199,7 @@ class UninstallRemoval : public ::testing::Test
 
 TEST_F(UninstallRemoval, EverythingGoesAndTheBoxSaysSo)
 {
-    EXPECT_EQ(EXIT_REMOVED, RemoveAndReport(&request, Title, L""));
+    EXPECT_EQ(EXIT_REMOVED, RemoveInPlace());
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(Message(IDS_U_DONE), boxes[0].text);
     EXPECT_EQ((UINT)(MB_OK | MB_ICONINFORMATION), boxes[0].style);
@@ -214,7 +223,7 @@ TEST_F(UninstallRemoval, AFileThatCanGoNeitherWayIsListedAndKeepsTheEntry)
         }
         refusedPath = InstalledFile(index);
 
-        EXPECT_EQ(EXIT_INCOMPLETE, RemoveAndReport(&request, Title, L""));
+        EXPECT_EQ(EXIT_INCOMPLETE, RemoveInPlace());
 
         ASSERT_EQ(1u, boxes.size());
         EXPECT_EQ(Message(IDS_U_INCOMPLETE) + L"\n" + refusedPath, boxes[0].text);
@@ -246,7 +255,7 @@ TEST_F(UninstallRemoval, LinksOfTheUsersAreLeftAndListed)
     ASSERT_TRUE(WriteNumber(HKEY_CURRENT_USER, L"Software\\Elsewhere", L"Install", 1));
     ASSERT_TRUE(links::CreateUserRegistryLink(ProductKey, L"Software\\Elsewhere"));
 
-    EXPECT_EQ(EXIT_INCOMPLETE, RemoveAndReport(&request, Title, L""));
+    EXPECT_EQ(EXIT_INCOMPLETE, RemoveInPlace());
 
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(Message(IDS_U_INCOMPLETE) + L"\n" + programsLink + L"\n" + desktopLink +
@@ -283,7 +292,7 @@ TEST_F(UninstallRemoval, AShortcutBehindALinkedDesktopFolderGoes)
     bool linked = links::CreateUnixSymlink(other, desktop);
     if (linked)
     {
-        EXPECT_EQ(EXIT_REMOVED, RemoveAndReport(&request, Title, L""));
+        EXPECT_EQ(EXIT_REMOVED, RemoveInPlace());
         ASSERT_EQ(1u, boxes.size());
         EXPECT_EQ(Message(IDS_U_DONE), boxes[0].text);
         EXPECT_FALSE(testfiles::Exists(other + desktopLink.substr(desktop.size())));
@@ -319,7 +328,7 @@ TEST_F(UninstallRemoval, TheUninstallersRestartDeleteIsWithdrawnOnceItIsDeleted)
 {
     const std::vector<BYTE> other = pending::Bytes({OtherEntry, L""});
     ASSERT_TRUE(pending::Write(pending::ValueNames[0], REG_MULTI_SZ, other));
-    EXPECT_EQ(EXIT_REMOVED, RemoveAndReport(&request, Title, L""));
+    EXPECT_EQ(EXIT_REMOVED, RemoveInPlace());
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(Message(IDS_U_DONE), boxes[0].text);
     EXPECT_FALSE(testfiles::Exists(makerFolder));
@@ -330,7 +339,7 @@ TEST_F(UninstallRemoval, TheUninstallersRestartDeleteIsWithdrawnOnceItIsDeleted)
 TEST_F(UninstallRemoval, AnEntryThatStaysKeepsItsUninstallerPastTheRestart)
 {
     refuseEntry = true;
-    EXPECT_EQ(EXIT_INCOMPLETE, RemoveAndReport(&request, Title, L""));
+    EXPECT_EQ(EXIT_INCOMPLETE, RemoveInPlace());
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(Message(IDS_U_INCOMPLETE) + L"\nHKEY_LOCAL_MACHINE\\" + UninstallKeyPath,
               boxes[0].text);
@@ -347,7 +356,7 @@ TEST_F(UninstallRemoval, ARestartDeleteThatCannotBeWithdrawnIsListed)
 {
     const std::vector<std::wstring> odd = {OtherEntry, L"", L"\\??\\C:\\other\\b.tmp"};
     ASSERT_TRUE(pending::Write(pending::ValueNames[0], REG_MULTI_SZ, pending::Bytes(odd)));
-    EXPECT_EQ(EXIT_INCOMPLETE, RemoveAndReport(&request, Title, L""));
+    EXPECT_EQ(EXIT_INCOMPLETE, RemoveInPlace());
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(Message(IDS_U_INCOMPLETE) +
                   L"\nHKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session "
