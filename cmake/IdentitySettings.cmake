@@ -105,7 +105,7 @@ CORVANE_UNINSTALL_KEY='@CORVANE_MAKER@_@CORVANE_PRODUCT_ID@@CORVANE_VERSION_TAG@
 # name, so the resource compiler finds exactly this one.
 configure_file("${PROJECT_SOURCE_DIR}/res/setup.manifest.in"
                "${CORVANE_GENERATED_DIR}/manifests/setup/setup.manifest" @ONLY)
-configure_file("${PROJECT_SOURCE_DIR}/payload/uninstaller/uninst.manifest.in"
+configure_file("${PROJECT_SOURCE_DIR}/src/uninstaller/uninst.manifest.in"
                "${CORVANE_GENERATED_DIR}/manifests/uninstaller/uninst.manifest" @ONLY)
 
 include_directories("${CORVANE_GENERATED_DIR}")

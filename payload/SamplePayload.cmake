@@ -1,5 +1,6 @@
-# The sample payload, made from this folder's sources and staged with the layout of
-# a publisher's payload folder. Sets payload_input.
+# The sample payload, made from this folder's data and the programs of src/product and
+# src/uninstaller, staged with the layout of a publisher's payload folder. Sets
+# payload_input.
 set(payload_input "${CMAKE_BINARY_DIR}/payload-input")
 
 find_program(CORVANE_CHMCMD chmcmd)

@@ -18,7 +18,7 @@ cp -r "$sample"/. "$payload"/
 rm -f "$payload/Uninst.exe"
 build="$work/build"
 build_setup "$build" "$work/configure.log" -DCORVANE_PAYLOAD_DIR="$payload" || exit 1
-own="$build/payload/Uninst.exe" # the project's uninstaller, packed while the folder has none
+own="$build/src/uninstaller/Uninst.exe" # the project's uninstaller, packed while the folder has none
 
 fail=0
 check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }

@@ -37,7 +37,7 @@ build_setup "$build" "$work/build.log" "$@" -DCORVANE_PAYLOAD_DIR="$payload" "${
 staged="$build/payload-input"
 check "configure says the project's uninstaller is packed" \
   'grep -q "with the project.s own Uninst.exe (the folder has none)" "$work/build.log"'
-check "the packed Uninst.exe is the project's uninstaller" 'cmp -s "$staged/Uninst.exe" "$build/payload/Uninst.exe"'
+check "the packed Uninst.exe is the project's uninstaller" 'cmp -s "$staged/Uninst.exe" "$build/src/uninstaller/Uninst.exe"'
 check "it is signed by the publisher's certificate" 'verifies "$staged/Uninst.exe" && signer "$staged/Uninst.exe"'
 check "the publisher's Corvane.exe is packed signed (payload signing is on by default)" 'verifies "$staged/Corvane.exe" && signer "$staged/Corvane.exe"'
 check "the setup is signed" 'verifies "$build/Corvane_Setup.exe"'

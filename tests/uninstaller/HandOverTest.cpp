@@ -133,9 +133,12 @@ TEST_F(UninstallHandOver, TheCopyIsMadePinnedHeldAndStartedWithTheFieldsAndTheRi
     request.phase = InstalledPhase;
     CopyBounded(request.title, TITLE_CHARS, L"Corvane " CORVANE_VERSION_TAG_W);
 
-    DWORD exitCode = 12345;
-    EXPECT_EQ(0, HandOverToCopy(&request, self, &exitCode)) << "the start was refused";
-    EXPECT_EQ(12345u, exitCode) << "no result without a copy";
+    RemovalResult result;
+    ZeroMemory(&result, sizeof(result));
+    result.copyExitCode = 12345;
+    EXPECT_EQ(0, HandOverToCopy(&request, self, &result)) << "the start was refused";
+    EXPECT_EQ(OutcomeRemoval, result.outcome) << "no result without a copy";
+    EXPECT_EQ(12345u, result.copyExitCode) << "no result without a copy";
 
     // A fresh folder of a random name in the Windows folder's Temp, never in the user's
     // TEMP, created with the protection and held without delete sharing.

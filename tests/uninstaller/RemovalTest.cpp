@@ -2,7 +2,8 @@
 // scratch Program Files with the real shortcut folders, settings key and uninstall entry
 // of this Wine machine: everything goes and the box says so; a file that can go neither
 // way, and links the user put where the setup's shortcuts and key were, are left,
-// listed, and keep the uninstall entry for another try.
+// listed, and keep the uninstall entry for another try. Then each other way a run ends,
+// with its exit code and closing box.
 #include "uninstaller/Uninstaller.h"
 
 #include "harness/ApiHook.h"
@@ -173,11 +174,20 @@ class UninstallRemoval : public ::testing::Test
     {
         return installFolder + L"\\" + PayloadFileNames[index];
     }
+    // The removal in place, as the uninstaller runs it when no copy could start: the
+    // steps, then the closing box; the exit code.
+    int RemoveInPlace()
+    {
+        RemovalResult result;
+        RemoveProduct(&request, L"", &result);
+        ShowClosingBox(&result, Title);
+        return UninstallExitCode(&result);
+    }
     // A second run once the cause is gone: everything goes, and the box says so.
     void ExpectASecondRunRemovesEverything()
     {
         boxes.clear();
-        EXPECT_EQ(EXIT_REMOVED, RemoveAndReport(&request, Title, L""));
+        EXPECT_EQ(EXIT_REMOVED, RemoveInPlace());
         ASSERT_EQ(1u, boxes.size());
         EXPECT_EQ(Message(IDS_U_DONE), boxes[0].text);
         EXPECT_FALSE(testfiles::Exists(makerFolder));
@@ -190,7 +200,7 @@ class UninstallRemoval : public ::testing::Test
 
 TEST_F(UninstallRemoval, EverythingGoesAndTheBoxSaysSo)
 {
-    EXPECT_EQ(EXIT_REMOVED, RemoveAndReport(&request, Title, L""));
+    EXPECT_EQ(EXIT_REMOVED, RemoveInPlace());
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(Message(IDS_U_DONE), boxes[0].text);
     EXPECT_EQ((UINT)(MB_OK | MB_ICONINFORMATION), boxes[0].style);
@@ -214,7 +224,7 @@ TEST_F(UninstallRemoval, AFileThatCanGoNeitherWayIsListedAndKeepsTheEntry)
         }
         refusedPath = InstalledFile(index);
 
-        EXPECT_EQ(EXIT_INCOMPLETE, RemoveAndReport(&request, Title, L""));
+        EXPECT_EQ(EXIT_INCOMPLETE, RemoveInPlace());
 
         ASSERT_EQ(1u, boxes.size());
         EXPECT_EQ(Message(IDS_U_INCOMPLETE) + L"\n" + refusedPath, boxes[0].text);
@@ -246,7 +256,7 @@ TEST_F(UninstallRemoval, LinksOfTheUsersAreLeftAndListed)
     ASSERT_TRUE(WriteNumber(HKEY_CURRENT_USER, L"Software\\Elsewhere", L"Install", 1));
     ASSERT_TRUE(links::CreateUserRegistryLink(ProductKey, L"Software\\Elsewhere"));
 
-    EXPECT_EQ(EXIT_INCOMPLETE, RemoveAndReport(&request, Title, L""));
+    EXPECT_EQ(EXIT_INCOMPLETE, RemoveInPlace());
 
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(Message(IDS_U_INCOMPLETE) + L"\n" + programsLink + L"\n" + desktopLink +
@@ -283,7 +293,7 @@ TEST_F(UninstallRemoval, AShortcutBehindALinkedDesktopFolderGoes)
     bool linked = links::CreateUnixSymlink(other, desktop);
     if (linked)
     {
-        EXPECT_EQ(EXIT_REMOVED, RemoveAndReport(&request, Title, L""));
+        EXPECT_EQ(EXIT_REMOVED, RemoveInPlace());
         ASSERT_EQ(1u, boxes.size());
         EXPECT_EQ(Message(IDS_U_DONE), boxes[0].text);
         EXPECT_FALSE(testfiles::Exists(other + desktopLink.substr(desktop.size())));
@@ -319,7 +329,7 @@ TEST_F(UninstallRemoval, TheUninstallersRestartDeleteIsWithdrawnOnceItIsDeleted)
 {
     const std::vector<BYTE> other = pending::Bytes({OtherEntry, L""});
     ASSERT_TRUE(pending::Write(pending::ValueNames[0], REG_MULTI_SZ, other));
-    EXPECT_EQ(EXIT_REMOVED, RemoveAndReport(&request, Title, L""));
+    EXPECT_EQ(EXIT_REMOVED, RemoveInPlace());
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(Message(IDS_U_DONE), boxes[0].text);
     EXPECT_FALSE(testfiles::Exists(makerFolder));
@@ -330,7 +340,7 @@ TEST_F(UninstallRemoval, TheUninstallersRestartDeleteIsWithdrawnOnceItIsDeleted)
 TEST_F(UninstallRemoval, AnEntryThatStaysKeepsItsUninstallerPastTheRestart)
 {
     refuseEntry = true;
-    EXPECT_EQ(EXIT_INCOMPLETE, RemoveAndReport(&request, Title, L""));
+    EXPECT_EQ(EXIT_INCOMPLETE, RemoveInPlace());
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(Message(IDS_U_INCOMPLETE) + L"\nHKEY_LOCAL_MACHINE\\" + UninstallKeyPath,
               boxes[0].text);
@@ -347,7 +357,7 @@ TEST_F(UninstallRemoval, ARestartDeleteThatCannotBeWithdrawnIsListed)
 {
     const std::vector<std::wstring> odd = {OtherEntry, L"", L"\\??\\C:\\other\\b.tmp"};
     ASSERT_TRUE(pending::Write(pending::ValueNames[0], REG_MULTI_SZ, pending::Bytes(odd)));
-    EXPECT_EQ(EXIT_INCOMPLETE, RemoveAndReport(&request, Title, L""));
+    EXPECT_EQ(EXIT_INCOMPLETE, RemoveInPlace());
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(Message(IDS_U_INCOMPLETE) +
                   L"\nHKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session "
@@ -358,6 +368,85 @@ TEST_F(UninstallRemoval, ARestartDeleteThatCannotBeWithdrawnIsListed)
     std::vector<std::wstring> now = pending::Strings(pending::Read(pending::ValueNames[0]).bytes);
     ASSERT_LE(odd.size(), now.size());
     EXPECT_TRUE(std::equal(odd.begin(), odd.end(), now.begin())) << "the list was rewritten";
+}
+
+// ---- Each way a run ends ----
+
+const wchar_t Waiting[] = L"C:\\Program Files\\TOLVA\\Corvane\\Corvane.exe";
+const wchar_t Left[] = L"HKEY_CURRENT_USER\\Software\\tolva\\Corvane";
+
+// The exit code the process ends with and the closing box it shows, as the one result
+// notes the end. A copy that died before ending the installed process hands on its own
+// code and shows nothing more here.
+TEST(UninstallResult, EachEndGivesItsExitCodeAndClosingBox)
+{
+    void* original =
+        HookImport("user32.dll", "MessageBoxW", reinterpret_cast<void*>(NotedMessageBoxW));
+    ASSERT_NE(nullptr, original);
+    const struct
+    {
+        const char* name;
+        UninstallOutcome outcome;
+        DWORD copyExitCode;
+        bool waiting; // one file waits for the restart
+        int listed;   // left items listed
+        int unlisted; // left items past the bounds
+        int exitCode;
+        UINT heading; // 0: no box
+        std::wstring text;
+        UINT style;
+    } cases[] = {
+        {"removed", OutcomeRemoval, 0, false, 0, 0, EXIT_REMOVED, IDS_U_DONE, Message(IDS_U_DONE),
+         MB_OK | MB_ICONINFORMATION},
+        {"removed, a file waits", OutcomeRemoval, 0, true, 0, 0, EXIT_REMOVED, IDS_U_PENDING,
+         Message(IDS_U_PENDING) + L"\n" + Waiting, MB_OK | MB_ICONWARNING},
+        {"an item left", OutcomeRemoval, 0, true, 1, 0, EXIT_INCOMPLETE, IDS_U_INCOMPLETE,
+         Message(IDS_U_INCOMPLETE) + L"\n" + Left, MB_OK | MB_ICONWARNING},
+        {"left past the list's bounds only", OutcomeRemoval, 0, false, 0, 1, EXIT_INCOMPLETE,
+         IDS_U_INCOMPLETE, Message(IDS_U_INCOMPLETE), MB_OK | MB_ICONWARNING},
+        {"bad arguments", OutcomeBadArguments, 0, false, 0, 0, EXIT_BAD_ARGUMENTS, IDS_U_BADARGS,
+         Message(IDS_U_BADARGS), MB_OK | MB_ICONERROR},
+        {"product running", OutcomeProductRunning, 0, false, 0, 0, EXIT_PRODUCT_RUNNING,
+         IDS_U_RUNNING, Message(IDS_U_RUNNING), MB_OK | MB_ICONERROR},
+        {"declined", OutcomeDeclined, 0, false, 0, 0, EXIT_DECLINED, 0, L"", 0},
+        {"the copy ended removed", OutcomeCopyExited, EXIT_REMOVED, false, 0, 0, EXIT_REMOVED, 0,
+         L"", 0},
+        {"the copy ended incomplete", OutcomeCopyExited, EXIT_INCOMPLETE, false, 0, 0,
+         EXIT_INCOMPLETE, 0, L"", 0},
+        {"the copy ended otherwise", OutcomeCopyExited, 0xC0000005, false, 0, 0, (int)0xC0000005, 0,
+         L"", 0},
+        {"how the copy ended is unknown", OutcomeCopyLost, 0, false, 0, 0, EXIT_INCOMPLETE, 0, L"",
+         0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RemovalResult result;
+        ZeroMemory(&result, sizeof(result));
+        result.outcome = c.outcome;
+        result.copyExitCode = c.copyExitCode;
+        if (c.waiting)
+        {
+            ASSERT_NE(0, AddPendingFile(&result.pending, Waiting));
+        }
+        for (int i = 0; i < c.listed; ++i)
+            AddLeftItem(&result.left, Left);
+        result.left.unlisted = c.unlisted;
+        boxes.clear();
+
+        ShowClosingBox(&result, Title);
+
+        EXPECT_EQ(c.exitCode, UninstallExitCode(&result));
+        if (c.heading == 0)
+        {
+            EXPECT_TRUE(boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ(c.text, boxes[0].text);
+        EXPECT_EQ(c.style, boxes[0].style);
+    }
+    HookImport("user32.dll", "MessageBoxW", original);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// payload/uninstaller/UserPlaces.cpp: what the setup made in places the user controls,
+// src/uninstaller/UserPlaces.cpp: what the setup made in places the user controls,
 // the two shortcuts and the settings marker. Each is reached through one checked handle,
 // never through a link the user put there; what is refused stays and is reported.
 #include "uninstaller/Uninstaller.h"

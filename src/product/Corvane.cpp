@@ -1,4 +1,4 @@
-// payload/product/Corvane.cpp: the sample product application. It shows one window
+// src/product/Corvane.cpp: the sample product application. It shows one window
 // and holds the named mutex "Corvane_Mutex" while it runs, as the real product does,
 // so that the setup's refusal to run beside it can be tried for real.
 #include <windows.h>

@@ -1,4 +1,4 @@
-// payload/uninstaller/Removal.cpp: the setup's install steps in reverse. Each step
+// src/uninstaller/Removal.cpp: the setup's install steps in reverse. Each step
 // removes only what the setup wrote, tolerates what is already gone, and adds what it
 // had to leave to the result.
 #include "uninstaller/Uninstaller.h"
@@ -8,32 +8,6 @@
 // How long the folders wait for what the ended installed uninstaller held to vanish.
 #define IMAGE_RELEASE_ROUNDS 100
 #define IMAGE_RELEASE_STEP 50
-
-int AddPendingFile(PendingFiles* pending, const wchar_t* path)
-{
-    if (pending->count < 0 || pending->count >= PAYLOAD_FILE_COUNT ||
-        !CopyBounded(pending->paths[pending->count], PATH_CHARS, path))
-        return 0;
-    ++pending->count;
-    return 1;
-}
-
-void AddLeftItem(LeftItems* left, const wchar_t* item)
-{
-    if (left->count >= 0 && left->count < LEFT_ITEMS &&
-        CopyBounded(left->items[left->count], PATH_CHARS, item))
-    {
-        ++left->count;
-        return;
-    }
-    // Not listed, but the removal is not complete all the same.
-    ++left->unlisted;
-}
-
-int AnythingLeft(const LeftItems* left)
-{
-    return left->count != 0 || left->unlisted != 0;
-}
 
 // A file that is held open goes at the next restart instead; one that can go neither
 // way is left.
@@ -210,9 +184,9 @@ void RemoveUninstallEntry(RemovalResult* result)
     }
 }
 
-int RemoveProduct(UninstallRequest* request, RemovalResult* result)
+// Everything but the installed uninstaller's own file, which its entry starts.
+static void RemoveAllButTheUninstaller(const UninstallRequest* request, RemovalResult* result)
 {
-    ZeroMemory(result, sizeof(*result));
     RemovePayloadFiles(request->installFolder, result);
     RemoveShortcuts(request->title, request->installFolder, result);
     RemoveSettingsMarker(result);
@@ -226,43 +200,27 @@ int RemoveProduct(UninstallRequest* request, RemovalResult* result)
         if (AnythingLeft(&result->left))
             WithdrawInstalledUninstaller(request->installFolder, result);
     }
-    int exitCode = !AnythingLeft(&result->left) ? EXIT_REMOVED : EXIT_INCOMPLETE;
-    // The caller (a deployment tool, the system's list) learns the result now, and the
-    // installed file is free once its process has ended.
-    if (request->phase == CopyPhase)
-        EndInstalledPhase(request, exitCode);
-    if (exitCode == EXIT_INCOMPLETE)
-        return exitCode;
-    RemoveInstalledUninstaller(request->installFolder, result);
-    RemoveProductFolders(request->installFolder, request->programFiles, result->pending.count != 0);
-    return !AnythingLeft(&result->left) ? EXIT_REMOVED : EXIT_INCOMPLETE;
 }
 
-int RemoveAndReport(UninstallRequest* request, const wchar_t* title, const wchar_t* ownPath)
+void RemoveProduct(UninstallRequest* request, const wchar_t* ownPath, RemovalResult* result)
 {
-    RemovalResult result;
-    int exitCode = RemoveProduct(request, &result);
-    if (request->phase == CopyPhase)
-        ScheduleOwnRemoval(ownPath);
-    if (exitCode == EXIT_REMOVED && result.pending.count == 0)
-    {
-        ShowMessage(IDS_U_DONE, title, MB_OK | MB_ICONINFORMATION);
-        return exitCode;
-    }
-    wchar_t heading[MESSAGE_CHARS];
-    wchar_t text[MESSAGE_CHARS];
-    if (exitCode == EXIT_REMOVED)
-    {
-        LoadMessageText(IDS_U_PENDING, title, heading);
-        if (!FormatPendingText(heading, &result.pending, text))
-            CopyBounded(text, MESSAGE_CHARS, heading);
-    }
+    ZeroMemory(result, sizeof(*result));
+    int inCopy = request->phase == CopyPhase;
+    // Asked again right before anything goes: the product may have started since.
+    if (inCopy && ProductIsRunning())
+        result->outcome = OutcomeProductRunning;
     else
+        RemoveAllButTheUninstaller(request, result);
+    // The caller (a deployment tool, the system's list) learns the result now, and the
+    // installed file is free once its process has ended.
+    if (inCopy)
+        EndInstalledPhase(request, UninstallExitCode(result));
+    if (UninstallExitCode(result) == EXIT_REMOVED)
     {
-        LoadMessageText(IDS_U_INCOMPLETE, title, heading);
-        if (!FormatLeftText(heading, &result.left, text))
-            CopyBounded(text, MESSAGE_CHARS, heading);
+        RemoveInstalledUninstaller(request->installFolder, result);
+        RemoveProductFolders(request->installFolder, request->programFiles,
+                             result->pending.count != 0);
     }
-    ShowUninstallerBox(text, title, MB_OK | MB_ICONWARNING);
-    return exitCode;
+    if (inCopy)
+        ScheduleOwnRemoval(ownPath);
 }

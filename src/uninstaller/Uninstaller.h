@@ -1,4 +1,4 @@
-// payload/uninstaller/Uninstaller.h: the product's uninstaller. The installed copy checks
+// src/uninstaller/Uninstaller.h: the product's uninstaller. The installed copy checks
 // its command line, asks, hands over to a copy of itself in a folder of its own and waits;
 // the copy removes what the setup installed and ends the installed copy with the result.
 #pragma once
@@ -76,11 +76,32 @@ struct LeftItems
     int unlisted; // left as well, but past the bounds
     wchar_t items[LEFT_ITEMS][PATH_CHARS];
 };
+// How the run ended. Every step fills this one result; the exit code (UninstallExitCode)
+// and the closing box (ShowClosingBox) are decided from it alone.
+enum UninstallOutcome
+{
+    OutcomeRemoval = 0,    // the removal ran: removed, or incomplete with what it left
+    OutcomeBadArguments,   // not the registered command line: nothing was touched
+    OutcomeDeclined,       // the user answered No
+    OutcomeProductRunning, // the product runs: nothing was removed
+    OutcomeCopyExited,     // the copy ended before it ended this process: its code stands
+    OutcomeCopyLost        // so, but how it ended cannot be read
+};
 struct RemovalResult
 {
+    UninstallOutcome outcome;
+    DWORD copyExitCode; // OutcomeCopyExited
     PendingFiles pending;
     LeftItems left;
 };
+// EXIT_REMOVED or EXIT_INCOMPLETE after a removal, by what it left; else the code of the
+// outcome, or the copy's own.
+int UninstallExitCode(const RemovalResult* result);
+// The run's last box: U_DONE; U_PENDING with the waiting files; with a warning icon,
+// U_INCOMPLETE with the left items; U_BADARGS or U_RUNNING as errors. None when the user
+// declined or a copy ended first (it showed its own).
+void ShowClosingBox(const RemovalResult* result, const wchar_t* title);
+
 // Appends within the bounds: a path past them is not kept (then 0). A left item that
 // does not fit is counted all the same, so that the result stays incomplete.
 int AddPendingFile(PendingFiles* pending, const wchar_t* path);
@@ -111,25 +132,25 @@ void RemoveProductFolders(const wchar_t* installFolder, const wchar_t* programFi
 // shell object parses them); 0 when it is not a plain link to a local path.
 int ReadShortcutTarget(HANDLE linkFile, wchar_t* target);
 
-// The whole removal. In the copy, the installed uninstaller is ended with the result
-// once everything but its file is done; removing in place, this process is that one.
-// Returns the exit code, EXIT_REMOVED or EXIT_INCOMPLETE.
-int RemoveProduct(UninstallRequest* request, RemovalResult* result);
-// The removal and its closing box: U_DONE, U_PENDING with the waiting files, or, with
-// a warning icon, U_INCOMPLETE with the left items. Returns the exit code.
-// In the copy, its own removal is scheduled (ScheduleOwnRemoval of `ownPath`) before the box.
-int RemoveAndReport(UninstallRequest* request, const wchar_t* title, const wchar_t* ownPath);
+// The whole removal, filling `result` from empty. In the copy, the product is asked
+// for again first (then nothing goes), the installed uninstaller is ended with the exit
+// code once everything but its file is done, and the copy's own file and folder are
+// scheduled last (ScheduleOwnRemoval of `ownPath`); removing in place, this process is
+// the installed one and its file waits for the restart.
+void RemoveProduct(UninstallRequest* request, const wchar_t* ownPath, RemovalResult* result);
 
 // The hand-over. Copies this program into a fresh folder of its own, held for the
 // whole run, starts the copy with the same fields and the hand-over field and waits
-// for it. Nonzero when the copy ran; `exitCode` then receives the result (the copy ends
-// this process with it, so this only returns when the copy died first).
-int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath, DWORD* exitCode);
+// for it. Nonzero when the copy ran; `result` then says how it ended (the copy ends this
+// process with its exit code, so this only returns when the copy died first). Without a
+// copy `result` is left as it was.
+int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath, RemovalResult* result);
 // In the copy, first: pins its own folder for the rest of its run, as the installed
 // process does until it is ended.
 void HoldOwnFolder(const wchar_t* ownPath);
-// In the copy: ends the installed process with the result and waits for it (bounded).
+// In the copy (RemoveProduct): ends the installed process with the exit code and waits
+// for it (bounded).
 void EndInstalledPhase(UninstallRequest* request, int exitCode);
-// In the copy: its own file and folder go at the next restart where the system
-// cannot remove them at once.
+// In the copy (RemoveProduct, last): its own file and folder go at the next restart
+// where the system cannot remove them at once.
 void ScheduleOwnRemoval(const wchar_t* ownPath);

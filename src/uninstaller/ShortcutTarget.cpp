@@ -1,4 +1,4 @@
-// payload/uninstaller/ShortcutTarget.cpp: the target a shortcut names, read from the
+// src/uninstaller/ShortcutTarget.cpp: the target a shortcut names, read from the
 // file's own bytes. The user wrote those bytes: this elevated process hands them to no
 // shell object, it only looks for the one local path the setup's shortcut names.
 #include "uninstaller/Uninstaller.h"

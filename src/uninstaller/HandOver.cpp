@@ -1,8 +1,10 @@
-// payload/uninstaller/HandOver.cpp: a running program cannot delete its own file, so
+// src/uninstaller/HandOver.cpp: a running program cannot delete its own file, so
 // the installed uninstaller copies itself into a fresh folder of its own, starts the
 // copy and waits; the copy removes the product, ends the installed process with the
 // result (so whoever started it learns it), deletes its file and then goes itself.
 #include "uninstaller/Uninstaller.h"
+
+#include "common/Owned.h"
 
 #include <string.h>
 #include <wchar.h>
@@ -26,14 +28,15 @@ static int ComposeCopyCommand(wchar_t* out, const wchar_t* copyPath, const wchar
            AppendBounded(out, COMMAND_CHARS, handle);
 }
 
-// Nonzero when the copy ran; `exitCode` then holds how it ended.
-static int RunCopy(const wchar_t* copyPath, const wchar_t* folder, const wchar_t* title,
-                   DWORD* exitCode)
+// Starts the copy, `folder` its current one, with the fields and the hand-over field.
+// It inherits a handle of this process, with which it ends this process with the result
+// once everything but this file is removed.
+static int StartCopy(const wchar_t* copyPath, const wchar_t* folder, const wchar_t* title,
+                     OwnedHandle* copy)
 {
-    // The copy's handle of this process, inherited: it ends this process with the
-    // result once everything but this file is removed.
-    HANDLE self = NULL;
-    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
+    OwnedHandle self;
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(),
+                         self.Receive(),
                          SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, TRUE, 0))
         return 0;
     wchar_t command[COMMAND_CHARS];
@@ -42,21 +45,36 @@ static int RunCopy(const wchar_t* copyPath, const wchar_t* folder, const wchar_t
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process;
     ZeroMemory(&process, sizeof(process));
-    int started =
-        ComposeCopyCommand(command, copyPath, title, self) &&
-        CreateProcessW(copyPath, command, NULL, NULL, TRUE, 0, NULL, folder, &startup, &process);
-    CloseHandle(self);
-    if (!started)
+    if (!ComposeCopyCommand(command, copyPath, title, self.Get()) ||
+        !CreateProcessW(copyPath, command, NULL, NULL, TRUE, 0, NULL, folder, &startup, &process))
         return 0;
+    CloseHandle(process.hThread);
+    copy->Reset(process.hProcess);
     // Its result box may come to the front although this process owns the foreground.
     AllowSetForegroundWindow(process.dwProcessId);
-    CloseHandle(process.hThread);
+    return 1;
+}
+
+// Nonzero when the copy ran; `result` then holds how it ended.
+static int RunCopy(const wchar_t* copyPath, const wchar_t* folder, const wchar_t* title,
+                   RemovalResult* result)
+{
+    OwnedHandle copy;
+    if (!StartCopy(copyPath, folder, title, &copy))
+        return 0;
     // Normally the copy ends this process before its own end; should it die first,
     // its exit code is the result.
-    WaitForSingleObject(process.hProcess, INFINITE);
-    if (!GetExitCodeProcess(process.hProcess, exitCode))
-        *exitCode = EXIT_INCOMPLETE;
-    CloseHandle(process.hProcess);
+    WaitForSingleObject(copy.Get(), INFINITE);
+    DWORD exitCode = 0;
+    if (GetExitCodeProcess(copy.Get(), &exitCode))
+    {
+        result->outcome = OutcomeCopyExited;
+        result->copyExitCode = exitCode;
+    }
+    else
+    {
+        result->outcome = OutcomeCopyLost;
+    }
     return 1;
 }
 
@@ -67,11 +85,11 @@ static int HoldsCopyOf(HANDLE held, const wchar_t* ownPath)
     if (!GetFileInformationByHandle(held, &information) || information.nNumberOfLinks != 1 ||
         (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return 0;
-    HANDLE own = CreateFileW(ownPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, NULL,
-                             OPEN_EXISTING, 0, NULL);
-    if (own == INVALID_HANDLE_VALUE)
+    OwnedHandle own(CreateFileW(ownPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, NULL,
+                                OPEN_EXISTING, 0, NULL));
+    if (!own.IsHeld())
         return 0;
-    int same = GetFileSize(own, NULL) == information.nFileSizeLow &&
+    int same = GetFileSize(own.Get(), NULL) == information.nFileSizeLow &&
                information.nFileSizeHigh == 0 &&
                SetFilePointer(held, 0, NULL, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
     BYTE ours[4096];
@@ -80,7 +98,7 @@ static int HoldsCopyOf(HANDLE held, const wchar_t* ownPath)
     {
         DWORD readOurs = 0;
         DWORD readTheirs = 0;
-        if (!ReadFile(own, ours, sizeof ours, &readOurs, NULL) ||
+        if (!ReadFile(own.Get(), ours, sizeof ours, &readOurs, NULL) ||
             !ReadFile(held, theirs, sizeof theirs, &readTheirs, NULL) || readOurs != readTheirs)
             same = 0;
         else if (readOurs == 0)
@@ -88,11 +106,35 @@ static int HoldsCopyOf(HANDLE held, const wchar_t* ownPath)
         else
             same = memcmp(ours, theirs, readOurs) == 0;
     }
-    CloseHandle(own);
     return same;
 }
 
-int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath, DWORD* exitCode)
+// Copies this program into `folder` and runs the copy there, started in the system
+// folder `system`. Nonzero when it ran; the copy is gone again when it did not.
+static int CopyAndRun(const wchar_t* folder, const wchar_t* system, const UninstallRequest* request,
+                      const wchar_t* ownPath, RemovalResult* result)
+{
+    wchar_t copyPath[PATH_CHARS];
+    if (!JoinPath(copyPath, PATH_CHARS, folder, PayloadFileNames[PAYLOAD_UNINSTALLER]) ||
+        !CopyFileW(ownPath, copyPath, TRUE))
+        return 0;
+    int ran = 0;
+    {
+        // Opened for deletion before it is mapped as a running image: where the system
+        // allows it (Wine does), the file goes when the copy's process has ended. Nobody
+        // may write, rename or delete it from here until it runs, and what runs is what
+        // was copied.
+        OwnedHandle held(CreateFileW(copyPath, DELETE | GENERIC_READ, FILE_SHARE_READ, NULL,
+                                     OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, NULL));
+        ran = held.IsHeld() && HoldsCopyOf(held.Get(), ownPath) &&
+              RunCopy(copyPath, system, request->title, result);
+    }
+    if (!ran)
+        DeleteFileW(copyPath);
+    return ran;
+}
+
+int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath, RemovalResult* result)
 {
     wchar_t system[PATH_CHARS];
     UINT systemLength = GetSystemDirectoryW(system, PATH_CHARS);
@@ -103,33 +145,9 @@ int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath, DWOR
     PinnedFolder folder;
     if (!CreatePinnedFolder(L"cvu", &folder))
         return 0;
-    wchar_t copyPath[PATH_CHARS];
-    if (!JoinPath(copyPath, PATH_CHARS, folder.path, PayloadFileNames[PAYLOAD_UNINSTALLER]) ||
-        !CopyFileW(ownPath, copyPath, TRUE))
-    {
-        RemovePinnedFolder(&folder);
-        return 0;
-    }
-    // Opened for deletion before it is mapped as a running image: where the system
-    // allows it (Wine does), the file goes when the copy's process has ended. Nobody
-    // may write, rename or delete it from here until it runs, and what runs is what
-    // was copied.
-    HANDLE held = CreateFileW(copyPath, DELETE | GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                              FILE_FLAG_DELETE_ON_CLOSE, NULL);
-    if (held == INVALID_HANDLE_VALUE || !HoldsCopyOf(held, ownPath))
-    {
-        if (held != INVALID_HANDLE_VALUE)
-            CloseHandle(held);
-        DeleteFileW(copyPath);
-        RemovePinnedFolder(&folder);
-        return 0;
-    }
     // Started in the system folder, so that neither its own folder nor the install
     // folder is its current one.
-    int ran = RunCopy(copyPath, system, request->title, exitCode);
-    CloseHandle(held);
-    if (!ran)
-        DeleteFileW(copyPath);
+    int ran = CopyAndRun(folder.path, system, request, ownPath, result);
     // Reached only when no copy ran, or it died without ending this process; a folder
     // that is not empty by then waits for the restart the copy scheduled.
     RemovePinnedFolder(&folder);

@@ -1,4 +1,4 @@
-// payload/uninstaller/UninstallerIds.h: resource ids of the uninstaller, shared by its
+// src/uninstaller/UninstallerIds.h: resource ids of the uninstaller, shared by its
 // code and its resource scripts.
 #pragma once
 

@@ -1,4 +1,4 @@
-// payload/uninstaller/Text.cpp: the uninstaller's texts and boxes. The caption is the
+// src/uninstaller/Text.cpp: the uninstaller's texts and boxes. The caption is the
 // product title from this program's own string table, never from an argument.
 #include "uninstaller/Uninstaller.h"
 

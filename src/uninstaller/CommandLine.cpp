@@ -1,4 +1,4 @@
-// payload/uninstaller/CommandLine.cpp: the check of the uninstall command line. Every
+// src/uninstaller/CommandLine.cpp: the check of the uninstall command line. Every
 // field must be the one the setup registered; the install folder comes from the
 // program's own location and the product's names, never from an argument.
 #include "uninstaller/Uninstaller.h"

@@ -1,4 +1,4 @@
-// payload/uninstaller/Main.cpp: the entry point of Uninst.exe.
+// src/uninstaller/Main.cpp: the entry point of Uninst.exe.
 #include "uninstaller/Uninstaller.h"
 
 #include <shlobj.h>
@@ -13,49 +13,49 @@ static int GetOwnPath(wchar_t* out)
     return FullLongPath(path, out);
 }
 
-static int RunUninstaller()
+// The run up to its closing box; each way it can end is noted in `result`.
+static void RunUninstaller(const wchar_t* title, RemovalResult* result)
 {
-    wchar_t title[TITLE_CHARS];
-    ComposeProductTitle(title);
     wchar_t ownPath[PATH_CHARS];
     wchar_t programFiles[PATH_CHARS];
     UninstallRequest request;
     if (!GetOwnPath(ownPath) || !GetShellFolder(CSIDL_PROGRAM_FILES, programFiles) ||
         !CheckCommandLine(GetCommandLineW(), ownPath, programFiles, &request))
     {
-        ShowMessage(IDS_U_BADARGS, title, MB_OK | MB_ICONERROR);
-        return EXIT_BAD_ARGUMENTS;
+        result->outcome = OutcomeBadArguments;
+        return;
     }
     if (request.phase == CopyPhase)
     {
         HoldOwnFolder(ownPath);
-        // Asked again right before anything goes: the product may have started since.
-        if (ProductIsRunning())
-        {
-            EndInstalledPhase(&request, EXIT_PRODUCT_RUNNING);
-            ScheduleOwnRemoval(ownPath);
-            ShowMessage(IDS_U_RUNNING, title, MB_OK | MB_ICONERROR);
-            return EXIT_PRODUCT_RUNNING;
-        }
-        return RemoveAndReport(&request, title, ownPath);
+        RemoveProduct(&request, ownPath, result);
+        return;
     }
     if (ProductIsRunning())
     {
-        ShowMessage(IDS_U_RUNNING, title, MB_OK | MB_ICONERROR);
-        return EXIT_PRODUCT_RUNNING;
+        result->outcome = OutcomeProductRunning;
+        return;
     }
     if (ShowMessage(IDS_U_CONFIRM, title, MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return EXIT_DECLINED;
+    {
+        result->outcome = OutcomeDeclined;
+        return;
+    }
     // The copy ends this process with the result; this returns only when it could not.
-    DWORD copyResult = 0;
-    if (HandOverToCopy(&request, ownPath, &copyResult))
-        return (int)copyResult;
+    if (HandOverToCopy(&request, ownPath, result))
+        return;
     // No copy could be started: removed from here, this file waits for the restart.
-    return RemoveAndReport(&request, title, ownPath);
+    RemoveProduct(&request, ownPath, result);
 }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     HardenDllSearchPath();
-    return RunUninstaller();
+    wchar_t title[TITLE_CHARS];
+    ComposeProductTitle(title);
+    RemovalResult result;
+    ZeroMemory(&result, sizeof(result));
+    RunUninstaller(title, &result);
+    ShowClosingBox(&result, title);
+    return UninstallExitCode(&result);
 }
