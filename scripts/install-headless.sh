@@ -19,15 +19,9 @@ fresh_photos "$shots"
 begin_run run || exit 2
 use_wine "$prefix"
 export CORVANE_SETUP_EXE="$setup"
-start_xvfb "$work" || { echo "install-headless.sh: Xvfb did not start" >&2; exit 2; }
 
 echo "No display: installing through the wizard under Xvfb (Next, Agree, Next, Next, Close) ..."
-wine explorer /desktop=corvane,800x600 "$walker" "$(wine_path "$work")" "$(wine_path "$work/report.txt")" \
-  >/dev/null 2>&1 &
-walk=$!
-serve_photos "$work" "$shots" "$walk"
-wait "$walk"
-wait_for_wine 60
+drive_headless install-headless.sh "$shots" 0 "$walker" || exit 2
 for discarded in "$work"/*.discard; do
   [ -f "$discarded" ] && rm -f "$shots/$(basename "$discarded" .discard).png"
 done

@@ -39,16 +39,10 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 fresh_photos "$shots"
-start_xvfb "$work" || { echo "remove.sh: Xvfb did not start" >&2; exit 2; }
 echo "No display: removing through the uninstall entry under Xvfb (Yes, then OK) ..."
 # The driver gives up within its own limit (5 min); this one is for Wine's desktop,
 # which stays while any program of the removal still runs.
-timeout 420 wine explorer /desktop=corvane,800x600 "$driver" "$(wine_path "$work")" \
-  "$(wine_path "$work/report.txt")" >/dev/null 2>&1 &
-walk=$!
-serve_photos "$work" "$shots" "$walk"
-wait "$walk"
-wait_for_wine 60
+drive_headless remove.sh "$shots" 420 "$driver" || exit 2
 
 show_report remove.sh || exit 1
 list_photos "Screenshots of the boxes" "$shots"

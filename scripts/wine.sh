@@ -53,6 +53,22 @@ list_photos() {
   return 0
 }
 
+# A driver's walk without a display: DRIVER runs in a Wine virtual desktop under a
+# private Xvfb, given the run folder and its report file, and every window it asks
+# for is photographed into SHOTS; then the prefix's programs are waited for. LIMIT
+# ends the desktop after so many seconds (0: no limit).
+#   drive_headless SCRIPT SHOTS LIMIT DRIVER
+drive_headless() {
+  local script=$1 shots=$2 limit=$3 driver=$4 walk
+  start_xvfb "$work" || { echo "$script: Xvfb did not start" >&2; return 2; }
+  timeout "$limit" wine explorer /desktop=corvane,800x600 "$driver" "$(wine_path "$work")" \
+    "$(wine_path "$work/report.txt")" >/dev/null 2>&1 &
+  walk=$!
+  serve_photos "$work" "$shots" "$walk"
+  wait "$walk"
+  wait_for_wine 60 || true # said so; the report tells the rest
+}
+
 # Prints the report a driver wrote into $work, or says that it wrote none.
 #   show_report SCRIPT
 show_report() {
