@@ -115,8 +115,9 @@ done
 
 # ---- a warm Wine prefix with its server kept alive -----------------------------------------
 prefix="$out/prefix"
-export WINEPREFIX="$prefix" WINEARCH=win64 HOME="$out/home" WINEDEBUG=-all
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=d" LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
+source "$root/scripts/wine.sh"
+use_wine "$prefix"
+export WINEARCH=win64 HOME="$out/home" LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$out/display" >/dev/null 2>&1 &
 xvfb_pid=$!

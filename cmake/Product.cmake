@@ -18,7 +18,8 @@ target_include_directories(corvane_flags INTERFACE ${PROJECT_SOURCE_DIR}/src)
 # (PAGE_ALIGN_RESOURCES: the payload is then mapped from the file instead of copied
 # into private memory), the release time stamp and the checksum are written, the
 # program is signed when signing is on, and the checksum is made right again. A step
-# that fails removes the program, and the setup with it (ReleaseSteps.cmake).
+# that fails removes the program (ReleaseSteps.cmake), and the setup with it
+# (SetupGuard.cmake).
 #   corvane_windows_program(target [PAGE_ALIGN_RESOURCES])
 function(corvane_windows_program target)
   cmake_parse_arguments(arg "PAGE_ALIGN_RESOURCES" "" "" ${ARGN})
@@ -38,12 +39,12 @@ function(corvane_windows_program target)
   add_dependencies(${target} corvane_release_time)
 
   set(steps "-DFILE=$<TARGET_FILE:${target}>" "-DPESTAMP=${CORVANE_PESTAMP}"
-            "-DTIME=${CORVANE_SOURCE_DATE_EPOCH}" "-DSETUP=${CMAKE_BINARY_DIR}/Corvane_Setup.exe")
+            "-DTIME=${CORVANE_SOURCE_DATE_EPOCH}")
   if(arg_PAGE_ALIGN_RESOURCES)
     list(APPEND steps "-DALIGN=${CORVANE_PEALIGN}")
   endif()
   corvane_sign_arguments(signing)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND "${CMAKE_COMMAND}" ${steps} ${signing} -P "${CORVANE_RELEASE_STEPS}"
+    COMMAND ${CORVANE_GUARDED} "${CMAKE_COMMAND}" ${steps} ${signing} -P "${CORVANE_RELEASE_STEPS}"
     VERBATIM)
 endfunction()

@@ -3,17 +3,31 @@
 
 # The build's time: SOURCE_DATE_EPOCH when set, else the time of the last commit of
 # this project's own repository, else the number in the file SOURCE_DATE_EPOCH that a
-# release's source archive carries (scripts/release.sh), else 0. Git counts only when its work tree's top is
-# this source folder: sources unpacked inside some other work tree are not that
-# tree's commit. Resolved at every configure and never cached, so a changed value
-# takes effect; a new commit configures anew (the branch's log is a configure input).
+# release's source archive carries (scripts/release.sh), else 0. Git counts only when
+# its work tree's top is this source folder: sources unpacked inside some other work
+# tree are not that tree's commit. A SOURCE_DATE_EPOCH given at a configure stays the
+# tree's time (CORVANE_RELEASE_TIME): a configure that a build starts later, for a
+# changed payload folder or a new commit, runs in the build's environment, which need
+# not hold it, and must not quietly move the time. It changes when SOURCE_DATE_EPOCH
+# is given again, and -DCORVANE_RELEASE_TIME= goes back to the commit's time. That one
+# is resolved at every configure and never cached, so a new commit takes effect (the
+# branch's log is a configure input).
+set(CORVANE_RELEASE_TIME "" CACHE STRING
+    "The release time this tree was configured with (SOURCE_DATE_EPOCH at a configure sets it); empty: the last commit's")
+function(corvane_check_time value what)
+  if(NOT value MATCHES "^[0-9]+$" OR value GREATER 4294967295)
+    message(FATAL_ERROR "${what} is not a number of seconds since 1970 that a PE time stamp can hold")
+  endif()
+endfunction()
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(CORVANE_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
-  if(NOT CORVANE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$" OR CORVANE_SOURCE_DATE_EPOCH GREATER 4294967295)
-    message(FATAL_ERROR "SOURCE_DATE_EPOCH=${CORVANE_SOURCE_DATE_EPOCH} is not a number of seconds "
-                        "since 1970 that a PE time stamp can hold")
-  endif()
-  set(time_source "SOURCE_DATE_EPOCH")
+  corvane_check_time("${CORVANE_SOURCE_DATE_EPOCH}" "SOURCE_DATE_EPOCH=${CORVANE_SOURCE_DATE_EPOCH}")
+  set(CORVANE_RELEASE_TIME "${CORVANE_SOURCE_DATE_EPOCH}" CACHE STRING "" FORCE)
+  set(time_source "SOURCE_DATE_EPOCH; the tree keeps it until it is given again")
+elseif(NOT CORVANE_RELEASE_TIME STREQUAL "")
+  set(CORVANE_SOURCE_DATE_EPOCH "${CORVANE_RELEASE_TIME}")
+  corvane_check_time("${CORVANE_SOURCE_DATE_EPOCH}" "CORVANE_RELEASE_TIME=${CORVANE_SOURCE_DATE_EPOCH}")
+  set(time_source "SOURCE_DATE_EPOCH of an earlier configure; -DCORVANE_RELEASE_TIME= takes the commit's")
 else()
   set(CORVANE_SOURCE_DATE_EPOCH 0)
   set(time_source "no git repository of its own: 0")
@@ -44,10 +58,8 @@ else()
   endif()
   if(NOT time_source STREQUAL "the last commit" AND EXISTS "${PROJECT_SOURCE_DIR}/SOURCE_DATE_EPOCH")
     file(STRINGS "${PROJECT_SOURCE_DIR}/SOURCE_DATE_EPOCH" CORVANE_SOURCE_DATE_EPOCH LIMIT_COUNT 1)
-    if(NOT CORVANE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$" OR CORVANE_SOURCE_DATE_EPOCH GREATER 4294967295)
-      message(FATAL_ERROR "${PROJECT_SOURCE_DIR}/SOURCE_DATE_EPOCH holds \"${CORVANE_SOURCE_DATE_EPOCH}\", "
-                          "not a number of seconds since 1970 that a PE time stamp can hold")
-    endif()
+    corvane_check_time("${CORVANE_SOURCE_DATE_EPOCH}"
+                       "${PROJECT_SOURCE_DIR}/SOURCE_DATE_EPOCH holds \"${CORVANE_SOURCE_DATE_EPOCH}\", which")
     set(time_source "the file SOURCE_DATE_EPOCH of the source archive")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/SOURCE_DATE_EPOCH")
   endif()
@@ -100,11 +112,13 @@ file(CONFIGURE OUTPUT "${CORVANE_RELEASE_SETTINGS}" CONTENT
 
 # Every build first checks that its SOURCE_DATE_EPOCH, if any, is the configured one.
 add_custom_target(corvane_release_time
-  COMMAND "${CMAKE_COMMAND}" -DCONFIGURED=${CORVANE_SOURCE_DATE_EPOCH}
-          "-DSETUP=${CMAKE_BINARY_DIR}/Corvane_Setup.exe" -P "${CMAKE_CURRENT_LIST_DIR}/CheckReleaseTime.cmake"
+  COMMAND ${CORVANE_GUARDED} "${CMAKE_COMMAND}" -DCONFIGURED=${CORVANE_SOURCE_DATE_EPOCH}
+          -P "${CMAKE_CURRENT_LIST_DIR}/CheckReleaseTime.cmake"
   VERBATIM)
 
 # The arguments of ReleaseSteps.cmake that sign a program; empty when signing is off.
+# The steps run through the setup's guard (COMMAND ${CORVANE_GUARDED} cmake ... -P
+# ReleaseSteps.cmake): a step that fails takes the setup with it.
 function(corvane_sign_arguments out)
   set(arguments "")
   if(CORVANE_SIGN)

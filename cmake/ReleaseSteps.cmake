@@ -1,18 +1,18 @@
 # What happens to a program after its link, run as a script so that a step that fails
 # takes the program with it: a half-finished program (unsigned, unstamped) must not
-# stay where it would be taken for the real one.
-#   cmake -DFILE=program [-DSETUP=setup] [-DCOPY_FROM=file] [-DALIGN=pealign] -DPESTAMP=pestamp
+# stay where it would be taken for the real one. It runs through the setup's guard
+# (SetupGuard.cmake), which takes the setup too (it would carry the old program or none).
+#   cmake -DFILE=program [-DCOPY_FROM=file] [-DALIGN=pealign] -DPESTAMP=pestamp
 #         [-DTIME=seconds] [-DSIGN_TOOL=osslsigncode -DSIGN_PKCS12=.. -DSIGN_PASSWORD_FILE=..
 #          -DSIGN_DESCRIPTION=.. -DSIGN_URL=.. -DSIGN_TIME=.. [-DSIGN_TIMESTAMP_URL=..]]
 #         -P ReleaseSteps.cmake
-# SETUP: the setup, removed too when a step fails (it would carry the old program or
-# none). COPY_FROM: the program is a copy of that file (a publisher's own program); TIME:
+# COPY_FROM: the program is a copy of that file (a publisher's own program); TIME:
 # the time stamp to write (none: the program keeps its own).
 
 function(step)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
-    file(REMOVE "${FILE}" "${FILE}.signed" "${SETUP}")
+    file(REMOVE "${FILE}" "${FILE}.signed")
     list(GET ARGN 0 tool)
     get_filename_component(tool "${tool}" NAME)
     message(FATAL_ERROR "${tool} failed (${result}) on ${FILE}; the program is removed")

@@ -88,9 +88,8 @@ foreach(module IN LISTS payload_modules)
   if(sign_copy)
     corvane_sign_arguments(signing)
     add_custom_command(OUTPUT "${to}"
-      COMMAND "${CMAKE_COMMAND}" "-DFILE=${to}" "-DCOPY_FROM=${from}" "-DPESTAMP=${CORVANE_PESTAMP}"
-              "-DSETUP=${CMAKE_BINARY_DIR}/Corvane_Setup.exe"
-              ${signing} -P "${CORVANE_RELEASE_STEPS}"
+      COMMAND ${CORVANE_GUARDED} "${CMAKE_COMMAND}" "-DFILE=${to}" "-DCOPY_FROM=${from}"
+              "-DPESTAMP=${CORVANE_PESTAMP}" ${signing} -P "${CORVANE_RELEASE_STEPS}"
       DEPENDS "${from}" "${CORVANE_RELEASE_SETTINGS}" "${CORVANE_SIGN_PKCS12}"
               "${CORVANE_SIGN_PASSWORD_FILE}" host_tools
       COMMENT "Signing a copy of the publisher's ${file}"

@@ -64,7 +64,14 @@ cache="$root/build-publisher/CMakeCache.txt"
 if [ -f "$cache" ]; then
   while IFS= read -r line; do
     name=${line%%:*} value=${line#*=}
-    case "$name" in CORVANE_BUILD_TESTS) continue ;; esac
+    case "$name" in
+      CORVANE_BUILD_TESTS) continue ;;
+      CORVANE_RELEASE_TIME)
+        # The release's time is its own (above), written into the source archive.
+        [ -z "$value" ] || say "build-publisher/ keeps the time $value; the release takes $epoch" \
+                               "(SOURCE_DATE_EPOCH, else the commit's)"
+        continue ;;
+    esac
     settings+=("-D$name=$value")
   done < <(grep -E '^CORVANE_[A-Z0-9_]+:(BOOL|PATH|FILEPATH|STRING|UNINITIALIZED)=' "$cache")
   say "the settings of build-publisher/: ${settings[*]:-(none)}"
@@ -75,7 +82,12 @@ settings+=("${given[@]}" -DCORVANE_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Release)
 # The last setting of a name counts, as on cmake's command line.
 timestamp_url=""
 for s in "${settings[@]}"; do
-  case "$s" in -DCORVANE_SIGN_TIMESTAMP_URL=*) timestamp_url=${s#*=} ;; esac
+  case "$s" in
+    -DCORVANE_SIGN_TIMESTAMP_URL=*) timestamp_url=${s#*=} ;;
+    -DCORVANE_RELEASE_TIME=* | -DCORVANE_RELEASE_TIME:*=*)
+      die "the release time is SOURCE_DATE_EPOCH (else the commit's), not ${s#-D}: it is written" \
+          "into the source archive, so that a build of it gives the same setup" ;;
+  esac
 done
 if [ -n "$timestamp_url" ]; then
   die "CORVANE_SIGN_TIMESTAMP_URL is set ($timestamp_url): a time-stamp server's" \

@@ -10,60 +10,41 @@
 # (the folder of a build with the tests, whose driver it runs: the development tree
 # build/ for any tree's installation)
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/xvfb.sh"
+source "$(dirname "$0")/wine.sh"
 build=$1 prefix=$2 shots=$3
 driver="$build/tests/e2e/headless_remove.exe"
-[ -f "$driver" ] || { echo "remove.sh: build first (no $driver)" >&2; exit 2; }
+need_built remove.sh "$driver" || exit 2
 source "$build/identity.env" # the product's identity as this tree built it
 [ -f "$prefix/system.reg" ] || { echo "remove.sh: no Wine prefix at $prefix: nothing is installed" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-remove.XXXXXX")
-export WINEPREFIX="$prefix" WINEDEBUG=-all
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=d"
-cleanup() {
-  wineserver -k >/dev/null 2>&1
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+begin_run remove || exit 2
+use_wine "$prefix"
 
 entry="HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$CORVANE_UNINSTALL_KEY"
 if ! wine reg query "$entry" /reg:32 >/dev/null 2>&1; then
   echo "Corvane is not installed in $prefix (no uninstall entry $CORVANE_UNINSTALL_KEY): nothing to remove." >&2
   exit 1
 fi
-windows() { local p=${1//\//\\}; echo "Z:$p"; }
 
 if [ -n "${DISPLAY:-}" ]; then
   echo "Removing Corvane: answer the uninstaller's boxes."
   wine uninstaller --remove "$CORVANE_UNINSTALL_KEY"
   # The uninstaller's last box may come after Wine's program has returned.
   wait_for_wine 3600
-  wine "$driver" --left "$(windows "$work/report.txt")" >/dev/null 2>&1
+  wine "$driver" --left "$(wine_path "$work/report.txt")" >/dev/null 2>&1
   wait_for_wine 60
-  [ -f "$work/report.txt" ] || { echo "remove.sh: the driver wrote no report" >&2; exit 1; }
-  cat "$work/report.txt"
+  show_report remove.sh || exit 1
   grep -qx "Nothing of Corvane is left." "$work/report.txt"
   exit
 fi
 
-mkdir -p "$shots"
-rm -f "$shots"/*.png
-start_xvfb "$work" || { echo "remove.sh: Xvfb did not start" >&2; exit 2; }
+fresh_photos "$shots"
 echo "No display: removing through the uninstall entry under Xvfb (Yes, then OK) ..."
 # The driver gives up within its own limit (5 min); this one is for Wine's desktop,
 # which stays while any program of the removal still runs.
-timeout 420 wine explorer /desktop=corvane,800x600 "$driver" "$(windows "$work")" \
-  "$(windows "$work/report.txt")" >/dev/null 2>&1 &
-walk=$!
-serve_photos "$work" "$shots" "$walk"
-wait "$walk"
-wait_for_wine 60
+drive_headless remove.sh "$shots" 420 "$driver" || exit 2
 
-[ -f "$work/report.txt" ] || { echo "remove.sh: the driver wrote no report" >&2; exit 1; }
-cat "$work/report.txt"
-echo "Screenshots of the boxes, in $shots:"
-for png in "$shots"/*.png; do [ -f "$png" ] && echo "  $(basename "$png")"; done
+show_report remove.sh || exit 1
+list_photos "Screenshots of the boxes" "$shots"
 grep -qx "Nothing of Corvane is left." "$work/report.txt" &&
   ! grep -q "^The removal stopped\|^The uninstaller refused" "$work/report.txt"

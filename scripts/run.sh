@@ -9,6 +9,7 @@
 # (build-publisher, configured with cmake --preset publisher) is built here too, and
 # its setup is installed; the drivers always come from build/, which has the tests.
 source "$(dirname "$0")/common.sh"
+source "$root/scripts/wine.sh"
 mode=install tree=""
 usage() { echo "usage: run.sh [--tree BUILD-FOLDER] [--remove]" >&2; exit 2; }
 while [ $# -gt 0 ]; do
@@ -42,7 +43,6 @@ else
 fi
 
 prefix="$tree/run-prefix"
-export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=d"
 if [ "$mode" = remove ]; then
   exec bash "$root/scripts/remove.sh" "$root/build" "$prefix" "$tree/screenshots/remove"
 fi
@@ -56,7 +56,7 @@ if [ -f "$marker" ] && ! bash "$root/tests/harness/make-prefix.sh" --check "$pre
 fi
 [ -f "$marker" ] || echo "Creating the Wine prefix (about 20 s) ..."
 bash "$root/tests/harness/make-prefix.sh" "$prefix" win64
-export WINEPREFIX="$prefix"
+use_wine "$prefix"
 setup="$tree/Corvane_Setup.exe"
 
 if [ -n "${DISPLAY:-}" ]; then

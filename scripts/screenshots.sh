@@ -8,7 +8,7 @@
 # payload's (or, without a payload, the samples in tests/wizard/fixtures).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-source "$root/scripts/xvfb.sh"
+source "$root/scripts/wine.sh"
 build=${BUILD:-$root/build}
 harness="$build/tests/wizard/wizard_screenshot_harness.exe"
 out="$root/docs/screenshots"
@@ -17,19 +17,12 @@ out="$root/docs/screenshots"
 template="$build/wine-templates/win64"
 bash "$root/tests/harness/make-prefix.sh" "$template" win64 # builds or refreshes it
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-shots.XXXXXX")
+begin_run shots
 prefix="$work/prefix"
 cp -a "$template" "$prefix"
 mkdir -p "$work/home" "$out"
-export WINEPREFIX="$prefix" HOME="$work/home" WINEDEBUG=-all
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=d"
-
-cleanup() {
-  WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1 || true
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+use_wine "$prefix"
+export HOME="$work/home"
 start_xvfb "$work" || { echo "screenshots: Xvfb did not start" >&2; exit 1; }
 
 names=(welcome licence confirm installing complete failed)
@@ -42,7 +35,7 @@ for lang in en ja; do
   for page in 1 2 3 4 5 6; do
     ready="$work/ready.$lang.$page"
     LANG=$locale LC_ALL=$locale wine explorer /desktop=shot,800x600 "$harness" $page \
-      "Z:${licence//\//\\}" "Z:${ready//\//\\}" >/dev/null 2>&1 &
+      "$(wine_path "$licence")" "$(wine_path "$ready")" >/dev/null 2>&1 &
     pid=$!
     for _ in $(seq 1 600); do [ -s "$ready" ] && break; sleep 0.1; done
     [ -s "$ready" ] || { echo "screenshots: page $page ($lang) did not come up" >&2; exit 1; }

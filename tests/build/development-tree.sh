@@ -3,7 +3,8 @@
 # configured again as run.sh and test.sh do (scripts/common.sh), it holds the same
 # tests as in a fresh copy of the sources and says what it put back. The copy lies
 # inside an unrelated git work tree, as sources unpacked from an archive may: the
-# release time is not that tree's last commit but 0, or SOURCE_DATE_EPOCH when set.
+# release time is not that tree's last commit but 0, or SOURCE_DATE_EPOCH when set,
+# which the tree keeps until it is given again or cleared.
 #   development-tree.sh SOURCE-FOLDER WORK-FOLDER
 set -uo pipefail
 sources=$1 work=$2
@@ -24,9 +25,10 @@ copy_sources "$copy"
 fail=0
 check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
 configure_as_scripts() { bash -c 'source "$1/scripts/common.sh" && configure' _ "$copy"; }
-# The host tools' project registers the native tests when it is configured, at build.
+# The native tests' project (tests/native, a project of its own) registers its tests
+# when it is configured, at build.
 registered() {
-  cmake --build "$copy/build" --target host_tools -j 2 >"$work/host.log" 2>&1 || cat "$work/host.log" >&2
+  cmake --build "$copy/build" --target native_tests-configure -j 2 >"$work/native.log" 2>&1 || cat "$work/native.log" >&2
   (cd "$copy/build" && ctest -N | sed -n 's/^ *Test *#[0-9]*: //p' | sort)
 }
 settings() { cat "$copy/build/release-settings.txt" 2>/dev/null; }
@@ -42,6 +44,13 @@ check "inside another work tree the release time is 0, not that tree's commit" \
    grep -q "Release time stamp: 0 (the sources lie inside another repository" "$work/again.log"'
 SOURCE_DATE_EPOCH=1234567890 cmake "$copy/build" >"$work/epoch.log" 2>&1
 check "SOURCE_DATE_EPOCH at configure is the release time" '[ "$(settings | head -n 1)" = "time 1234567890" ]'
+cmake "$copy/build" >"$work/kept.log" 2>&1
+check "a configure without it keeps that time for the tree" '[ "$(settings | head -n 1)" = "time 1234567890" ]'
+SOURCE_DATE_EPOCH=1234567891 cmake "$copy/build" >"$work/epoch.log" 2>&1
+check "SOURCE_DATE_EPOCH given again replaces it" '[ "$(settings | head -n 1)" = "time 1234567891" ]'
+cmake "$copy/build" -DCORVANE_RELEASE_TIME= >"$work/cleared.log" 2>&1
+check "-DCORVANE_RELEASE_TIME= goes back to the sources' own time" '[ "$(settings | head -n 1)" = "time 0" ]'
+SOURCE_DATE_EPOCH=1234567890 cmake "$copy/build" >"$work/epoch.log" 2>&1
 
 # A publisher's settings in build/, as the README once showed them.
 payload="$work/payload"
@@ -62,8 +71,8 @@ fi
 check "the publisher's settings took (signing on)" 'settings | grep -q "^sign ON "'
 
 # What the earlier configures registered goes, so that only this one's tests count
-# (the host tools' project keeps its own: it is configured again when its settings change).
-find "$copy/build" -path "$copy/build/host" -prune -o -name CTestTestfile.cmake -exec rm -f {} +
+# (the native tests' project keeps its own: it is configured again when its settings change).
+find "$copy/build" -path "$copy/build/tests/native" -prune -o -name CTestTestfile.cmake -exec rm -f {} +
 configure_as_scripts >"$work/scripts.log" 2>&1
 status=$?
 cat "$work/scripts.log"
@@ -72,6 +81,7 @@ now=$(registered)
 check "the same tests as in the fresh tree" '[ "$now" = "$fresh" ]'
 [ "$now" = "$fresh" ] || diff <(echo "$fresh") <(echo "$now") | head -n 20
 check "signing is off again" 'settings | grep -q "^sign OFF "'
+check "and the time is the sources' own again" '[ "$(settings | head -n 1)" = "time 0" ]'
 check "the sample payload again" \
   'grep -q "^CORVANE_PAYLOAD_DIR:PATH=$" "$copy/build/CMakeCache.txt"'
 for setting in CORVANE_PAYLOAD_DIR CORVANE_SIGN_PKCS12 CORVANE_SIGN_PAYLOAD CORVANE_BUILD_TESTS; do

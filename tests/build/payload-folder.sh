@@ -3,7 +3,8 @@
 # only: after each change to the folder the next `cmake --build` packs what the folder
 # holds then (read back from the setup's own resources), or stops with the name of the
 # file it cannot carry and leaves no Corvane_Setup.exe. The cases run one after the
-# other on one tree, as a publisher's edits do.
+# other on one tree, as a publisher's edits do; the last one in a build without the
+# SOURCE_DATE_EPOCH the tree was configured with, which keeps that time.
 #   payload-folder.sh SOURCE-FOLDER SAMPLE-PAYLOAD-INPUT WORK-FOLDER
 set -uo pipefail
 sources=$1 sample=$2 work=$3
@@ -58,5 +59,16 @@ for entry in "${cases[@]}"; do
       check "$name: no Corvane_Setup.exe is left" '[ ! -e "$build/Corvane_Setup.exe" ]' ;;
   esac
 done
+
+# The configure a build starts runs in the build's environment: one without
+# SOURCE_DATE_EPOCH keeps the time the tree was configured with, not the last commit's.
+cp "$payload/Corvane.exe" "$payload/Uninst.exe"
+env -u SOURCE_DATE_EPOCH cmake --build "$build" --target Corvane_Setup -j 2 >"$work/step.log" 2>&1
+status=$?
+[ $status -eq 0 ] || tail -n 20 "$work/step.log"
+check "a build without SOURCE_DATE_EPOCH configures anew for the folder and packs it" \
+  '[ $status -eq 0 ] && packs && grep -q "Release time stamp: $SOURCE_DATE_EPOCH (SOURCE_DATE_EPOCH of an earlier" "$work/step.log"'
+check "and the setup keeps the time the tree was configured with" \
+  'python3 "$here/release_check.py" checksum --time "$SOURCE_DATE_EPOCH" "$build/Corvane_Setup.exe" >>"$work/packed.log"'
 [ $fail -eq 0 ] || cat "$work/packed.log"
 exit $fail

@@ -7,7 +7,8 @@
 #            names every payload file with its hash; a plain build of the source archive
 #            gives the same setup. Then the refusals: a work tree with changes, and a
 #            time stamp put into the second build, which stops the release, names the
-#            files that differ and leaves no dist/.
+#            files that differ and leaves no dist/; a time-stamp server and a release time
+#            other than SOURCE_DATE_EPOCH are refused.
 #   signed   a publisher tree (cmake --preset publisher, a payload folder of its own,
 #            a throwaway CA): the release takes its settings, the setup and every
 #            program it carries verify against the CA, and the archive rebuilds it.
@@ -143,7 +144,18 @@ if [ "$mode" = signed ]; then
   exit $fail
 fi
 
-# Refusals. A folder for the release that holds other files than a release's:
+# Refusals. Settings a release cannot take (NAME | setting | what it says):
+refused_settings=(
+  "a time-stamp server|-DCORVANE_SIGN_TIMESTAMP_URL=http://timestamp.example/|counter-signature differs at every build"
+  "a release time of its own|-DCORVANE_RELEASE_TIME=1600000000|the release time is SOURCE_DATE_EPOCH"
+)
+for entry in "${refused_settings[@]}"; do
+  IFS='|' read -r name setting text <<<"$entry"
+  output=$(cd "$clone" && bash scripts/release.sh --jobs 2 "$setting" 2>&1)
+  status=$?
+  check "$name ($setting): refused" '[ $status -ne 0 ] && tr -s " \n" "  " <<<"$output" | grep -qF "$text"'
+done
+# A folder for the release that holds other files than a release's:
 mkdir -p "$work/other"
 echo "a publisher's notes" >"$work/other/notes.txt"
 output=$(cd "$clone" && bash scripts/release.sh --dist "$work/other" 2>&1)

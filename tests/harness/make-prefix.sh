@@ -34,8 +34,9 @@ fi
 tmp="$dir.new"
 rm -rf "$tmp" "$dir"
 mkdir -p "$tmp.home"
-export HOME="$tmp.home" WINEPREFIX="$tmp" WINEARCH="$arch" WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=d;winemenubuilder.exe=d"
+source "$(dirname "$0")/../../scripts/wine.sh"
+use_wine "$tmp"
+export HOME="$tmp.home" WINEARCH="$arch"
 unset DISPLAY
 wineboot -i >/dev/null 2>&1
 # No crash dialog: a crashing test must end, not wait for a click.

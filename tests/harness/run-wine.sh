@@ -47,7 +47,7 @@ mkdir "$work/probe"
 (env -i PATH="$PATH" "WINEPREFIX=$work/probe" "${wine_tmp[@]}" wineserver -k) >/dev/null 2>&1
 [ $? -lt 128 ] || wine_tmp=()
 
-source "$(dirname "$0")/../../scripts/xvfb.sh"
+source "$(dirname "$0")/../../scripts/wine.sh"
 cleanup() {
   env -i PATH="$PATH" "WINEPREFIX=$prefix" "${wine_tmp[@]}" wineserver -k >/dev/null 2>&1
   # Without the private TMPDIR the run's server folder is in /tmp.
@@ -69,7 +69,7 @@ esac
 environment=(
   "DISPLAY=$DISPLAY" "XAUTHORITY=$XAUTHORITY"
   "WINEPREFIX=$prefix" "HOME=$work/home" "WINEDEBUG=${WINEDEBUG:--all}"
-  "WINEDLLOVERRIDES=winemenubuilder.exe=d;mscoree,mshtml=d${CORVANE_WINEDLLOVERRIDES:+;$CORVANE_WINEDLLOVERRIDES}"
+  "WINEDLLOVERRIDES=$wine_dll_overrides${CORVANE_WINEDLLOVERRIDES:+;$CORVANE_WINEDLLOVERRIDES}"
   "LANG=$locale" "LC_ALL=$locale" "CORVANE_TEST_WORK=$work/scratch"
   "${wine_tmp[@]}"
 )

@@ -49,7 +49,7 @@ endforeach()
 
 corvane_add_gtest(payload_run_tests SOURCES RunTest.cpp TestFiles.cpp LIBS corvane_driver)
 add_dependencies(payload_run_tests Corvane_Setup ${variant_targets})
-set(run_env "CORVANE_PAYLOAD_INPUT=${CORVANE_PAYLOAD_INPUT_DIR}"
+set(run_env "CORVANE_PAYLOAD_INPUT_DIR=${CORVANE_PAYLOAD_INPUT_DIR}"
             "CORVANE_CORRUPT_STREAM=${corrupt_stream}"
             "CORVANE_SETUP_EXE=$<TARGET_FILE:Corvane_Setup>")
 foreach(target IN LISTS variant_targets)

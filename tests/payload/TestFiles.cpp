@@ -87,7 +87,7 @@ std::vector<std::wstring> EntriesWithPrefix(const std::wstring& folder, const wc
 std::wstring PayloadInput()
 {
     return driver::WindowsPathFromUnix(
-        driver::Narrow(driver::Environment(L"CORVANE_PAYLOAD_INPUT")));
+        driver::Narrow(driver::Environment(L"CORVANE_PAYLOAD_INPUT_DIR")));
 }
 
 std::string ModuleBytes(const wchar_t* name, WORD language)

@@ -32,7 +32,7 @@ class LimitedToken
 };
 // Entries of `folder` whose names start with `prefix` (ASCII case ignored).
 std::vector<std::wstring> EntriesWithPrefix(const std::wstring& folder, const wchar_t* prefix);
-// The payload's input folder of this build (CORVANE_PAYLOAD_INPUT), as a Windows path.
+// The payload's input folder of this build (CORVANE_PAYLOAD_INPUT_DIR), as a Windows path.
 std::wstring PayloadInput();
 // The resource bytes of one "MODULE" resource of this program, in a given language.
 std::string ModuleBytes(const wchar_t* name, WORD language);
