@@ -1,14 +1,12 @@
 // src/common/DllSearch.cpp: a setup runs from download folders and the uninstaller
 // from TEMP, where a DLL can be dropped beside them, so the search path is cut down
 // before anything is loaded.
-#include "common/Common.h"
+#include "common/LateBound.h"
+#include "common/System.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
 #endif
-
-typedef BOOL(WINAPI* SetDllDirectoryWProc)(LPCWSTR);
-typedef BOOL(WINAPI* SetDefaultDllDirectoriesProc)(DWORD);
 
 static int IsWindowsVista()
 {
@@ -38,15 +36,13 @@ static void PreloadSystemDlls()
 void HardenDllSearchPath()
 {
     // XP SP1 on: the current folder leaves the search path.
-    SetDllDirectoryWProc setDllDirectory = reinterpret_cast<SetDllDirectoryWProc>(
-        reinterpret_cast<void*>(SystemProcedure(L"kernel32.dll", "SetDllDirectoryW")));
+    SetDllDirectoryWProc setDllDirectory = LateSetDllDirectoryW();
     if (setDllDirectory != NULL)
         setDllDirectory(L"");
 
     // Windows 7 with KB2533623 on: only the system folder is searched. On Vista it
     // keeps the shell link object from being created, so it is left out there.
-    SetDefaultDllDirectoriesProc setDefault = reinterpret_cast<SetDefaultDllDirectoriesProc>(
-        reinterpret_cast<void*>(SystemProcedure(L"kernel32.dll", "SetDefaultDllDirectories")));
+    SetDefaultDllDirectoriesProc setDefault = LateSetDefaultDllDirectories();
     if (setDefault != NULL && !IsWindowsVista() && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32))
         return;
     // Elsewhere the program's own folder stays first in the search order.

@@ -1,6 +1,9 @@
 // src/common/PendingRenames.cpp: the restart's pending renames and deletes in the
 // registry, read and rewritten whole (RenameList.h), and the path comparison they need.
-#include "common/Common.h"
+#include "common/PendingRenames.h"
+
+#include "common/LateBound.h"
+#include "common/LongPath.h"
 #include "common/RenameList.h"
 
 #include <string.h>
@@ -13,13 +16,10 @@
 static const wchar_t* const PendingValueNames[2] = {L"PendingFileRenameOperations",
                                                     L"PendingFileRenameOperations2"};
 
-typedef WCHAR(NTAPI* UpcaseProcedure)(WCHAR);
-
 // Upper case as the file system folds names (ntdll's table), else the user interface's.
 static RenameUnit FoldUnit(RenameUnit unit)
 {
-    static UpcaseProcedure upcase = reinterpret_cast<UpcaseProcedure>(
-        reinterpret_cast<void*>(SystemProcedure(L"ntdll.dll", "RtlUpcaseUnicodeChar")));
+    static RtlUpcaseUnicodeCharProc upcase = LateRtlUpcaseUnicodeChar();
     if (upcase != NULL)
         return (RenameUnit)upcase((WCHAR)unit);
     WCHAR one[1] = {(WCHAR)unit};

@@ -4,7 +4,10 @@
 #include <wchar.h>
 
 #include "payload/LzmaStream.h"
-#include "common/Common.h"
+#include "common/LateBound.h"
+#include "common/Strings.h"
+#include "common/guard/PinnedFolder.h"
+#include "common/guard/Protection.h"
 #include "startup/SetupState.h"
 
 namespace
@@ -85,7 +88,6 @@ HANDLE CreateProtectedTempFile(const wchar_t* folder, SECURITY_ATTRIBUTES* prote
     return INVALID_HANDLE_VALUE;
 }
 
-typedef LONG(WINAPI* NtSetInformationFileProc)(HANDLE, void*, void*, ULONG, int);
 const int FileRenameInformationClass = 10;
 
 // FILE_RENAME_INFORMATION with room for a full path in the system's own form.
@@ -117,16 +119,16 @@ int SystemPathOf(const wchar_t* path, wchar_t* out, size_t count)
 // name meanwhile.
 int RenameThroughHandle(HANDLE file, const wchar_t* path)
 {
-    NtSetInformationFileProc setInformation = reinterpret_cast<NtSetInformationFileProc>(
-        reinterpret_cast<void*>(SystemProcedure(L"ntdll.dll", "NtSetInformationFile")));
+    NtSetInformationFileProc setInformation = LateNtSetInformationFile();
     RenameRequest request;
     ZeroMemory(&request, sizeof(request));
     if (setInformation == NULL || !SystemPathOf(path, request.fileName, PATH_CHARS + 8))
         return 0;
     request.replaceIfExists = TRUE;
     request.fileNameLength = (ULONG)(wcslen(request.fileName) * sizeof(wchar_t));
-    ULONG_PTR io[2] = {0, 0}; // IO_STATUS_BLOCK
-    return setInformation(file, io, &request, sizeof(request), FileRenameInformationClass) >= 0;
+    NtIoStatus io;
+    ZeroMemory(&io, sizeof(io));
+    return setInformation(file, &io, &request, sizeof(request), FileRenameInformationClass) >= 0;
 }
 
 SRes DecodeBetween(HANDLE input, HANDLE output)

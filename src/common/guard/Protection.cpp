@@ -1,8 +1,10 @@
-// src/common/Protection.cpp: the security descriptor of what an elevated program
+// src/common/guard/Protection.cpp: the security descriptor of what an elevated program
 // creates for itself (its pinned folders and the decoder's file): only Administrators
 // and SYSTEM may write, so that no process of the user who started it can change
 // what it will copy or start.
-#include "common/Common.h"
+#include "common/guard/Protection.h"
+
+#include "common/Strings.h"
 
 #include <sddl.h>
 

@@ -1,7 +1,7 @@
-// src/common/UserAccess.cpp: what the user who started an elevated program could do in
+// src/common/guard/UserAccess.cpp: what the user who started an elevated program could do in
 // a place of theirs, asked of that user's own token. Elevated, the program could write
 // or delete nearly anywhere; in the user's places it does only what the user could.
-#include "common/Common.h"
+#include "common/guard/UserAccess.h"
 
 #include <aclapi.h>
 
