@@ -4,6 +4,7 @@
 
 #include "common/LateBound.h"
 #include "common/LongPath.h"
+#include "common/Owned.h"
 #include "common/RenameList.h"
 
 #include <string.h>
@@ -265,27 +266,25 @@ static int Prepare(const wchar_t* path, int exactDelete, PathTarget* target, HKE
 int TakeOutPendingRenamesBelow(const wchar_t* folder)
 {
     PathTarget target;
-    HKEY key;
-    if (!Prepare(folder, 0, &target, &key))
+    OwnedKey key;
+    if (!Prepare(folder, 0, &target, key.Receive()))
         return 0;
     int clean = 1;
     for (int i = 0; i < 2; ++i)
-        if (CleanValue(key, PendingValueNames[i], RenameTakeEvery, &target) == ValueFailed)
+        if (CleanValue(key.Get(), PendingValueNames[i], RenameTakeEvery, &target) == ValueFailed)
             clean = 0;
-    RegCloseKey(key);
     return clean;
 }
 
 int WithdrawPendingDelete(const wchar_t* path)
 {
     PathTarget target;
-    HKEY key;
-    if (!Prepare(path, 1, &target, &key))
+    OwnedKey key;
+    if (!Prepare(path, 1, &target, key.Receive()))
         return 0;
     // MoveFileExW adds to the first value; the second is looked at when it holds none.
-    ValueOutcome outcome = CleanValue(key, PendingValueNames[0], RenameTakeLast, &target);
+    ValueOutcome outcome = CleanValue(key.Get(), PendingValueNames[0], RenameTakeLast, &target);
     if (outcome == ValueNotMeant)
-        outcome = CleanValue(key, PendingValueNames[1], RenameTakeLast, &target);
-    RegCloseKey(key);
+        outcome = CleanValue(key.Get(), PendingValueNames[1], RenameTakeLast, &target);
     return outcome != ValueFailed;
 }

@@ -106,13 +106,10 @@ int ExtractModule(const wchar_t* fileName, const wchar_t* resourceName)
         return 0;
     // Elevated: owner Administrators, and only Administrators and SYSTEM write, from
     // the creating call on; the folder's pin alone would stop renames, not writes.
-    SECURITY_ATTRIBUTES storage;
-    SECURITY_ATTRIBUTES* protection = NULL;
-    if (!AcquireProtection(0, &storage, &protection))
+    HeldProtection protection;
+    if (!protection.Acquire(0))
         return 0;
-    int written = WriteNewFile(path, bytes, size, protection);
-    ReleaseProtection(&storage);
-    return written;
+    return WriteNewFile(path, bytes, size, protection.Use());
 }
 
 void RemoveWorkFolder()

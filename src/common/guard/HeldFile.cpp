@@ -173,12 +173,19 @@ HeldFileState OpenEntry(HeldFile* held, const wchar_t* name, int toWrite, HANDLE
 
 } // namespace
 
+HeldFile::HeldFile()
+    : folder(INVALID_HANDLE_VALUE), file(INVALID_HANDLE_VALUE), userToken(NULL), created(0)
+{
+}
+
+HeldFile::~HeldFile()
+{
+    CloseHeldFile(this);
+}
+
 HeldFileState OpenHeldFile(const wchar_t* path, int toWrite, HeldFile* held)
 {
-    held->folder = INVALID_HANDLE_VALUE;
-    held->file = INVALID_HANDLE_VALUE;
-    held->created = 0;
-    held->userToken = NULL;
+    CloseHeldFile(held);
     wchar_t folderPath[PATH_CHARS];
     wchar_t name[PATH_CHARS];
     if (!SplitFullPath(path, folderPath, name))

@@ -25,8 +25,14 @@ enum HeldFileState
     HeldFileDenied,  // the user may not do this there
     HeldFileFailed   // there, but it could not be opened
 };
+// Whatever it holds is closed with it (CloseHeldFile), so that no caller closes by hand.
 struct HeldFile
 {
+    HeldFile();
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
     HANDLE folder; // INVALID_HANDLE_VALUE when not held
     HANDLE file;
     HANDLE userToken; // NULL: no check needed

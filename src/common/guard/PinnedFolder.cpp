@@ -6,6 +6,7 @@
 #include "common/guard/PinnedFolder.h"
 
 #include "common/LateBound.h"
+#include "common/Owned.h"
 #include "common/Strings.h"
 #include "common/System.h"
 #include "common/guard/Protection.h"
@@ -116,9 +117,8 @@ int CreatePinnedFolder(const wchar_t* prefix, PinnedFolder* folder)
     wchar_t base[PATH_CHARS];
     if (!GetProgramTempFolder(base))
         return 0;
-    SECURITY_ATTRIBUTES storage;
-    SECURITY_ATTRIBUTES* protection = NULL;
-    if (!AcquireProtection(1, &storage, &protection))
+    HeldProtection protection;
+    if (!protection.Acquire(1))
         return 0;
     int made = 0;
     for (int attempt = 0; attempt < PINNED_FOLDER_TRIES && !made; ++attempt)
@@ -126,22 +126,21 @@ int CreatePinnedFolder(const wchar_t* prefix, PinnedFolder* folder)
         wchar_t path[PATH_CHARS];
         if (!ComposeRandomName(path, base, prefix))
             break;
-        HANDLE handle = INVALID_HANDLE_VALUE;
-        NtStatus status = CreateAndOpenFolder(path, protection, &handle);
+        OwnedHandle handle;
+        NtStatus status = CreateAndOpenFolder(path, protection.Use(), handle.Receive());
         if (status == StatusObjectNameCollision)
             continue; // taken, perhaps planted: never reused
         if (status < 0)
             break;
         if (!CopyBounded(folder->path, PATH_CHARS, path))
         {
-            CloseHandle(handle);
+            handle.Reset(NULL);
             RemoveDirectoryW(path);
             break;
         }
-        folder->handle = handle;
+        folder->handle = handle.Release();
         made = 1;
     }
-    ReleaseProtection(&storage);
     return made;
 }
 

@@ -13,3 +13,40 @@ int ProcessRunsElevated();
 // process could not build its descriptor; the caller must then not go on.
 int AcquireProtection(int forFolder, SECURITY_ATTRIBUTES* storage, SECURITY_ATTRIBUTES** use);
 void ReleaseProtection(SECURITY_ATTRIBUTES* storage);
+
+// The same descriptor, freed when it goes out of scope; Use() is NULL when not elevated.
+class HeldProtection
+{
+  public:
+    HeldProtection() : use(NULL)
+    {
+        storage.nLength = sizeof(storage);
+        storage.lpSecurityDescriptor = NULL;
+        storage.bInheritHandle = FALSE;
+    }
+    ~HeldProtection()
+    {
+        Release();
+    }
+    HeldProtection(const HeldProtection&) = delete;
+    HeldProtection& operator=(const HeldProtection&) = delete;
+
+    int Acquire(int forFolder)
+    {
+        Release();
+        return AcquireProtection(forFolder, &storage, &use);
+    }
+    SECURITY_ATTRIBUTES* Use() const
+    {
+        return use;
+    }
+    void Release()
+    {
+        ReleaseProtection(&storage);
+        use = NULL;
+    }
+
+  private:
+    SECURITY_ATTRIBUTES storage;
+    SECURITY_ATTRIBUTES* use;
+};
