@@ -13,15 +13,26 @@ static int IsWindowsVista()
     return IsWindowsVersionAtLeast(6, 0) && !IsWindowsVersionAtLeast(6, 1);
 }
 
-// System DLLs that system code itself loads later by bare name (the visual styles of
-// the common controls, the shell, COM, security and version look-ups). Loaded first
-// by full path, they are found already loaded when that happens, so a copy beside
-// the program is never taken. comctl32 is not among them: its version 6 comes from
-// the manifest's side-by-side assembly.
+// System DLLs that system code itself loads later by bare name. Loaded first by full
+// path, they are found already loaded when that happens, so a copy beside the program
+// is never taken. comctl32 is not among them: its version 6 comes from the manifest's
+// side-by-side assembly. Beside each, the call of ours that pulls it in.
 static const wchar_t* const LazilyLoadedDlls[] = {
-    L"uxtheme.dll", L"userenv.dll",   L"setupapi.dll", L"apphelp.dll", L"propsys.dll",
-    L"dwmapi.dll",  L"cryptbase.dll", L"oleacc.dll",   L"clbcatq.dll", L"version.dll",
-    L"ntmarta.dll", L"profapi.dll",   L"sspicli.dll",  L"cryptsp.dll", L"rsaenh.dll",
+    L"uxtheme.dll",   // comctl32 6 drawing the wizard's themed controls (XP on)
+    L"userenv.dll",   // shell32's SHGetFolderPathW: the user's profile folders
+    L"setupapi.dll",  // none known: kept until shown not to be needed
+    L"apphelp.dll",   // CreateProcessW's compatibility check (the uninstaller's hand-over)
+    L"propsys.dll",   // shell32's shell link object under CoCreateInstance (Vista on)
+    L"dwmapi.dll",    // uxtheme and the dialog manager creating the wizard (Vista on)
+    L"cryptbase.dll", // advapi32's SystemFunction036 in FillRandom (Vista, 7)
+    L"oleacc.dll",    // comctl32 answering WM_GETOBJECT for an accessibility client
+    L"clbcatq.dll",   // ole32's CoCreateInstance: the shell link class in the COM catalogue
+    L"version.dll",   // shell32 and apphelp reading version resources
+    L"ntmarta.dll",   // advapi32's GetSecurityInfo in the user-access checks
+    L"profapi.dll",   // userenv's profile look-ups behind SHGetFolderPathW (7 on)
+    L"sspicli.dll",   // none known: kept until shown not to be needed
+    L"cryptsp.dll",   // advapi32's CryptAcquireContextW (FillRandom without RtlGenRandom)
+    L"rsaenh.dll",    // CryptAcquireContextW's base provider, PROV_RSA_FULL (Windows 2000)
 };
 
 // Held for the life of the process; one a system lacks is simply not there.

@@ -44,47 +44,21 @@ template <typename Procedure> Procedure LateBound(LateBoundFunction function)
     return reinterpret_cast<Procedure>(reinterpret_cast<void*>(LateBoundProcedure(function)));
 }
 
-inline SetDllDirectoryWProc LateSetDllDirectoryW()
-{
-    return LateBound<SetDllDirectoryWProc>(BoundSetDllDirectoryW);
-}
-inline SetDefaultDllDirectoriesProc LateSetDefaultDllDirectories()
-{
-    return LateBound<SetDefaultDllDirectoriesProc>(BoundSetDefaultDllDirectories);
-}
-inline GetFinalPathNameByHandleWProc LateGetFinalPathNameByHandleW()
-{
-    return LateBound<GetFinalPathNameByHandleWProc>(BoundGetFinalPathNameByHandleW);
-}
-inline RtlGetVersionProc LateRtlGetVersion()
-{
-    return LateBound<RtlGetVersionProc>(BoundRtlGetVersion);
-}
-inline RtlUpcaseUnicodeCharProc LateRtlUpcaseUnicodeChar()
-{
-    return LateBound<RtlUpcaseUnicodeCharProc>(BoundRtlUpcaseUnicodeChar);
-}
-inline NtCreateFileProc LateNtCreateFile()
-{
-    return LateBound<NtCreateFileProc>(BoundNtCreateFile);
-}
-inline NtQueryInformationFileProc LateNtQueryInformationFile()
-{
-    return LateBound<NtQueryInformationFileProc>(BoundNtQueryInformationFile);
-}
-inline NtSetInformationFileProc LateNtSetInformationFile()
-{
-    return LateBound<NtSetInformationFileProc>(BoundNtSetInformationFile);
-}
-inline NtDeleteKeyProc LateNtDeleteKey()
-{
-    return LateBound<NtDeleteKeyProc>(BoundNtDeleteKey);
-}
-inline RtlGenRandomProc LateRtlGenRandom()
-{
-    return LateBound<RtlGenRandomProc>(BoundRtlGenRandom);
-}
-inline EnableThemeDialogTextureProc LateEnableThemeDialogTexture()
-{
-    return LateBound<EnableThemeDialogTextureProc>(BoundEnableThemeDialogTexture);
-}
+// Late<Name>(): the function of that name as its own type, or NULL.
+#define LATE_BOUND_ACCESSOR(name)                                                                  \
+    inline name##Proc Late##name()                                                                 \
+    {                                                                                              \
+        return LateBound<name##Proc>(Bound##name);                                                 \
+    }
+LATE_BOUND_ACCESSOR(SetDllDirectoryW)
+LATE_BOUND_ACCESSOR(SetDefaultDllDirectories)
+LATE_BOUND_ACCESSOR(GetFinalPathNameByHandleW)
+LATE_BOUND_ACCESSOR(RtlGetVersion)
+LATE_BOUND_ACCESSOR(RtlUpcaseUnicodeChar)
+LATE_BOUND_ACCESSOR(NtCreateFile)
+LATE_BOUND_ACCESSOR(NtQueryInformationFile)
+LATE_BOUND_ACCESSOR(NtSetInformationFile)
+LATE_BOUND_ACCESSOR(NtDeleteKey)
+LATE_BOUND_ACCESSOR(RtlGenRandom)
+LATE_BOUND_ACCESSOR(EnableThemeDialogTexture)
+#undef LATE_BOUND_ACCESSOR

@@ -7,7 +7,8 @@
 // Loads a DLL from the system folder by its full path, never through the search path.
 HMODULE LoadSystemLibrary(const wchar_t* name);
 // A function of a system DLL that every process has loaded (kernel32, ntdll), for what
-// older systems lack; NULL where it is missing.
+// older systems lack; NULL where it is missing. The programs name such functions in
+// LateBound.h's table and reach them through its accessors.
 FARPROC SystemProcedure(const wchar_t* module, const char* name);
 
 // Whether the system's version is at least major.minor, as the system itself knows it

@@ -1,7 +1,10 @@
 // src/install/InstallWorker.cpp: the installation proper, on a thread of its own.
 #include "install/Install.h"
 
-#include "common/Common.h"
+#include "common/Constants.h"
+#include "common/Strings.h"
+#include "common/PendingRenames.h"
+#include "common/Product.h"
 #include "common/Owned.h"
 #include "payload/Payload.h"
 #include "startup/SetupState.h"

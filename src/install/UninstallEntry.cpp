@@ -2,7 +2,8 @@
 // installed programs and starts its uninstaller.
 #include "install/Install.h"
 
-#include "common/Common.h"
+#include "common/Constants.h"
+#include "common/Strings.h"
 #include "common/Owned.h"
 #include "startup/SetupState.h"
 

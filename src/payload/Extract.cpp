@@ -1,7 +1,11 @@
 // src/payload/Extract.cpp: the work folder, ExtractModule, ExtractPayload, RemoveWorkFolder.
 #include "payload/Payload.h"
 
-#include "common/Common.h"
+#include "common/Constants.h"
+#include "common/Strings.h"
+#include "common/Product.h"
+#include "common/guard/PinnedFolder.h"
+#include "common/guard/Protection.h"
 #include "startup/SetupState.h"
 
 // Every item's path must fit in its buffer: a path that would be cut is refused

@@ -3,6 +3,7 @@
 #include "wizard/WizardParts.h"
 
 #include "common/LateBound.h"
+#include "common/System.h"
 
 #ifndef ETDT_ENABLETAB
 #define ETDT_ENABLETAB 6
