@@ -1,29 +1,38 @@
 // src/common/DllSearch.cpp: a setup runs from download folders and the uninstaller
 // from TEMP, where a DLL can be dropped beside them, so the search path is cut down
 // before anything is loaded.
-#include "common/Common.h"
+#include "common/LateBound.h"
+#include "common/System.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
 #endif
-
-typedef BOOL(WINAPI* SetDllDirectoryWProc)(LPCWSTR);
-typedef BOOL(WINAPI* SetDefaultDllDirectoriesProc)(DWORD);
 
 static int IsWindowsVista()
 {
     return IsWindowsVersionAtLeast(6, 0) && !IsWindowsVersionAtLeast(6, 1);
 }
 
-// System DLLs that system code itself loads later by bare name (the visual styles of
-// the common controls, the shell, COM, security and version look-ups). Loaded first
-// by full path, they are found already loaded when that happens, so a copy beside
-// the program is never taken. comctl32 is not among them: its version 6 comes from
-// the manifest's side-by-side assembly.
+// System DLLs that system code itself loads later by bare name. Loaded first by full
+// path, they are found already loaded when that happens, so a copy beside the program
+// is never taken. comctl32 is not among them: its version 6 comes from the manifest's
+// side-by-side assembly. Beside each, the call of ours that pulls it in.
 static const wchar_t* const LazilyLoadedDlls[] = {
-    L"uxtheme.dll", L"userenv.dll",   L"setupapi.dll", L"apphelp.dll", L"propsys.dll",
-    L"dwmapi.dll",  L"cryptbase.dll", L"oleacc.dll",   L"clbcatq.dll", L"version.dll",
-    L"ntmarta.dll", L"profapi.dll",   L"sspicli.dll",  L"cryptsp.dll", L"rsaenh.dll",
+    L"uxtheme.dll",   // comctl32 6 drawing the wizard's themed controls (XP on)
+    L"userenv.dll",   // shell32's SHGetFolderPathW: the user's profile folders
+    L"setupapi.dll",  // none known: kept until shown not to be needed
+    L"apphelp.dll",   // CreateProcessW's compatibility check (the uninstaller's hand-over)
+    L"propsys.dll",   // shell32's shell link object under CoCreateInstance (Vista on)
+    L"dwmapi.dll",    // uxtheme and the dialog manager creating the wizard (Vista on)
+    L"cryptbase.dll", // advapi32's SystemFunction036 in FillRandom (Vista, 7)
+    L"oleacc.dll",    // comctl32 answering WM_GETOBJECT for an accessibility client
+    L"clbcatq.dll",   // ole32's CoCreateInstance: the shell link class in the COM catalogue
+    L"version.dll",   // shell32 and apphelp reading version resources
+    L"ntmarta.dll",   // advapi32's GetSecurityInfo in the user-access checks
+    L"profapi.dll",   // userenv's profile look-ups behind SHGetFolderPathW (7 on)
+    L"sspicli.dll",   // none known: kept until shown not to be needed
+    L"cryptsp.dll",   // advapi32's CryptAcquireContextW (FillRandom without RtlGenRandom)
+    L"rsaenh.dll",    // CryptAcquireContextW's base provider, PROV_RSA_FULL (Windows 2000)
 };
 
 // Held for the life of the process; one a system lacks is simply not there.
@@ -38,15 +47,13 @@ static void PreloadSystemDlls()
 void HardenDllSearchPath()
 {
     // XP SP1 on: the current folder leaves the search path.
-    SetDllDirectoryWProc setDllDirectory = reinterpret_cast<SetDllDirectoryWProc>(
-        reinterpret_cast<void*>(SystemProcedure(L"kernel32.dll", "SetDllDirectoryW")));
+    SetDllDirectoryWProc setDllDirectory = LateSetDllDirectoryW();
     if (setDllDirectory != NULL)
         setDllDirectory(L"");
 
     // Windows 7 with KB2533623 on: only the system folder is searched. On Vista it
     // keeps the shell link object from being created, so it is left out there.
-    SetDefaultDllDirectoriesProc setDefault = reinterpret_cast<SetDefaultDllDirectoriesProc>(
-        reinterpret_cast<void*>(SystemProcedure(L"kernel32.dll", "SetDefaultDllDirectories")));
+    SetDefaultDllDirectoriesProc setDefault = LateSetDefaultDllDirectories();
     if (setDefault != NULL && !IsWindowsVista() && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32))
         return;
     // Elsewhere the program's own folder stays first in the search order.

@@ -1,6 +1,9 @@
 // src/common/LongPath.cpp: paths compared as the names they stand for, not as text: a
 // short name, a "." segment or a doubled backslash name the same file.
-#include "common/Common.h"
+#include "common/LongPath.h"
+
+#include "common/Constants.h"
+#include "common/Strings.h"
 
 #include <wchar.h>
 

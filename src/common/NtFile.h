@@ -1,6 +1,6 @@
 // src/common/NtFile.h: the few native file-system types of ntdll that the program's
-// files and folders are made and opened with (NtCreateFile and its kin, resolved at
-// run time), for the files of src/common only.
+// files and folders are made, opened, renamed and deleted with (NtCreateFile and its
+// kin, resolved at run time through LateBound.h).
 #pragma once
 
 #include <windows.h>

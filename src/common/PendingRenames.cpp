@@ -1,6 +1,10 @@
 // src/common/PendingRenames.cpp: the restart's pending renames and deletes in the
 // registry, read and rewritten whole (RenameList.h), and the path comparison they need.
-#include "common/Common.h"
+#include "common/PendingRenames.h"
+
+#include "common/LateBound.h"
+#include "common/LongPath.h"
+#include "common/Owned.h"
 #include "common/RenameList.h"
 
 #include <string.h>
@@ -13,13 +17,10 @@
 static const wchar_t* const PendingValueNames[2] = {L"PendingFileRenameOperations",
                                                     L"PendingFileRenameOperations2"};
 
-typedef WCHAR(NTAPI* UpcaseProcedure)(WCHAR);
-
 // Upper case as the file system folds names (ntdll's table), else the user interface's.
 static RenameUnit FoldUnit(RenameUnit unit)
 {
-    static UpcaseProcedure upcase = reinterpret_cast<UpcaseProcedure>(
-        reinterpret_cast<void*>(SystemProcedure(L"ntdll.dll", "RtlUpcaseUnicodeChar")));
+    static RtlUpcaseUnicodeCharProc upcase = LateRtlUpcaseUnicodeChar();
     if (upcase != NULL)
         return (RenameUnit)upcase((WCHAR)unit);
     WCHAR one[1] = {(WCHAR)unit};
@@ -265,27 +266,25 @@ static int Prepare(const wchar_t* path, int exactDelete, PathTarget* target, HKE
 int TakeOutPendingRenamesBelow(const wchar_t* folder)
 {
     PathTarget target;
-    HKEY key;
-    if (!Prepare(folder, 0, &target, &key))
+    OwnedKey key;
+    if (!Prepare(folder, 0, &target, key.Receive()))
         return 0;
     int clean = 1;
     for (int i = 0; i < 2; ++i)
-        if (CleanValue(key, PendingValueNames[i], RenameTakeEvery, &target) == ValueFailed)
+        if (CleanValue(key.Get(), PendingValueNames[i], RenameTakeEvery, &target) == ValueFailed)
             clean = 0;
-    RegCloseKey(key);
     return clean;
 }
 
 int WithdrawPendingDelete(const wchar_t* path)
 {
     PathTarget target;
-    HKEY key;
-    if (!Prepare(path, 1, &target, &key))
+    OwnedKey key;
+    if (!Prepare(path, 1, &target, key.Receive()))
         return 0;
     // MoveFileExW adds to the first value; the second is looked at when it holds none.
-    ValueOutcome outcome = CleanValue(key, PendingValueNames[0], RenameTakeLast, &target);
+    ValueOutcome outcome = CleanValue(key.Get(), PendingValueNames[0], RenameTakeLast, &target);
     if (outcome == ValueNotMeant)
-        outcome = CleanValue(key, PendingValueNames[1], RenameTakeLast, &target);
-    RegCloseKey(key);
+        outcome = CleanValue(key.Get(), PendingValueNames[1], RenameTakeLast, &target);
     return outcome != ValueFailed;
 }

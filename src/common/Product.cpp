@@ -1,6 +1,8 @@
 // src/common/Product.cpp: the product's files, folders and running test, as the
 // setup installs them and the uninstaller removes them.
-#include "common/Common.h"
+#include "common/Product.h"
+
+#include "common/Strings.h"
 
 #include <shlobj.h>
 

@@ -1,16 +1,14 @@
 // src/common/Random.cpp: random bytes from the system's own source, for names that
 // nobody may foresee.
-#include "common/Common.h"
+#include "common/System.h"
+
+#include "common/LateBound.h"
 
 #include <wincrypt.h>
 
-// RtlGenRandom, exported by advapi32 under this name from Windows XP on.
-typedef BOOLEAN(WINAPI* RtlGenRandomProc)(void*, ULONG);
-
 int FillRandom(void* out, ULONG size)
 {
-    RtlGenRandomProc genRandom = reinterpret_cast<RtlGenRandomProc>(
-        reinterpret_cast<void*>(SystemProcedure(L"advapi32.dll", "SystemFunction036")));
+    RtlGenRandomProc genRandom = LateRtlGenRandom();
     if (genRandom != NULL)
         return genRandom(out, size) != FALSE;
     // Windows 2000: the same generator through the base provider.

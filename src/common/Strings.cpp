@@ -1,5 +1,5 @@
 // src/common/Strings.cpp: bounded copies, appends and path joins.
-#include "common/Common.h"
+#include "common/Strings.h"
 
 #include <stdarg.h>
 #include <stdio.h>

@@ -1,5 +1,9 @@
 // src/common/System.cpp: loading system DLLs safely, version tests.
-#include "common/Common.h"
+#include "common/System.h"
+
+#include "common/LateBound.h"
+#include "common/Constants.h"
+#include "common/Strings.h"
 
 HMODULE LoadSystemLibrary(const wchar_t* name)
 {
@@ -19,8 +23,6 @@ FARPROC SystemProcedure(const wchar_t* module, const char* name)
     return loaded != NULL ? GetProcAddress(loaded, name) : NULL;
 }
 
-typedef LONG(WINAPI* RtlGetVersionProc)(OSVERSIONINFOW*);
-
 int IsWindowsVersionAtLeast(DWORD major, DWORD minor)
 {
     OSVERSIONINFOW info;
@@ -28,8 +30,7 @@ int IsWindowsVersionAtLeast(DWORD major, DWORD minor)
     info.dwOSVersionInfoSize = sizeof(info);
     // ntdll's answer is the system's own: a compatibility layer, which the user may set
     // for any program, changes only what GetVersionExW says.
-    RtlGetVersionProc getVersion = reinterpret_cast<RtlGetVersionProc>(
-        reinterpret_cast<void*>(SystemProcedure(L"ntdll.dll", "RtlGetVersion")));
+    RtlGetVersionProc getVersion = LateRtlGetVersion();
     if (getVersion == NULL || getVersion(&info) < 0)
     {
         // Windows 2000, whose ntdll has no RtlGetVersion for programs; nothing later lacks it.

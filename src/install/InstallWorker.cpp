@@ -1,7 +1,11 @@
 // src/install/InstallWorker.cpp: the installation proper, on a thread of its own.
 #include "install/Install.h"
 
-#include "common/Common.h"
+#include "common/Constants.h"
+#include "common/Strings.h"
+#include "common/PendingRenames.h"
+#include "common/Product.h"
+#include "common/Owned.h"
 #include "payload/Payload.h"
 #include "startup/SetupState.h"
 
@@ -114,9 +118,9 @@ unsigned __stdcall InstallWorker(void* unused)
 int StartInstallWorker()
 {
     unsigned threadId = 0; // received and discarded
-    uintptr_t thread = _beginthreadex(NULL, 0, InstallWorker, NULL, 0, &threadId);
-    if (thread == 0)
-        return 0; // the wizard then shows its failure page: no result would ever come
-    CloseHandle((HANDLE)thread); // detached: nobody waits for it
-    return 1;
+    // Detached: nobody waits for it, so its handle goes at once.
+    OwnedHandle thread(
+        reinterpret_cast<HANDLE>(_beginthreadex(NULL, 0, InstallWorker, NULL, 0, &threadId)));
+    // Without it the wizard shows its failure page: no result would ever come.
+    return thread.IsHeld();
 }

@@ -1,7 +1,8 @@
 // src/install/ProductSettingsKey.cpp: the settings marker in the user's hive.
 #include "install/Install.h"
 
-#include "common/Common.h"
+#include "common/Constants.h"
+#include "common/guard/UserKeys.h"
 
 ProductSettingsKey::ProductSettingsKey() : Key(NULL), IsOpen(0) {}
 

@@ -3,7 +3,10 @@
 // user could have written it (the folder is the user's).
 #include "install/Install.h"
 
-#include "common/Common.h"
+#include "common/Owned.h"
+#include "common/Product.h"
+#include "common/guard/HeldFile.h"
+#include "common/guard/PinnedFolder.h"
 
 #include <objbase.h>
 #include <shlobj.h>
@@ -11,27 +14,20 @@
 // The link object saves into memory; the bytes go through the checked handle only.
 static int SaveLinkTo(HANDLE file, const wchar_t* targetPath)
 {
-    IShellLinkW* link = NULL;
-    IPersistStream* persist = NULL;
-    IStream* stream = NULL;
-    int result = 0;
+    // Released in the reverse order: the stream, the persist interface, the link.
+    ComPtr<IShellLinkW> link;
+    ComPtr<IPersistStream> persist;
+    ComPtr<IStream> stream;
     if (CoCreateInstance(ShellLinkClass, NULL, CLSCTX_INPROC_SERVER, ShellLinkInterface,
-                         (void**)&link) == S_OK)
-    {
-        // Not consulted: Save alone tells whether a shortcut was written.
-        link->SetPath(targetPath);
-        if (link->QueryInterface(PersistStreamInterface, (void**)&persist) == S_OK &&
-            CreateStreamOnHGlobal(NULL, TRUE, &stream) == S_OK &&
-            persist->Save(stream, TRUE) == S_OK)
-            result = WriteHeldFile(file, stream);
-    }
-    if (stream != NULL)
-        stream->Release();
-    if (persist != NULL)
-        persist->Release();
-    if (link != NULL)
-        link->Release();
-    return result;
+                         (void**)link.Receive()) != S_OK)
+        return 0;
+    // Not consulted: Save alone tells whether a shortcut was written.
+    link.Get()->SetPath(targetPath);
+    if (link.Get()->QueryInterface(PersistStreamInterface, (void**)persist.Receive()) == S_OK &&
+        CreateStreamOnHGlobal(NULL, TRUE, stream.Receive()) == S_OK &&
+        persist.Get()->Save(stream.Get(), TRUE) == S_OK)
+        return WriteHeldFile(file, stream.Get());
+    return 0;
 }
 
 int CreateShortcut(const wchar_t* linkPath, const wchar_t* targetPath)
@@ -49,6 +45,5 @@ int CreateShortcut(const wchar_t* linkPath, const wchar_t* targetPath)
     // A link this call could not write is not left empty behind.
     if (!result && held.created)
         DeleteThroughHandle(held.file);
-    CloseHeldFile(&held);
     return result;
 }

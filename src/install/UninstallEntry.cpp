@@ -2,7 +2,9 @@
 // installed programs and starts its uninstaller.
 #include "install/Install.h"
 
-#include "common/Common.h"
+#include "common/Constants.h"
+#include "common/Strings.h"
+#include "common/Owned.h"
 #include "startup/SetupState.h"
 
 #include <wchar.h>
@@ -45,18 +47,16 @@ static void SetNumber(HKEY key, const wchar_t* name, DWORD number)
 int WriteUninstallEntry(const wchar_t* uninstallerPath, const wchar_t* productExePath,
                         DWORD installedBytes)
 {
-    HKEY key = NULL;
+    OwnedKey owned;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, UninstallKeyPath, 0, NULL, 0, KEY_ALL_ACCESS, NULL,
-                        &key, NULL) != ERROR_SUCCESS)
+                        owned.Receive(), NULL) != ERROR_SUCCESS)
         return 0;
+    HKEY key = owned.Get();
     wchar_t commandLine[UNINSTALL_COMMAND_CHARS];
     // The path and the title are bounded far below this buffer, so this only
     // guards against a shorter, wrong command line ever being stored.
     if (!FormatUninstallCommandLine(commandLine, uninstallerPath))
-    {
-        RegCloseKey(key);
         return 0;
-    }
     // No write is consulted: a failed value does not stop the others.
     SetText(key, L"DisplayName", SetupTitle);
     SetText(key, L"UninstallString", commandLine);
@@ -69,6 +69,5 @@ int WriteUninstallEntry(const wchar_t* uninstallerPath, const wchar_t* productEx
     SetNumber(key, L"NoModify", 1);
     SetNumber(key, L"NoRepair", 1);
     SetNumber(key, L"EstimatedSize", EstimatedSizeFromBytes(installedBytes));
-    RegCloseKey(key);
     return 1;
 }

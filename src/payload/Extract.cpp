@@ -1,7 +1,11 @@
 // src/payload/Extract.cpp: the work folder, ExtractModule, ExtractPayload, RemoveWorkFolder.
 #include "payload/Payload.h"
 
-#include "common/Common.h"
+#include "common/Constants.h"
+#include "common/Strings.h"
+#include "common/Product.h"
+#include "common/guard/PinnedFolder.h"
+#include "common/guard/Protection.h"
 #include "startup/SetupState.h"
 
 // Every item's path must fit in its buffer: a path that would be cut is refused
@@ -106,13 +110,10 @@ int ExtractModule(const wchar_t* fileName, const wchar_t* resourceName)
         return 0;
     // Elevated: owner Administrators, and only Administrators and SYSTEM write, from
     // the creating call on; the folder's pin alone would stop renames, not writes.
-    SECURITY_ATTRIBUTES storage;
-    SECURITY_ATTRIBUTES* protection = NULL;
-    if (!AcquireProtection(0, &storage, &protection))
+    HeldProtection protection;
+    if (!protection.Acquire(0))
         return 0;
-    int written = WriteNewFile(path, bytes, size, protection);
-    ReleaseProtection(&storage);
-    return written;
+    return WriteNewFile(path, bytes, size, protection.Use());
 }
 
 void RemoveWorkFolder()

@@ -4,7 +4,11 @@
 #include <wchar.h>
 
 #include "payload/LzmaStream.h"
-#include "common/Common.h"
+#include "common/LateBound.h"
+#include "common/Owned.h"
+#include "common/Strings.h"
+#include "common/guard/PinnedFolder.h"
+#include "common/guard/Protection.h"
 #include "startup/SetupState.h"
 
 namespace
@@ -85,7 +89,6 @@ HANDLE CreateProtectedTempFile(const wchar_t* folder, SECURITY_ATTRIBUTES* prote
     return INVALID_HANDLE_VALUE;
 }
 
-typedef LONG(WINAPI* NtSetInformationFileProc)(HANDLE, void*, void*, ULONG, int);
 const int FileRenameInformationClass = 10;
 
 // FILE_RENAME_INFORMATION with room for a full path in the system's own form.
@@ -117,16 +120,16 @@ int SystemPathOf(const wchar_t* path, wchar_t* out, size_t count)
 // name meanwhile.
 int RenameThroughHandle(HANDLE file, const wchar_t* path)
 {
-    NtSetInformationFileProc setInformation = reinterpret_cast<NtSetInformationFileProc>(
-        reinterpret_cast<void*>(SystemProcedure(L"ntdll.dll", "NtSetInformationFile")));
+    NtSetInformationFileProc setInformation = LateNtSetInformationFile();
     RenameRequest request;
     ZeroMemory(&request, sizeof(request));
     if (setInformation == NULL || !SystemPathOf(path, request.fileName, PATH_CHARS + 8))
         return 0;
     request.replaceIfExists = TRUE;
     request.fileNameLength = (ULONG)(wcslen(request.fileName) * sizeof(wchar_t));
-    ULONG_PTR io[2] = {0, 0}; // IO_STATUS_BLOCK
-    return setInformation(file, io, &request, sizeof(request), FileRenameInformationClass) >= 0;
+    NtIoStatus io;
+    ZeroMemory(&io, sizeof(io));
+    return setInformation(file, &io, &request, sizeof(request), FileRenameInformationClass) >= 0;
 }
 
 SRes DecodeBetween(HANDLE input, HANDLE output)
@@ -144,53 +147,52 @@ int DecodeFileInPlace(const wchar_t* source, const wchar_t* destination)
     const wchar_t* outputPath = destination;
     wchar_t tempFolder[PATH_CHARS];
     int haveTemp = 0;
-    SECURITY_ATTRIBUTES storage = {sizeof(storage), NULL, FALSE};
-    SECURITY_ATTRIBUTES* protection = NULL;
+    HeldProtection protection;
     if (samePath)
     {
-        if (!AcquireProtection(0, &storage, &protection))
+        if (!protection.Acquire(0))
             return 0;
         DecodeTempName[0] = L'\0';
         // Beside the file being decoded, in the work folder: as safe as the file itself,
         // which no place shared with the user would be.
         haveTemp = ParentFolder(source, tempFolder);
-        if (haveTemp && protection == NULL)
+        if (haveTemp && protection.Use() == NULL)
             haveTemp = GetTempFileNameW(tempFolder, L"CVN", 0, DecodeTempName) != 0;
         outputPath = DecodeTempName;
     }
 
-    HANDLE input = CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, NULL);
-    if (input == INVALID_HANDLE_VALUE)
+    OwnedHandle input(CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!input.IsHeld())
     {
         // The name the system reserved (not elevated) is a file already: it goes too.
-        if (samePath && protection == NULL && DecodeTempName[0] != L'\0')
+        if (samePath && protection.Use() == NULL && DecodeTempName[0] != L'\0')
             DeleteFileW(DecodeTempName);
-        ReleaseProtection(&storage);
         return 0;
     }
 
-    HANDLE output = INVALID_HANDLE_VALUE;
-    if (samePath && protection != NULL)
-        output = haveTemp ? CreateProtectedTempFile(tempFolder, protection) : INVALID_HANDLE_VALUE;
-    else if (samePath && haveTemp)
-        output = CreateFileW(outputPath, GENERIC_WRITE | DELETE, FILE_SHARE_READ, NULL,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    else if (!samePath)
-        output = CreateFileW(outputPath, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, NULL);
-    ReleaseProtection(&storage);
-    if (output == INVALID_HANDLE_VALUE)
+    OwnedHandle output;
+    if (samePath && protection.Use() != NULL)
     {
-        CloseHandle(input);
-        return 0;
+        if (haveTemp)
+            output.Reset(CreateProtectedTempFile(tempFolder, protection.Use()));
     }
+    else if (samePath && haveTemp)
+        output.Reset(CreateFileW(outputPath, GENERIC_WRITE | DELETE, FILE_SHARE_READ, NULL,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL));
+    else if (!samePath)
+        output.Reset(CreateFileW(outputPath, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, NULL));
+    protection.Release();
+    if (!output.IsHeld())
+        return 0;
 
-    int decoded = DecodeBetween(input, output) == SZ_OK;
-    CloseHandle(input);
+    int decoded = DecodeBetween(input.Get(), output.Get()) == SZ_OK;
+    // The source is let go first: it is the name the decoded file takes.
+    input.Reset(NULL);
     if (!samePath)
     {
-        CloseHandle(output);
+        output.Reset(NULL);
         if (!decoded)
             DeleteFileW(outputPath);
         return decoded;
@@ -198,9 +200,8 @@ int DecodeFileInPlace(const wchar_t* source, const wchar_t* destination)
     // The decoded file takes the source's place through its own handle, held since
     // its creation: no copy, and no moment in which another file could stand in for it.
     // Whatever fails, the temporary file goes through the same handle.
-    int replaced = decoded && RenameThroughHandle(output, source);
+    int replaced = decoded && RenameThroughHandle(output.Get(), source);
     if (!replaced)
-        DeleteThroughHandle(output);
-    CloseHandle(output);
+        DeleteThroughHandle(output.Get());
     return replaced;
 }

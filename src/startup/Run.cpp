@@ -4,6 +4,7 @@
 #include "install/Install.h"
 #include "payload/Payload.h"
 #include "wizard/Wizard.h"
+#include "common/System.h"
 
 int RunSetup(HINSTANCE instance)
 {

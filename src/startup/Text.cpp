@@ -1,6 +1,8 @@
 // src/startup/Text.cpp: string-table loaders and the page-text formatter.
 #include "startup/SetupState.h"
 
+#include "common/Strings.h"
+
 // A missing or empty entry is reported with the system's text for the last error.
 static void WarnTextMissing()
 {

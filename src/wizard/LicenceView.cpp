@@ -2,6 +2,8 @@
 #include "wizard/Wizard.h"
 #include "wizard/WizardParts.h"
 
+#include "common/Strings.h"
+
 #include <richedit.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -2,6 +2,9 @@
 #include "wizard/Wizard.h"
 #include "wizard/WizardParts.h"
 
+#include "common/LateBound.h"
+#include "common/System.h"
+
 #ifndef ETDT_ENABLETAB
 #define ETDT_ENABLETAB 6
 #endif
@@ -48,8 +51,6 @@ HFONT CreateTitleFont(HFONT dialogFont)
     return CreateFontIndirectW(&font);
 }
 
-typedef HRESULT(WINAPI* EnableThemeDialogTextureProc)(HWND, DWORD);
-
 void EnableDialogTexture(HWND window)
 {
     // Bound once, on first use; UxTheme.dll exists from Windows XP on only and is
@@ -59,10 +60,7 @@ void EnableDialogTexture(HWND window)
     if (!bound)
     {
         bound = 1;
-        HMODULE uxtheme = LoadSystemLibrary(L"UxTheme.dll");
-        if (uxtheme != NULL)
-            enableTexture = reinterpret_cast<EnableThemeDialogTextureProc>(
-                reinterpret_cast<void*>(GetProcAddress(uxtheme, "EnableThemeDialogTexture")));
+        enableTexture = LateEnableThemeDialogTexture();
     }
     if (enableTexture != NULL)
         enableTexture(window, ETDT_ENABLETAB);

@@ -1,11 +1,13 @@
-// src/common/UserKeys.cpp: keys in the user's hive, opened one level at a time without
+// src/common/guard/UserKeys.cpp: keys in the user's hive, opened one level at a time without
 // following a registry link, and deleted through the handle that was checked.
-#include "common/Common.h"
+#include "common/guard/UserKeys.h"
+
+#include "common/Constants.h"
+#include "common/LateBound.h"
 #include "common/Owned.h"
+#include "common/Strings.h"
 
 #include <utility>
-
-typedef LONG(WINAPI* NtDeleteKeyFunction)(HANDLE key);
 
 // A link key holds its target in this value; opened as a link, it is seen as such.
 static int IsRegistryLink(HKEY key)
@@ -102,8 +104,7 @@ int DeleteEmptyKey(HKEY key)
     if (subkeys != 0 || values != 0)
         return 0;
     // Through the handle: a path would be looked up anew, links and all.
-    NtDeleteKeyFunction deleteKey = reinterpret_cast<NtDeleteKeyFunction>(
-        reinterpret_cast<void*>(SystemProcedure(L"ntdll.dll", "NtDeleteKey")));
+    NtDeleteKeyProc deleteKey = LateNtDeleteKey();
     if (deleteKey == NULL)
         return -1;
     return deleteKey(key) >= 0 ? 1 : -1;

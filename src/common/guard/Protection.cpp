@@ -1,8 +1,11 @@
-// src/common/Protection.cpp: the security descriptor of what an elevated program
+// src/common/guard/Protection.cpp: the security descriptor of what an elevated program
 // creates for itself (its pinned folders and the decoder's file): only Administrators
 // and SYSTEM may write, so that no process of the user who started it can change
 // what it will copy or start.
-#include "common/Common.h"
+#include "common/guard/Protection.h"
+
+#include "common/Owned.h"
+#include "common/Strings.h"
 
 #include <sddl.h>
 
@@ -11,15 +14,14 @@
 
 static int TokenIsElevated()
 {
-    HANDLE token = NULL;
-    if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token) &&
-        !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    OwnedHandle token;
+    if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.Receive()) &&
+        !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive()))
         return 0;
     DWORD elevated = 0;
     DWORD length = 0;
-    BOOL known = GetTokenInformation(token, (TOKEN_INFORMATION_CLASS)TOKEN_ELEVATION_CLASS,
+    BOOL known = GetTokenInformation(token.Get(), (TOKEN_INFORMATION_CLASS)TOKEN_ELEVATION_CLASS,
                                      &elevated, sizeof(elevated), &length);
-    CloseHandle(token);
     // Before Vista there is no elevation: the membership alone decides.
     return known ? elevated != 0 : 1;
 }
@@ -42,19 +44,18 @@ int ProcessRunsElevated()
 // The string form of the process user's SID, freed with LocalFree.
 static wchar_t* UserSidString()
 {
-    HANDLE token = NULL;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    OwnedHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive()))
         return NULL;
     DWORD buffer[128];
     DWORD length = 0;
     wchar_t* text = NULL;
-    if (GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &length))
+    if (GetTokenInformation(token.Get(), TokenUser, buffer, sizeof(buffer), &length))
     {
         TOKEN_USER* user = (TOKEN_USER*)buffer;
         if (!ConvertSidToStringSidW(user->User.Sid, &text))
             text = NULL;
     }
-    CloseHandle(token);
     return text;
 }
 
@@ -62,7 +63,8 @@ static wchar_t* UserSidString()
 // protected, so that nothing of TEMP's inheritable grants flows in.
 static int BuildProtection(int forFolder, SECURITY_ATTRIBUTES* storage)
 {
-    wchar_t* sid = UserSidString();
+    OwnedLocal sidText(UserSidString());
+    const wchar_t* sid = static_cast<const wchar_t*>(sidText.Get());
     if (sid == NULL)
         return 0;
     const wchar_t* inherit = forFolder ? L"OICI" : L"";
@@ -72,7 +74,6 @@ static int BuildProtection(int forFolder, SECURITY_ATTRIBUTES* storage)
              AppendBounded(sddl, 512, L")(A;") && AppendBounded(sddl, 512, inherit) &&
              AppendBounded(sddl, 512, L";FA;;;BA)(A;") && AppendBounded(sddl, 512, inherit) &&
              AppendBounded(sddl, 512, L";FA;;;SY)");
-    LocalFree(sid);
     storage->nLength = sizeof(*storage);
     storage->bInheritHandle = FALSE;
     storage->lpSecurityDescriptor = NULL;

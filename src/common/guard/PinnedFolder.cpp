@@ -1,10 +1,15 @@
-// src/common/PinnedFolder.cpp: the folders an elevated program makes for itself (the
+// src/common/guard/PinnedFolder.cpp: the folders an elevated program makes for itself (the
 // setup's work folder, the uninstaller's copy). A folder that is created and then
 // opened by name can be swapped in between, and one that is not held open can be
 // renamed away by whoever may delete entries of its parent; so the folder is created
 // and opened in one call, and the handle, which shares no delete access, is kept.
-#include "common/Common.h"
-#include "common/NtFile.h"
+#include "common/guard/PinnedFolder.h"
+
+#include "common/LateBound.h"
+#include "common/Owned.h"
+#include "common/Strings.h"
+#include "common/System.h"
+#include "common/guard/Protection.h"
 
 namespace
 {
@@ -27,8 +32,7 @@ int ComposeNtPath(wchar_t* out, size_t count, const wchar_t* path)
 // name already taken from other failures.
 NtStatus CreateAndOpenFolder(const wchar_t* path, SECURITY_ATTRIBUTES* protection, HANDLE* out)
 {
-    NtCreateFileProc createFile = reinterpret_cast<NtCreateFileProc>(
-        reinterpret_cast<void*>(SystemProcedure(L"ntdll.dll", "NtCreateFile")));
+    NtCreateFileProc createFile = LateNtCreateFile();
     wchar_t ntPath[PATH_CHARS + 8];
     if (createFile == NULL || !ComposeNtPath(ntPath, PATH_CHARS + 8, path))
         return (NtStatus)0xC0000001L;
@@ -113,9 +117,8 @@ int CreatePinnedFolder(const wchar_t* prefix, PinnedFolder* folder)
     wchar_t base[PATH_CHARS];
     if (!GetProgramTempFolder(base))
         return 0;
-    SECURITY_ATTRIBUTES storage;
-    SECURITY_ATTRIBUTES* protection = NULL;
-    if (!AcquireProtection(1, &storage, &protection))
+    HeldProtection protection;
+    if (!protection.Acquire(1))
         return 0;
     int made = 0;
     for (int attempt = 0; attempt < PINNED_FOLDER_TRIES && !made; ++attempt)
@@ -123,22 +126,21 @@ int CreatePinnedFolder(const wchar_t* prefix, PinnedFolder* folder)
         wchar_t path[PATH_CHARS];
         if (!ComposeRandomName(path, base, prefix))
             break;
-        HANDLE handle = INVALID_HANDLE_VALUE;
-        NtStatus status = CreateAndOpenFolder(path, protection, &handle);
+        OwnedHandle handle;
+        NtStatus status = CreateAndOpenFolder(path, protection.Use(), handle.Receive());
         if (status == StatusObjectNameCollision)
             continue; // taken, perhaps planted: never reused
         if (status < 0)
             break;
         if (!CopyBounded(folder->path, PATH_CHARS, path))
         {
-            CloseHandle(handle);
+            handle.Reset(NULL);
             RemoveDirectoryW(path);
             break;
         }
-        folder->handle = handle;
+        folder->handle = handle.Release();
         made = 1;
     }
-    ReleaseProtection(&storage);
     return made;
 }
 
@@ -162,8 +164,7 @@ void ReleasePinnedFolder(PinnedFolder* folder)
 
 int DeleteThroughHandle(HANDLE handle)
 {
-    NtSetInformationFileProc setInformation = reinterpret_cast<NtSetInformationFileProc>(
-        reinterpret_cast<void*>(SystemProcedure(L"ntdll.dll", "NtSetInformationFile")));
+    NtSetInformationFileProc setInformation = LateNtSetInformationFile();
     if (setInformation == NULL || handle == INVALID_HANDLE_VALUE || handle == NULL)
         return 0;
     BOOLEAN deleteFile = TRUE; // FILE_DISPOSITION_INFORMATION

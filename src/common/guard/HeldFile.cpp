@@ -1,10 +1,15 @@
-// src/common/HeldFile.cpp: a file in a folder the user controls (a shortcut on the
+// src/common/guard/HeldFile.cpp: a file in a folder the user controls (a shortcut on the
 // desktop or in the Start menu). The folder is opened once and held; the user's own
 // rights there are asked of that handle's descriptor, and the file is opened and made
 // relative to the same handle, so that the folder checked is the folder used. The
 // file's whole content moves between its handle and a memory stream.
-#include "common/Common.h"
-#include "common/NtFile.h"
+#include "common/guard/HeldFile.h"
+
+#include "common/LateBound.h"
+#include "common/LongPath.h"
+#include "common/Strings.h"
+#include "common/guard/PinnedFolder.h"
+#include "common/guard/UserAccess.h"
 
 #include <wchar.h>
 
@@ -31,8 +36,7 @@ NtStatus OpenInFolder(HANDLE folder, const wchar_t* name, ACCESS_MASK access, UL
                       HANDLE* out)
 {
     *out = INVALID_HANDLE_VALUE;
-    NtCreateFileProc createFile = reinterpret_cast<NtCreateFileProc>(
-        reinterpret_cast<void*>(SystemProcedure(L"ntdll.dll", "NtCreateFile")));
+    NtCreateFileProc createFile = LateNtCreateFile();
     size_t length = wcslen(name);
     if (createFile == NULL || length == 0 || length >= PATH_CHARS)
         return (NtStatus)0xC0000001L;
@@ -61,8 +65,7 @@ NtStatus OpenInFolder(HANDLE folder, const wchar_t* name, ACCESS_MASK access, UL
 
 HeldFileState PlainFileState(HANDLE file)
 {
-    NtQueryInformationFileProc query = reinterpret_cast<NtQueryInformationFileProc>(
-        reinterpret_cast<void*>(SystemProcedure(L"ntdll.dll", "NtQueryInformationFile")));
+    NtQueryInformationFileProc query = LateNtQueryInformationFile();
     NtAttributeTag tag;
     NtIoStatus io;
     ZeroMemory(&io, sizeof(io));
@@ -83,16 +86,13 @@ HeldFileState PlainFileState(HANDLE file)
     return HeldFileOpened;
 }
 
-typedef DWORD(WINAPI* GetFinalPathFunction)(HANDLE file, LPWSTR path, DWORD count, DWORD flags);
-
 // Whether the file lies in the held folder itself, by the final paths of both handles
 // (Vista on): a link to a file elsewhere that the system does not show as a reparse
 // point (as Wine shows a symbolic link) leads out of it. Where the system cannot tell,
 // the reparse tag has decided.
 int LiesInFolder(HANDLE folder, HANDLE file, const wchar_t* name)
 {
-    GetFinalPathFunction getFinalPath = reinterpret_cast<GetFinalPathFunction>(
-        reinterpret_cast<void*>(SystemProcedure(L"kernel32.dll", "GetFinalPathNameByHandleW")));
+    GetFinalPathNameByHandleWProc getFinalPath = LateGetFinalPathNameByHandleW();
     if (getFinalPath == NULL)
         return 1;
     wchar_t folderPath[PATH_CHARS];
@@ -173,12 +173,19 @@ HeldFileState OpenEntry(HeldFile* held, const wchar_t* name, int toWrite, HANDLE
 
 } // namespace
 
+HeldFile::HeldFile()
+    : folder(INVALID_HANDLE_VALUE), file(INVALID_HANDLE_VALUE), userToken(NULL), created(0)
+{
+}
+
+HeldFile::~HeldFile()
+{
+    CloseHeldFile(this);
+}
+
 HeldFileState OpenHeldFile(const wchar_t* path, int toWrite, HeldFile* held)
 {
-    held->folder = INVALID_HANDLE_VALUE;
-    held->file = INVALID_HANDLE_VALUE;
-    held->created = 0;
-    held->userToken = NULL;
+    CloseHeldFile(held);
     wchar_t folderPath[PATH_CHARS];
     wchar_t name[PATH_CHARS];
     if (!SplitFullPath(path, folderPath, name))

@@ -1,7 +1,9 @@
-// src/common/UserAccess.cpp: what the user who started an elevated program could do in
+// src/common/guard/UserAccess.cpp: what the user who started an elevated program could do in
 // a place of theirs, asked of that user's own token. Elevated, the program could write
 // or delete nearly anywhere; in the user's places it does only what the user could.
-#include "common/Common.h"
+#include "common/guard/UserAccess.h"
+
+#include "common/Owned.h"
 
 #include <aclapi.h>
 
@@ -13,29 +15,28 @@ static const DWORD ElevationTypeFull = 2;
 int AcquireUserToken(HANDLE* token)
 {
     *token = NULL;
-    HANDLE own = NULL;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own))
+    OwnedHandle own;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, own.Receive()))
         return 0;
     DWORD type = 0;
     DWORD size = 0;
     int result = 1;
     // 2000 and XP know no elevation type: the program runs as the user, as it does
     // where elevation is off (default) or not in force (limited).
-    if (GetTokenInformation(own, (TOKEN_INFORMATION_CLASS)TokenElevationTypeClass, &type,
+    if (GetTokenInformation(own.Get(), (TOKEN_INFORMATION_CLASS)TokenElevationTypeClass, &type,
                             sizeof(type), &size) &&
         type == ElevationTypeFull)
     {
         HANDLE linked = NULL;
         // Without the privilege to act as the system this is an identification
         // token, which is all AccessCheck needs.
-        if (GetTokenInformation(own, (TOKEN_INFORMATION_CLASS)TokenLinkedTokenClass, &linked,
+        if (GetTokenInformation(own.Get(), (TOKEN_INFORMATION_CLASS)TokenLinkedTokenClass, &linked,
                                 sizeof(linked), &size) &&
             linked != NULL)
             *token = linked;
         else
             result = 0; // elevated for a user whose own token cannot be had
     }
-    CloseHandle(own);
     return result;
 }
 
@@ -90,23 +91,15 @@ int UserMayAccess(HANDLE userToken, HANDLE object, DWORD access)
 {
     if (userToken == NULL)
         return 1;
-    PSECURITY_DESCRIPTOR descriptor = DescriptorOf(object);
-    int result = descriptor != NULL && TokenMayAccess(userToken, descriptor, access);
-    if (descriptor != NULL)
-        LocalFree(descriptor);
-    return result;
+    OwnedLocal descriptor(DescriptorOf(object));
+    return descriptor.IsHeld() && TokenMayAccess(userToken, descriptor.Get(), access);
 }
 
 int UserMayDelete(HANDLE userToken, HANDLE folder, HANDLE file)
 {
     if (userToken == NULL)
         return 1;
-    PSECURITY_DESCRIPTOR fileDescriptor = DescriptorOf(file);
-    PSECURITY_DESCRIPTOR folderDescriptor = DescriptorOf(folder);
-    int result = TokenMayDeleteEntry(userToken, fileDescriptor, folderDescriptor);
-    if (fileDescriptor != NULL)
-        LocalFree(fileDescriptor);
-    if (folderDescriptor != NULL)
-        LocalFree(folderDescriptor);
-    return result;
+    OwnedLocal fileDescriptor(DescriptorOf(file));
+    OwnedLocal folderDescriptor(DescriptorOf(folder));
+    return TokenMayDeleteEntry(userToken, fileDescriptor.Get(), folderDescriptor.Get());
 }

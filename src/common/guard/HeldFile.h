@@ -1,0 +1,46 @@
+// src/common/guard/HeldFile.h: a file in a folder the user controls, held while used.
+#pragma once
+
+#include <windows.h>
+#include <objidl.h>
+
+// A file in a folder the user controls, such as a shortcut on the desktop. Its folder
+// is opened by path, following links (where the user's own link leads is the user's
+// business), and held; the file is opened relative to that handle without following a
+// reparse point, shared for reading only, and kept only when it is a file with one
+// link that is not a name-surrogate reparse point (a symbolic link or junction; a
+// file-sync client's placeholder is an ordinary file) and, where the system can tell
+// (Vista on), whose final path lies in the held folder's. `toWrite` nonzero opens it for
+// writing, created where no entry of that name is (an entry that cannot be opened,
+// such as a link leading nowhere, is refused), and only where the user could have:
+// FILE_WRITE_DATA on an existing file, FILE_ADD_FILE on the folder for a new one. The
+// handle always has DELETE and GENERIC_READ access. A file this call created and then
+// refused is deleted again.
+enum HeldFileState
+{
+    HeldFileOpened,  // held->file holds it
+    HeldFileMissing, // no such file, or no such folder
+    HeldFileFolder,  // a folder of that name
+    HeldFileRefused, // there, but a link or a file with a second name
+    HeldFileDenied,  // the user may not do this there
+    HeldFileFailed   // there, but it could not be opened
+};
+// Whatever it holds is closed with it (CloseHeldFile), so that no caller closes by hand.
+struct HeldFile
+{
+    HeldFile();
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    HANDLE folder; // INVALID_HANDLE_VALUE when not held
+    HANDLE file;
+    HANDLE userToken; // NULL: no check needed
+    int created;      // the file is new
+};
+HeldFileState OpenHeldFile(const wchar_t* path, int toWrite, HeldFile* held);
+// Deletes the held file through its handle, where the user could have deleted it.
+int DeleteHeldFile(HeldFile* held);
+void CloseHeldFile(HeldFile* held);
+// Replaces the file's content by the stream's (one made by CreateStreamOnHGlobal).
+int WriteHeldFile(HANDLE file, IStream* stream);
