@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How run-wine.sh reports the end of a program, with stand-ins for wine and
 # wineserver: a crash after every test passed is told apart from a failed test and
-# from a crash amid the tests, and none of them passes. And, run as root, that an
+# from a crash amid the tests; only the first is run once more, and passes only when
+# that second run ends cleanly. And, run as root, that an
 # unprivileged run reaches a program and its inputs in a folder only root may enter
 # (a checkout in root's home).
 #   check-run-wine.sh HARNESS-FOLDER
@@ -27,6 +28,11 @@ run() {
 run 'echo "[  PASSED  ] 2 tests."; kill -SEGV $$'
 check "a crash after every test passed fails the run" '[ $status -eq 139 ]'
 check "and is reported as a crash at exit" 'grep -q "every test passed, then .* ended by SIGSEGV on its way out" <<<"$output"'
+check "and is run once more, which crashes too" '[ "$(grep -c "on its way out" <<<"$output")" -eq 2 ] && grep -q "once more on a fresh machine" <<<"$output"'
+
+# A crash on the way out that does not come again: the second run decides.
+run "echo \"[  PASSED  ] 2 tests.\"; if [ ! -e '$work/crashed' ]; then touch '$work/crashed'; kill -SEGV \$\$; fi"
+check "a crash at exit that a second run does not repeat passes" '[ $status -eq 0 ] && grep -q "once more on a fresh machine" <<<"$output"'
 
 run 'echo "[ RUN      ] A.B"; kill -SEGV $$'
 check "a crash amid the tests fails the run" '[ $status -eq 139 ]'

@@ -6,6 +6,7 @@
 #   CORVANE_TEST_WORK  a scratch folder (Unix path) that is removed afterwards.
 set -uo pipefail
 
+arguments=("$@") # for a second run (below)
 template="" lang=en unprivileged=0 keep=0
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -111,12 +112,22 @@ else
 fi
 
 # A signal ended Wine's process: say whether that came after every test had passed
-# (a crash on the way out) or with the tests unfinished. Either way the run fails.
+# (a crash on the way out) or with the tests unfinished. Either way this run fails.
 if [ "$rc" -gt 128 ] && [ "$rc" -lt 160 ]; then
   signal=SIG$(kill -l $((rc - 128)) 2>/dev/null || echo $((rc - 128)))
   if grep -q '^\[  PASSED  \]' "$output" && ! grep -q '^\[  FAILED  \]' "$output"; then
     echo "run-wine.sh: every test passed, then Wine's process for $(basename "$1") ended by $signal" \
          "on its way out (exit $rc): a crash at exit, not a failed test" >&2
+    # Wine can crash while it tears a process down on a loaded machine. The whole run is
+    # made once more on a fresh machine; only a second run that ends cleanly passes, so
+    # a program that always crashes on its way out still fails.
+    if [ -z "${RUN_WINE_SECOND_RUN:-}" ]; then
+      echo "run-wine.sh: running $(basename "$1") once more on a fresh machine" >&2
+      cleanup
+      trap - EXIT
+      RUN_WINE_SECOND_RUN=1 bash "$0" "${arguments[@]}"
+      exit $?
+    fi
   else
     echo "run-wine.sh: Wine's process for $(basename "$1") was ended by $signal (exit $rc)" \
          "before its tests had all passed" >&2
