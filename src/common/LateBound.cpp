@@ -8,7 +8,7 @@ namespace
 
 enum LateBoundSource
 {
-    LoadedAlready,   // a module every process of ours has loaded (imported or ntdll)
+    LoadedAlready,   // kernel32 or ntdll, which every process has loaded
     FromSystemFolder // loaded by full path from the system folder, held for the process
 };
 
@@ -40,7 +40,7 @@ const LateBoundEntry LateBoundTable[BoundFunctionCount] = {
     // 2000; an empty key is not deleted (reported as not done).
     {L"ntdll.dll", "NtDeleteKey", LoadedAlready},
     // XP, as SystemFunction036; the base provider's CryptGenRandom fills instead.
-    {L"advapi32.dll", "SystemFunction036", LoadedAlready},
+    {L"advapi32.dll", "SystemFunction036", FromSystemFolder},
     // XP; the pages keep the plain dialog background.
     {L"uxtheme.dll", "EnableThemeDialogTexture", FromSystemFolder},
 };
