@@ -24,20 +24,20 @@ def symbols(nm, archive):
 
 
 def main():
-    nm, specs = sys.argv[1], sys.argv[2:]
+    nm, entries = sys.argv[1], sys.argv[2:]
     # name=archive[:sideways,...] per layer; layers separated by "--"
     layers, current = [], []
-    for spec in specs:
-        if spec == "--":
+    for entry in entries:
+        if entry == "--":
             layers.append(current)
             current = []
         else:
-            current.append(spec)
+            current.append(entry)
     layers.append(current)
     libraries = []  # (name, layer index, archive, allowed sideways names)
     for index, layer in enumerate(layers):
-        for spec in layer:
-            name, _, rest = spec.partition("=")
+        for entry in layer:
+            name, _, rest = entry.partition("=")
             archive, _, sideways = rest.partition(":")
             libraries.append((name, index, archive, set(filter(None, sideways.split(",")))))
     table = {name: symbols(nm, archive) for name, _, archive, _ in libraries}

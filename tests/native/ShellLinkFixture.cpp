@@ -57,7 +57,7 @@ static void AppendUnicode(std::string& bytes, const std::u16string& text)
     bytes.append(2, '\0');
 }
 
-BuiltLink BuildLink(const LinkSpec& spec)
+BuiltLink BuildLink(const LinkLayout& layout)
 {
     static const unsigned char header[20] = {0x4C, 0, 0,    0, 0x01, 0x14, 0x02, 0, 0, 0,
                                              0,    0, 0xC0, 0, 0,    0,    0,    0, 0, 0x46};
@@ -65,9 +65,9 @@ BuiltLink BuildLink(const LinkSpec& spec)
     std::string& b = link.bytes;
     b.assign(reinterpret_cast<const char*>(header), sizeof header);
     // HasLinkInfo, IsUnicode, and the list when there is one.
-    Append32(b, 0x82u | (spec.idList ? 1u : 0u));
+    Append32(b, 0x82u | (layout.idList ? 1u : 0u));
     b.append(0x4C - b.size(), '\0');
-    if (spec.idList)
+    if (layout.idList)
     {
         // A root item and a second one, then the terminator.
         link.idList = b.size();
@@ -79,14 +79,14 @@ BuiltLink BuildLink(const LinkSpec& spec)
         b += list;
     }
     link.linkInfo = b.size();
-    size_t headerSize = spec.unicode ? 0x24 : 0x1C;
+    size_t headerSize = layout.unicode ? 0x24 : 0x1C;
     std::string block(headerSize, '\0');
     // The volume: size, fixed drive, serial, label.
     size_t volume = block.size();
     Append32(block, 0);
     Append32(block, 3);
     Append32(block, 0x1234ABCD);
-    if (spec.unicodeLabel)
+    if (layout.unicodeLabel)
     {
         Append32(block, 0x14);
         Append32(block, 0x18);
@@ -100,18 +100,18 @@ BuiltLink BuildLink(const LinkSpec& spec)
     }
     Store32(block, volume, static_cast<uint32_t>(block.size() - volume));
     size_t ansiBase = block.size();
-    block += spec.ansiBase;
+    block += layout.ansiBase;
     block.push_back('\0');
     size_t ansiSuffix = block.size();
-    block += spec.ansiSuffix;
+    block += layout.ansiSuffix;
     block.push_back('\0');
     size_t unicodeBase = 0, unicodeSuffix = 0;
-    if (spec.unicode)
+    if (layout.unicode)
     {
         unicodeBase = block.size();
-        AppendUnicode(block, spec.unicodeBase);
+        AppendUnicode(block, layout.unicodeBase);
         unicodeSuffix = block.size();
-        AppendUnicode(block, spec.unicodeSuffix);
+        AppendUnicode(block, layout.unicodeSuffix);
         Store32(block, 0x1C, static_cast<uint32_t>(unicodeBase));
         Store32(block, 0x20, static_cast<uint32_t>(unicodeSuffix));
     }
@@ -127,8 +127,8 @@ BuiltLink BuildLink(const LinkSpec& spec)
     link.volume = link.linkInfo + volume;
     link.ansiBase = link.linkInfo + ansiBase;
     link.ansiSuffix = link.linkInfo + ansiSuffix;
-    link.unicodeBase = spec.unicode ? link.linkInfo + unicodeBase : 0;
-    link.unicodeSuffix = spec.unicode ? link.linkInfo + unicodeSuffix : 0;
+    link.unicodeBase = layout.unicode ? link.linkInfo + unicodeBase : 0;
+    link.unicodeSuffix = layout.unicode ? link.linkInfo + unicodeSuffix : 0;
     // No string data; the extra data ends with its terminal block.
     Append32(b, 0);
     return link;

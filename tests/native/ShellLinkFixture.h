@@ -21,7 +21,7 @@ std::string ReadFixture(const char* name);
 
 // A built link: the header, an item-ID list, the link-info block, no string data and an
 // empty extra-data list. The Unicode strings are written only where `unicode` asks.
-struct LinkSpec
+struct LinkLayout
 {
     bool idList = true;           // an item-ID list before the link info
     bool unicode = false;         // link-info header 0x24, with the Unicode strings
@@ -42,7 +42,7 @@ struct BuiltLink
     size_t ansiBase = 0, ansiSuffix = 0, unicodeBase = 0, unicodeSuffix = 0; // the strings
     size_t linkInfoEnd = 0; // the first byte after the block
 };
-BuiltLink BuildLink(const LinkSpec& spec);
+BuiltLink BuildLink(const LinkLayout& layout);
 
 // The first byte after the link-info block of a well-formed link (what the reader needs).
 size_t LinkInfoEnd(const std::string& link);

@@ -16,7 +16,7 @@ namespace
 using linkfixture::BuildLink;
 using linkfixture::BuiltLink;
 using linkfixture::DecodeAscii;
-using linkfixture::LinkSpec;
+using linkfixture::LinkLayout;
 using linkfixture::ReadFixture;
 using linkfixture::Store16;
 using linkfixture::Store32;
@@ -51,23 +51,23 @@ std::string Narrow(const std::u16string& text)
 const char SetupTarget64[] = "C:\\Program Files (x86)\\TOLVA\\CorvaneVer.1.0.0\\Corvane.exe";
 const char SetupTarget32[] = "C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Corvane.exe";
 
-LinkSpec AnsiSpec(const std::string& path, bool idList = true)
+LinkLayout AnsiLayout(const std::string& path, bool idList = true)
 {
-    LinkSpec spec;
-    spec.idList = idList;
-    spec.ansiBase = path;
-    return spec;
+    LinkLayout layout;
+    layout.idList = idList;
+    layout.ansiBase = path;
+    return layout;
 }
 
 // The Unicode path differs from the ANSI one, as a path outside the ANSI code page does.
-LinkSpec UnicodeSpec(const std::u16string& path, bool idList = true)
+LinkLayout UnicodeLayout(const std::u16string& path, bool idList = true)
 {
-    LinkSpec spec;
-    spec.idList = idList;
-    spec.unicode = true;
-    spec.ansiBase = "C:\\PROGRA~1\\TOLVA\\?ORVANE\\CORVANE.EXE";
-    spec.unicodeBase = path;
-    return spec;
+    LinkLayout layout;
+    layout.idList = idList;
+    layout.unicode = true;
+    layout.ansiBase = "C:\\PROGRA~1\\TOLVA\\?ORVANE\\CORVANE.EXE";
+    layout.unicodeBase = path;
+    return layout;
 }
 
 // U+0100 and U+5100 have a zero low byte: only a whole zero unit ends the string.
@@ -83,33 +83,34 @@ struct Link
 
 std::vector<Link> ReadableLinks()
 {
-    LinkSpec suffix = AnsiSpec("C:\\Program Files\\TOLVA\\");
+    LinkLayout suffix = AnsiLayout("C:\\Program Files\\TOLVA\\");
     suffix.ansiSuffix = "Corvane.exe";
-    LinkSpec unicodeSuffix = UnicodeSpec(u"C:\\Program Files\\TOLVA\\");
+    LinkLayout unicodeSuffix = UnicodeLayout(u"C:\\Program Files\\TOLVA\\");
     unicodeSuffix.unicodeSuffix = u"\u010Corvane.exe";
-    LinkSpec unicodeLabel = AnsiSpec(SetupTarget32);
+    LinkLayout unicodeLabel = AnsiLayout(SetupTarget32);
     unicodeLabel.unicodeLabel = true;
     return {
         {"Wine's link to the setup's target, 64-bit machine", ReadFixture("wine-setup-win64.lnk"),
          Utf16(SetupTarget64)},
         {"Wine's link to the setup's target, 32-bit machine", ReadFixture("wine-setup-win32.lnk"),
          Utf16(SetupTarget32)},
-        {"ANSI path after an item-ID list", BuildLink(AnsiSpec(SetupTarget32)).bytes,
+        {"ANSI path after an item-ID list", BuildLink(AnsiLayout(SetupTarget32)).bytes,
          Utf16(SetupTarget32)},
-        {"ANSI path, no item-ID list", BuildLink(AnsiSpec(SetupTarget32, false)).bytes,
+        {"ANSI path, no item-ID list", BuildLink(AnsiLayout(SetupTarget32, false)).bytes,
          Utf16(SetupTarget32)},
-        {"Unicode path preferred to the ANSI one", BuildLink(UnicodeSpec(UnicodePath)).bytes,
+        {"Unicode path preferred to the ANSI one", BuildLink(UnicodeLayout(UnicodePath)).bytes,
          UnicodePath},
-        {"Unicode path, no item-ID list", BuildLink(UnicodeSpec(UnicodePath, false)).bytes,
+        {"Unicode path, no item-ID list", BuildLink(UnicodeLayout(UnicodePath, false)).bytes,
          UnicodePath},
         {"ANSI common path suffix appended", BuildLink(suffix).bytes,
          u"C:\\Program Files\\TOLVA\\Corvane.exe"},
         {"Unicode common path suffix appended", BuildLink(unicodeSuffix).bytes,
          u"C:\\Program Files\\TOLVA\\\u010Corvane.exe"},
         {"volume label in Unicode", BuildLink(unicodeLabel).bytes, Utf16(SetupTarget32)},
-        {"ANSI path of 259 characters", BuildLink(AnsiSpec(std::string(259, 'a'))).bytes,
+        {"ANSI path of 259 characters", BuildLink(AnsiLayout(std::string(259, 'a'))).bytes,
          std::u16string(259, u'a')},
-        {"Unicode path of 259 units", BuildLink(UnicodeSpec(std::u16string(259, u'\u00E9'))).bytes,
+        {"Unicode path of 259 units",
+         BuildLink(UnicodeLayout(std::u16string(259, u'\u00E9'))).bytes,
          std::u16string(259, u'\u00E9')},
     };
 }
@@ -157,25 +158,26 @@ TEST(ShellLinkFormat, ALinkCutShortAnywhereBeforeItsLinkInfoEndsIsRefused)
 
 TEST(ShellLinkFormat, LinksWithoutALocalPathAreRefused)
 {
-    LinkSpec empty = AnsiSpec("");
-    LinkSpec emptyUnicode = UnicodeSpec(u"");
+    LinkLayout empty = AnsiLayout("");
+    LinkLayout emptyUnicode = UnicodeLayout(u"");
     const Link links[] = {
         {"Wine's link holding only an item-ID list", ReadFixture("wine-item-id-list-only.lnk"),
          u""},
-        {"ANSI path of 260 characters", BuildLink(AnsiSpec(std::string(260, 'a'))).bytes, u""},
-        {"Unicode path of 260 units", BuildLink(UnicodeSpec(std::u16string(260, u'a'))).bytes, u""},
+        {"ANSI path of 260 characters", BuildLink(AnsiLayout(std::string(260, 'a'))).bytes, u""},
+        {"Unicode path of 260 units", BuildLink(UnicodeLayout(std::u16string(260, u'a'))).bytes,
+         u""},
         {"suffix makes the path 260 characters",
          []
          {
-             LinkSpec spec = AnsiSpec(std::string(250, 'a'));
-             spec.ansiSuffix = std::string(10, 'b');
-             return BuildLink(spec).bytes;
+             LinkLayout layout = AnsiLayout(std::string(250, 'a'));
+             layout.ansiSuffix = std::string(10, 'b');
+             return BuildLink(layout).bytes;
          }(),
          u""},
         {"bytes after the item-ID list's terminator",
          []
          {
-             BuiltLink link = BuildLink(AnsiSpec(SetupTarget32));
+             BuiltLink link = BuildLink(AnsiLayout(SetupTarget32));
              std::string bytes = link.bytes;
              bytes.insert(link.linkInfo, 2, '\0');
              Store16(bytes, link.idList, static_cast<uint32_t>(link.linkInfo - link.idList));
@@ -184,7 +186,7 @@ TEST(ShellLinkFormat, LinksWithoutALocalPathAreRefused)
          u""},
         {"empty path", BuildLink(empty).bytes, u""},
         {"empty Unicode path", BuildLink(emptyUnicode).bytes, u""},
-        {"ANSI path the code page cannot take", BuildLink(AnsiSpec("C:\\\xE9t\xE9.exe")).bytes,
+        {"ANSI path the code page cannot take", BuildLink(AnsiLayout("C:\\\xE9t\xE9.exe")).bytes,
          u""},
         {"nothing", std::string(), u""},
         {"a header of zeros", std::string(0x4C, '\0'), u""},
@@ -202,14 +204,14 @@ TEST(ShellLinkFormat, AnAnsiPathNeedsADecoderAndAUnicodeOneDoesNot)
 {
     EXPECT_EQ(0u, Parse(ReadFixture("wine-setup-win32.lnk"), PathUnits, NULL).length);
     EXPECT_TRUE(UnicodePath ==
-                Parse(BuildLink(UnicodeSpec(UnicodePath)).bytes, PathUnits, NULL).target);
+                Parse(BuildLink(UnicodeLayout(UnicodePath)).bytes, PathUnits, NULL).target);
 }
 
 // The buffer's size is the limit: the path and its terminator fit exactly, or nothing.
 TEST(ShellLinkFormat, ThePathFitsTheBufferWithItsTerminatorOrIsRefused)
 {
-    std::string ansi = BuildLink(AnsiSpec(SetupTarget32)).bytes;
-    std::string unicode = BuildLink(UnicodeSpec(UnicodePath)).bytes;
+    std::string ansi = BuildLink(AnsiLayout(SetupTarget32)).bytes;
+    std::string unicode = BuildLink(UnicodeLayout(UnicodePath)).bytes;
     size_t ansiLength = sizeof SetupTarget32 - 1;
     EXPECT_EQ(ansiLength, Parse(ansi, ansiLength + 1).length);
     EXPECT_EQ(0u, Parse(ansi, ansiLength).length);
@@ -285,8 +287,8 @@ const Lie lies[] = {
 
 TEST(ShellLinkFormat, EachFieldThatLiesIsRefused)
 {
-    BuiltLink ansi = BuildLink(AnsiSpec(SetupTarget32));
-    BuiltLink unicode = BuildLink(UnicodeSpec(UnicodePath));
+    BuiltLink ansi = BuildLink(AnsiLayout(SetupTarget32));
+    BuiltLink unicode = BuildLink(UnicodeLayout(UnicodePath));
     // Both read before any lie (the rows are meaningful only then).
     ASSERT_EQ(sizeof SetupTarget32 - 1, Parse(ansi.bytes).length);
     ASSERT_EQ(UnicodePath.size(), Parse(unicode.bytes).length);
@@ -311,7 +313,8 @@ TEST(ShellLinkFormat, StringsRunningToTheEndOfTheFileAreRefused)
 {
     for (bool unicode : {false, true})
     {
-        BuiltLink link = BuildLink(unicode ? UnicodeSpec(UnicodePath) : AnsiSpec(SetupTarget32));
+        BuiltLink link =
+            BuildLink(unicode ? UnicodeLayout(UnicodePath) : AnsiLayout(SetupTarget32));
         size_t last = unicode ? link.unicodeSuffix : link.ansiSuffix;
         std::string bytes = link.bytes.substr(0, last);
         bytes += unicode ? std::string("X\0Y", 3) : std::string("XY");
@@ -326,7 +329,7 @@ TEST(ShellLinkFormat, StringsRunningToTheEndOfTheFileAreRefused)
 // file's end: the offsets are never read.
 TEST(ShellLinkFormat, AHeaderLargerThanItsBlockIsRefused)
 {
-    BuiltLink link = BuildLink(AnsiSpec(SetupTarget32));
+    BuiltLink link = BuildLink(AnsiLayout(SetupTarget32));
     for (uint32_t blockSize : {0x1Cu, 0x20u, 0x23u})
     {
         std::string bytes = link.bytes.substr(0, link.linkInfo + blockSize);

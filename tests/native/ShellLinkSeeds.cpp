@@ -22,10 +22,10 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string folder = argv[1];
-    linkfixture::LinkSpec ansi;
+    linkfixture::LinkLayout ansi;
     ansi.ansiBase = "C:\\Program Files\\TOLVA\\";
     ansi.ansiSuffix = "Corvane.exe";
-    linkfixture::LinkSpec unicode;
+    linkfixture::LinkLayout unicode;
     unicode.idList = false;
     unicode.unicode = true;
     unicode.unicodeLabel = true;
