@@ -67,11 +67,3 @@ int ComposeShortcutPath(wchar_t* out, int folder, const wchar_t* title)
     return GetShellFolder(folder, out) && AppendBounded(out, PATH_CHARS, L"\\") &&
            AppendBounded(out, PATH_CHARS, title) && AppendBounded(out, PATH_CHARS, L".lnk");
 }
-
-int ComposeSettingsKey(wchar_t* productKey, wchar_t* makerKey)
-{
-    wchar_t maker[SETTINGS_SUBKEY_CHARS];
-    return JoinPath(maker, SETTINGS_SUBKEY_CHARS, L"Software", MakerShortName) &&
-           JoinPath(productKey, SETTINGS_SUBKEY_CHARS, maker, ProductId) &&
-           (makerKey == NULL || CopyBounded(makerKey, SETTINGS_SUBKEY_CHARS, maker));
-}

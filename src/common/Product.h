@@ -26,9 +26,6 @@ int ComposeInstallFolder(wchar_t* out, const wchar_t* programFiles);
 // <shell folder>\<title>.lnk, where the setup writes a shortcut and the uninstaller
 // looks for it; 0 when the folder is unknown or the path would not fit PATH_CHARS.
 int ComposeShortcutPath(wchar_t* out, int folder, const wchar_t* title);
-// The settings key "Software\tolva\Corvane" in the user's hive and its parent
-// "Software\tolva", each into SETTINGS_SUBKEY_CHARS; `makerKey` may be NULL.
-int ComposeSettingsKey(wchar_t* productKey, wchar_t* makerKey);
 
 // The shell link object and its interfaces, defined once so no GUID library is needed.
 extern const GUID ShellLinkClass;

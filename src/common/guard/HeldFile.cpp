@@ -1,8 +1,8 @@
 // src/common/guard/HeldFile.cpp: a file in a folder the user controls (a shortcut on the
 // desktop or in the Start menu). The folder is opened once and held; the user's own
 // rights there are asked of that handle's descriptor, and the file is opened and made
-// relative to the same handle, so that the folder checked is the folder used. The
-// file's whole content moves between its handle and a memory stream.
+// relative to the same handle, so that the folder checked is the folder used. A new
+// content is written from a memory stream through the file's handle.
 #include "common/guard/HeldFile.h"
 
 #include "common/LateBound.h"
