@@ -15,7 +15,7 @@ import lzma
 import struct
 import sys
 
-from release_check import pe_sections
+from release_check import pe_sections, run_command
 
 # Resource name and language of each payload item, as payload/CMakeLists.txt packs them.
 MODULES = {
@@ -179,11 +179,7 @@ def check_identity(args):
 
 
 def main():
-    commands = {"packed": check_packed, "identity": check_identity}
-    if len(sys.argv) < 3 or sys.argv[1] not in commands:
-        print(__doc__, file=sys.stderr)
-        return 2
-    return commands[sys.argv[1]](sys.argv[2:])
+    return run_command({"packed": check_packed, "identity": check_identity}, __doc__)
 
 
 if __name__ == "__main__":

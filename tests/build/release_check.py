@@ -139,17 +139,21 @@ def check_pestamp_rejects(args):
     return 1 if failed else 0
 
 
+def run_command(commands, usage):
+    """Runs the command that the first argument names with the arguments after it."""
+    if len(sys.argv) < 3 or sys.argv[1] not in commands:
+        print(usage, file=sys.stderr)
+        return 2
+    return commands[sys.argv[1]](sys.argv[2:])
+
+
 def main():
-    commands = {
+    return run_command({
         "checksum": check_checksum,
         "paths": check_paths,
         "flip-payload-byte": flip_payload_byte,
         "pestamp-rejects": check_pestamp_rejects,
-    }
-    if len(sys.argv) < 3 or sys.argv[1] not in commands:
-        print(__doc__, file=sys.stderr)
-        return 2
-    return commands[sys.argv[1]](sys.argv[2:])
+    }, __doc__)
 
 
 if __name__ == "__main__":
