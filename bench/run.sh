@@ -3,27 +3,33 @@
 # silently (/S) and through its pages, under Wine in a warm prefix, and prints a
 # table of medians and ratios.
 #   bash bench/run.sh [--runs N] [--commit-runs N] [--scales "1 100"] [--compare TREE]
+#                     [--out DIR] [--prefix-from TEMPLATE]
 # Everything it builds lands in build-bench/ (payloads, setups, NSIS installers,
-# the prefix); a later run reuses what is still current. It asserts nothing.
+# the prefix), or in DIR; a later run reuses what is still current. It asserts no
+# figure; it ends with 1 when a program could not be run or measured.
 # --compare TREE also builds the setup of another checkout (an older commit, say)
 # from the same payload and times it in turn with the others, beside the same floor.
+# --prefix-from TEMPLATE makes the prefix from a test prefix template
+# (tests/harness/make-prefix.sh) instead of booting one, when there is none yet.
 set -euo pipefail
 
-runs=5 commit_runs=3 scales="1 100" compare=""
+runs=5 commit_runs=3 scales="1 100" compare="" out="" template=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --commit-runs) commit_runs=$2; shift 2 ;;
     --scales) scales=$2; shift 2 ;;
     --compare) compare=$(cd "$2" && pwd); shift 2 ;;
-    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
+    --out) out=$(mkdir -p "$2" && cd "$2" && pwd); shift 2 ;;
+    --prefix-from) template=$(cd "$2" && pwd); shift 2 ;;
+    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
 
 bench=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$bench/.." && pwd)
-out="$root/build-bench"
+out=${out:-$root/build-bench}
 results="$out/results"
 jobs=8
 mkdir -p "$out/tools" "$out/home"
@@ -74,11 +80,14 @@ build_setup() {
 
 for s in $scales; do
   payload="$out/payload-s$s"
-  if [ "$(cat "$payload/.stamp" 2>/dev/null)" != "$generator_stamp" ]; then
+  # The stamp lies beside the folder: the build refuses any file in it that the setup
+  # would not install.
+  payload_stamp="$payload.stamp"
+  if [ "$(cat "$payload_stamp" 2>/dev/null)" != "$generator_stamp" ]; then
     say "generating the payload at scale $s"
-    rm -rf "$payload"
+    rm -rf "$payload" "$payload_stamp"
     python3 "$bench/gen_payload.py" --scale "$s" --out "$payload" --jobs $jobs >&2
-    echo "$generator_stamp" >"$payload/.stamp"
+    echo "$generator_stamp" >"$payload_stamp"
   fi
 
   say "building Corvane_Setup.exe at scale $s"
@@ -90,7 +99,7 @@ for s in $scales; do
     build_setup "$compare" "$out/compare-s$s" "$payload"
   fi
 
-  nsis_stamp=$( (cat "$payload/.stamp" "$bench/nsis/corvane.nsi"; makensis -VERSION) | sha1sum | cut -c1-12)
+  nsis_stamp=$( (cat "$payload_stamp" "$bench/nsis/corvane.nsi"; makensis -VERSION) | sha1sum | cut -c1-12)
   if [ "$(cat "$out/nsis-s$s.stamp" 2>/dev/null)" != "$nsis_stamp" ]; then
     say "building the NSIS installer at scale $s"
     makensis -V4 -DPAYLOAD="$payload" -DOUTFILE="$out/nsis-s$s.exe" "$bench/nsis/corvane.nsi" >"$out/nsis-s$s.log"
@@ -109,7 +118,7 @@ for s in $scales; do
     echo "nsis_bytes $(stat -c %s "$out/nsis-s$s.exe")"
     echo "nsis_empty_bytes $(stat -c %s "$out/nsis-empty.exe")"
     echo "nsis_data_bytes $(sed -n 's/^Install data: *\([0-9]*\) \/.*/\1/p' <<<"$nsis_log")"
-    echo "payload_bytes $(find "$payload" -type f ! -name .stamp -printf '%s\n' | awk '{ n += $1 } END { print n }')"
+    echo "payload_bytes $(find "$payload" -type f -printf '%s\n' | awk '{ n += $1 } END { print n }')"
   } >"$results/sizes-s$s.txt"
 done
 
@@ -119,22 +128,33 @@ source "$root/scripts/wine.sh"
 use_wine "$prefix"
 export WINEARCH=win64 HOME="$out/home" LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$out/display" >/dev/null 2>&1 &
-xvfb_pid=$!
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  kill "$xvfb_pid" >/dev/null 2>&1 && wait "$xvfb_pid" 2>/dev/null || true
+  stop_xvfb
 }
 trap cleanup EXIT
-for _ in $(seq 1 100); do [ -s "$out/display" ] && break; sleep 0.05; done
-[ -s "$out/display" ] || { say "Xvfb did not start"; exit 1; }
-export DISPLAY=":$(cat "$out/display")"
+start_xvfb "$out" || { say "Xvfb did not start"; exit 1; }
 
 if [ ! -f "$prefix/.bench-prefix" ]; then
-  say "creating the Wine prefix (once)"
   rm -rf "$prefix"
-  wineboot -i >/dev/null 2>&1
-  wineserver -w
+  if [ -n "$template" ]; then
+    say "making the Wine prefix from $template (once)"
+    [ -f "$template/.corvane-template" ] || { say "no prefix template at $template"; exit 1; }
+    # As the tests' harness does: hard links for the system's binaries, which nothing
+    # writes to, copies of the rest (registry, ini files), so the template stays as it is.
+    cp -al "$template" "$prefix"
+    find "$prefix" -type f -links +1 ! \( -path "$prefix/drive_c/windows/*" \( -iname '*.dll' \
+      -o -iname '*.exe' -o -iname '*.drv' -o -iname '*.sys' -o -iname '*.nls' -o -iname '*.ttf' \) \) \
+      -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done' sh {} +
+    rm -f "$prefix/wineserver" "$prefix/.corvane-template"
+  else
+    say "creating the Wine prefix (once)"
+    if ! wineboot -i >"$out/wineboot.log" 2>&1 || ! wineserver -w; then
+      say "wineboot could not make the prefix:"
+      cat "$out/wineboot.log" >&2
+      exit 1
+    fi
+  fi
   touch "$prefix/.bench-prefix"
 fi
 wineserver -p || true
@@ -164,11 +184,13 @@ measure() {
     nsiswiz) wine "$drv" $mode nsis "$(winpath "$out/nsis-s$s.exe")" >"$file" || true ;;
     floor) wine "$drv" $mode exe "$(winpath "$out/tools/floor.exe")" $(floor_args "$s") >"$file" || true ;;
   esac
-  if grep -q '^error' "$file"; then
-    say "$what at scale $s failed: $(grep '^error' "$file")"
+  if ! [ -s "$file" ] || grep -q '^error' "$file"; then
+    say "$what at scale $s failed: $(grep '^error' "$file" || echo 'the driver printed nothing')"
+    failures=$((failures + 1))
   fi
 }
 
+failures=0
 # setup: its wizard; nsis: NSIS silent (/S); nsiswiz: NSIS through its pages; floor: decoding.
 programs="setup nsis nsiswiz floor"
 [ -z "$compare" ] || programs="setup compare nsis nsiswiz floor"
@@ -208,3 +230,7 @@ wine "$drv" clean >/dev/null 2>&1
 } >"$results/machine.txt"
 
 python3 "$bench/summarize.py" "$results" $scales | tee "$out/table.md"
+if [ "$failures" -gt 0 ]; then
+  say "$failures runs failed (above): their figures are missing from the table"
+  exit 1
+fi

@@ -3,6 +3,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <set>
 
 namespace e2e
@@ -27,16 +28,29 @@ std::vector<CopyFolder> CopyFolders()
 {
     std::vector<CopyFolder> found;
     const std::wstring place = ProgramTempPath();
-    for (const std::wstring& name : driver::ListFolder(place))
+    // Folders only, told by the listing itself: a test may fill the place with files
+    // of those names, and asking after each would cost seconds under Wine.
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((place + L"cvu*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return found;
+    std::vector<std::wstring> names;
+    do
     {
-        if (name.size() > 7 && _wcsnicmp(name.c_str(), L"cvu", 3) == 0 &&
-            _wcsicmp(name.c_str() + name.size() - 4, L".tmp") == 0)
-        {
-            CopyFolder folder = {place + name, driver::ListFolder(place + name), {}};
-            for (const std::wstring& file : folder.files)
-                folder.sizes.push_back(FileSize(folder.path + L"\\" + file));
-            found.push_back(folder);
-        }
+        const size_t length = lstrlenW(data.cFileName);
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && length > 7 &&
+            _wcsnicmp(data.cFileName, L"cvu", 3) == 0 &&
+            _wcsicmp(data.cFileName + length - 4, L".tmp") == 0)
+            names.push_back(data.cFileName);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    for (const std::wstring& name : names)
+    {
+        CopyFolder folder = {place + name, driver::ListFolder(place + name), {}};
+        for (const std::wstring& file : folder.files)
+            folder.sizes.push_back(FileSize(folder.path + L"\\" + file));
+        found.push_back(folder);
     }
     return found;
 }

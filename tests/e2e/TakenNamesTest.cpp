@@ -1,15 +1,20 @@
 // Another program of the user has taken, in the Windows folder's Temp, every name a
-// 16-bit counter could give the setup's work folder and the uninstaller's copy folder
-// ("cvn0001.tmp" to "cvnFFFF.tmp", "cvu" likewise), as any user may add entries there.
+// 16-bit counter could give the setup's work folder ("cvn1.tmp" to "cvnffff.tmp" as
+// the system composes them) and, later, the uninstaller's copy folder ("cvu" likewise),
+// as any user may add entries there.
 #include "e2e/Machine.h"
 #include "e2e/Outcome.h"
 #include "e2e/Scenario.h"
 #include "e2e/Uninstall.h"
 
+#include <set>
+
 namespace e2e
 {
 namespace
 {
+
+const UINT LastNumber = 0xFFFF; // the system composes names for 1 to 0xFFFF
 
 std::string UnixScratch(const std::string& name)
 {
@@ -21,64 +26,109 @@ bool MarkerExists(void* marker)
     return driver::FileExists(*static_cast<std::wstring*>(marker));
 }
 
-// The names the system composes for the numbers 1 to 0xFFFF, each made an empty file.
-// A Unix program of the user's makes them: Wine looks through the whole folder for
-// another letter case of every new name, which would take a Windows program minutes.
+// The name the system gives `prefix` and `number` ("cvn1a2b.tmp").
+std::wstring SystemName(const wchar_t* prefix, UINT number)
+{
+    wchar_t path[MAX_PATH];
+    if (GetTempFileNameW(ProgramTempPath().c_str(), prefix, number, path) == 0)
+        return L"";
+    return wcsrchr(path, L'\\') + 1;
+}
+
+// The same names composed here, each checked against the system's for the numbers
+// where its form changes and a spread between: asking the system for all of them
+// would cost seconds under Wine.
+bool ComposeNames(const wchar_t* prefix, std::vector<std::wstring>& names)
+{
+    names.clear();
+    for (UINT number = 1; number <= LastNumber; ++number)
+    {
+        wchar_t name[16];
+        wsprintfW(name, L"%s%x.tmp", prefix, number);
+        names.push_back(name);
+    }
+    for (UINT number :
+         {1u, 9u, 0xAu, 0xFu, 0x10u, 0xFFu, 0x100u, 0xFFFu, 0x1000u, 0xABCDu, 0xFFFFu})
+        if (SystemName(prefix, number) != names[number - 1])
+            return false;
+    for (UINT number = 1; number <= LastNumber; number += 251)
+        if (SystemName(prefix, number) != names[number - 1])
+            return false;
+    return true;
+}
+
+// A Unix program of the user's runs `command` in the Windows folder's Temp with the
+// names of `prefix`, one a line, as its input; true once it has ended well. Wine looks
+// through the whole folder for another letter case of every new name, which would take
+// a Windows program minutes for these names; a Unix one takes moments.
+bool RunOnNames(const wchar_t* prefix, const std::vector<std::wstring>& names,
+                const std::string& command, const std::string& step)
+{
+    std::string list;
+    for (const std::wstring& name : names)
+        list += driver::Narrow(name) + "\n";
+    const std::string listFile = UnixScratch(driver::Narrow(prefix) + "-names");
+    const std::string markerFile = UnixScratch(driver::Narrow(prefix) + "-" + step);
+    std::wstring marker = driver::WindowsPathFromUnix(markerFile);
+    const std::string place = UnixPathOf(driver::ProgramTempFolder());
+    return !place.empty() && driver::WriteWholeFile(driver::WindowsPathFromUnix(listFile), list) &&
+           StartUnixProgram(L"Z:\\bin\\sh -c \"cd '" + driver::Widen(place.c_str()) + L"' && " +
+                            driver::Widen(command.c_str()) + L" < '" +
+                            driver::Widen(listFile.c_str()) + L"' && /usr/bin/touch '" +
+                            driver::Widen(markerFile.c_str()) + L"'\"") &&
+           driver::WaitUntil(MarkerExists, &marker, 60000);
+}
+
+// The entries of the Windows folder's Temp whose names begin with `prefix`.
+std::set<std::wstring> EntriesOf(const wchar_t* prefix)
+{
+    std::set<std::wstring> found;
+    for (const std::wstring& name : driver::ListFolder(driver::ProgramTempFolder()))
+        if (_wcsnicmp(name.c_str(), prefix, 3) == 0)
+            found.insert(name);
+    return found;
+}
+
 class TakenNames : public ::testing::Test
 {
   protected:
-    static void SetUpTestSuite()
+    // Every name of `prefix` made an empty file, and nothing else of that prefix there.
+    static ::testing::AssertionResult Take(const wchar_t* prefix)
     {
-        std::string list;
-        for (const wchar_t* prefix : {L"cvn", L"cvu"})
-        {
-            for (UINT unique = 1; unique <= 0xFFFF; ++unique)
-            {
-                wchar_t name[MAX_PATH];
-                if (GetTempFileNameW(ProgramTempPath().c_str(), prefix, unique, name) == 0)
-                    return;
-                taken->push_back(name);
-                list += driver::Narrow(wcsrchr(name, L'\\') + 1) + "\n";
-            }
-        }
-        std::string place = UnixPathOf(driver::ProgramTempFolder());
-        std::wstring marker = driver::WindowsPathFromUnix(UnixScratch("names-taken"));
-        if (place.empty() ||
-            !driver::WriteWholeFile(driver::WindowsPathFromUnix(UnixScratch("names")), list) ||
-            !StartUnixProgram(L"Z:\\bin\\sh -c \"cd '" + driver::Widen(place.c_str()) +
-                              L"' && /usr/bin/xargs /usr/bin/touch < '" +
-                              driver::Widen(UnixScratch("names").c_str()) +
-                              L"' && /usr/bin/touch '" +
-                              driver::Widen(UnixScratch("names-taken").c_str()) + L"'\"") ||
-            !driver::WaitUntil(MarkerExists, &marker, 60000))
-            taken->clear();
+        std::vector<std::wstring>& names = Names(prefix);
+        if (!ComposeNames(prefix, names))
+            return ::testing::AssertionFailure() << "the system composes other names";
+        if (!RunOnNames(prefix, names, "/usr/bin/xargs /usr/bin/touch", "taken"))
+            return ::testing::AssertionFailure() << "the names could not be taken";
+        std::set<std::wstring> found = EntriesOf(prefix);
+        if (found != std::set<std::wstring>(names.begin(), names.end()))
+            return ::testing::AssertionFailure()
+                   << found.size() << " entries of the prefix, not the " << names.size()
+                   << " names";
+        return ::testing::AssertionSuccess();
     }
-    static void TearDownTestSuite()
+    static ::testing::AssertionResult Release(const wchar_t* prefix)
     {
-        ReleaseNames();
+        std::vector<std::wstring>& names = Names(prefix);
+        if (names.empty())
+            return ::testing::AssertionSuccess();
+        bool released = RunOnNames(prefix, names, "/usr/bin/xargs /bin/rm -f", "released");
+        names.clear();
+        if (!released)
+            return ::testing::AssertionFailure() << "the names could not be given back";
+        return ::testing::AssertionSuccess();
     }
-    static void ReleaseNames()
+    void TearDown() override
     {
-        for (const std::wstring& name : *taken)
-            DeleteFileW(name.c_str());
-        taken->clear();
+        Release(L"cvn");
+        Release(L"cvu");
     }
-    void SetUp() override
+    static std::vector<std::wstring>& Names(const wchar_t* prefix)
     {
-        ASSERT_EQ(2u * 0xFFFF, taken->size()) << "the names could not be taken";
-        // Every one of them is there, and nothing else of the two prefixes.
-        size_t found = 0;
-        for (const std::wstring& name : driver::ListFolder(driver::ProgramTempFolder()))
-            if (_wcsnicmp(name.c_str(), L"cvn", 3) == 0 || _wcsnicmp(name.c_str(), L"cvu", 3) == 0)
-                ++found;
-        ASSERT_EQ(taken->size(), found);
-        ASSERT_TRUE(driver::FileExists(taken->front()));
-        ASSERT_TRUE(driver::FileExists(taken->back()));
+        static std::vector<std::wstring> work, copy;
+        return _wcsicmp(prefix, L"cvn") == 0 ? work : copy;
     }
-    static std::vector<std::wstring>* taken;
 };
-
-std::vector<std::wstring>* TakenNames::taken = new std::vector<std::wstring>;
 
 // The folders of random names with `prefix` in the Windows folder's Temp.
 std::vector<std::wstring> RandomFolders(const wchar_t* prefix)
@@ -93,6 +143,7 @@ std::vector<std::wstring> RandomFolders(const wchar_t* prefix)
 
 TEST_F(TakenNames, TheSetupInstallsAndTheUninstallerRemovesThroughItsCopy)
 {
+    ASSERT_TRUE(Take(L"cvn"));
     {
         SetupRun setup;
         ASSERT_TRUE(StartSetup(setup));
@@ -103,7 +154,9 @@ TEST_F(TakenNames, TheSetupInstallsAndTheUninstallerRemovesThroughItsCopy)
         EXPECT_EQ(0, WaitForExit(setup));
     }
     EXPECT_TRUE(RandomFolders(L"cvn").empty()) << "the work folder was left";
+    ASSERT_TRUE(Release(L"cvn"));
 
+    ASSERT_TRUE(Take(L"cvu"));
     Removal removal;
     RemoveWithYes(removal, L"", false);
     ASSERT_TRUE(removal.walk);
@@ -121,7 +174,7 @@ TEST_F(TakenNames, TheSetupInstallsAndTheUninstallerRemovesThroughItsCopy)
     }
     EXPECT_EQ(1, copies) << "one copy folder of a random name";
     // With the names given back, nothing else is left.
-    ReleaseNames();
+    ASSERT_TRUE(Release(L"cvu"));
     EXPECT_TRUE(NothingInstalled());
 }
 

@@ -32,22 +32,49 @@ if [ -f "$dir/.corvane-template" ] && [ "$(cat "$dir/.corvane-template")" = "$wa
 fi
 
 tmp="$dir.new"
-rm -rf "$tmp" "$dir"
-mkdir -p "$tmp.home"
+log="$dir.log"
 source "$(dirname "$0")/../../scripts/wine.sh"
 use_wine "$tmp"
 export HOME="$tmp.home" WINEARCH="$arch"
 unset DISPLAY
-wineboot -i >/dev/null 2>&1
-# No crash dialog: a crashing test must end, not wait for a click.
-wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-# Dialog fonts: "MS Shell Dlg" is Tahoma, and under code page 932 "MS UI Gothic";
-# neither ships here. Without them Japanese falls back to a fixed-pitch face (text
-# clipped) and, once one is named, Tahoma follows its font link to it.
-for face in 'Tahoma=DejaVu Sans' 'MS UI Gothic=IPAPGothic'; do
-  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${face%%=*}" /t REG_SZ /d "${face#*=}" /f >/dev/null 2>&1
+
+# One attempt at the prefix in $tmp; everything Wine says goes into $log.
+make_once() {
+  rm -rf "$tmp" "$tmp.home" "$dir"
+  mkdir -p "$tmp.home"
+  : >"$log"
+  wineboot -i >>"$log" 2>&1 || { echo "(wineboot -i ended with $?)" >>"$log"; return 1; }
+  # No crash dialog: a crashing test must end, not wait for a click.
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >>"$log" 2>&1 ||
+    return 1
+  # Dialog fonts: "MS Shell Dlg" is Tahoma, and under code page 932 "MS UI Gothic";
+  # neither ships here. Without them Japanese falls back to a fixed-pitch face (text
+  # clipped) and, once one is named, Tahoma follows its font link to it.
+  local face
+  for face in 'Tahoma=DejaVu Sans' 'MS UI Gothic=IPAPGothic'; do
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${face%%=*}" /t REG_SZ /d "${face#*=}" /f \
+      >>"$log" 2>&1 || return 1
+  done
+  wineserver -w >>"$log" 2>&1 || return 1
+  # A boot that ended well but left no machine is no prefix either.
+  [ -f "$tmp/system.reg" ] && [ -f "$tmp/user.reg" ] && [ -d "$tmp/drive_c/windows/Fonts" ] ||
+    { echo "(no system.reg, user.reg or drive_c/windows/Fonts in $tmp)" >>"$log"; return 1; }
+}
+
+# A prefix that cannot be made says why (what Wine said), and is tried once more.
+attempt=1
+until make_once; do
+  echo "make-prefix.sh: the $arch prefix could not be made (attempt $attempt of 2); Wine said:" >&2
+  sed 's/^/  | /' "$log" >&2
+  wineserver -k >/dev/null 2>&1 || true
+  if [ "$attempt" -ge 2 ]; then
+    rm -rf "$tmp" "$tmp.home"
+    echo "make-prefix.sh: giving up on $dir (the log stays in $log)" >&2
+    exit 1
+  fi
+  attempt=$((attempt + 1))
+  sleep 2
 done
-wineserver -w
 [ -z "$marlett" ] || cp "$marlett" "$tmp/drive_c/windows/Fonts/marlett.ttf"
 # The profile's Desktop, Documents... link to the home of this first boot, which
 # is removed below: make them real folders, as a Windows profile has.
