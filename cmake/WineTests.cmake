@@ -29,11 +29,11 @@ function(corvane_add_gtest target)
 endfunction()
 
 # corvane_add_wine_test(NAME name COMMAND program [args...]
-#                       [ARCH win64|win32] [LANG en|ja] [UNPRIVILEGED] [TIMEOUT s]
+#                       [ARCH win64|win32] [LANG en|ja] [DPI n] [UNPRIVILEGED] [TIMEOUT s]
 #                       [ENVIRONMENT VAR=value...])
 # `program` is a target name or a path.
 function(corvane_add_wine_test)
-  cmake_parse_arguments(arg "UNPRIVILEGED" "NAME;ARCH;LANG;TIMEOUT" "COMMAND;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(arg "UNPRIVILEGED" "NAME;ARCH;LANG;DPI;TIMEOUT" "COMMAND;ENVIRONMENT;LABELS" ${ARGN})
   if(NOT arg_ARCH)
     set(arg_ARCH win64)
   endif()
@@ -50,6 +50,9 @@ function(corvane_add_wine_test)
   set(options --template "${CORVANE_PREFIX_TEMPLATES}/${arg_ARCH}" --lang ${arg_LANG})
   if(arg_UNPRIVILEGED)
     list(APPEND options --unprivileged)
+  endif()
+  if(arg_DPI)
+    list(APPEND options --dpi ${arg_DPI})
   endif()
   add_test(NAME ${arg_NAME} COMMAND "${CORVANE_WINE_RUNNER}" ${options} -- "${program}" ${arg_COMMAND})
   set_tests_properties(${arg_NAME} PROPERTIES FIXTURES_REQUIRED wine_${arg_ARCH}

@@ -87,7 +87,8 @@ start_xvfb() {
   (umask 077 && : >"$work/Xauthority.server" && : >"$work/Xauthority")
   # The server takes every cookie of its file; clients look theirs up by display.
   xauth -q -f "$work/Xauthority.server" add :0 . "$cookie" 2>/dev/null || return 1
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -auth "$work/Xauthority.server" \
+  # XVFB_SCREEN: another screen size (the screenshots of a larger DPI need one).
+  Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp -auth "$work/Xauthority.server" \
     3>"$work/display" >/dev/null 2>&1 &
   xvfb_pid=$!
   local _

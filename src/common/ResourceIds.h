@@ -5,7 +5,11 @@
 
 #define IDD_WIZARD 101
 #define IDI_SETUP 102
-#define IDB_BANNER 119
+#define IDB_BANNER 119 // for 96 DPI
+// The banner drawn for the place it has at 120, 144 and 192 DPI.
+#define IDB_BANNER_120 120
+#define IDB_BANNER_144 144
+#define IDB_BANNER_192 192
 
 #define IDC_TITLE 1001
 #define IDC_MESSAGE 1002

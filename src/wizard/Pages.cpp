@@ -43,21 +43,32 @@ enum Showing
     Hide
 };
 
+// Where a page puts the keyboard focus. Pages 4 to 6 disable the button that has it
+// (or found it gone): the focus goes where a keyboard user and a screen reader still
+// find the window, rather than nowhere.
+enum Focusing
+{
+    FocusKept,
+    FocusCancel,
+    FocusMessage, // the page's text: read out, and Esc and Alt+F4 still reach the dialog
+    FocusClose    // Next, now reading Close, as the default button: Enter and Space close
+};
+
 struct PageStates
 {
     Enabling back, next, cancel;
     Showing message, licence;
     bool nextReadsClose;
-    bool focusCancel;
+    Focusing focus;
 };
 
 const PageStates States[6] = {
-    {Disable, Enable, Untouched, Show, Hide, false, true},
-    {Enable, EnableUnlessRefused, Untouched, Hide, Show, false, true},
-    {Enable, Untouched, Untouched, Show, Hide, false, false},
-    {Disable, Disable, Disable, Unchanged, Unchanged, false, false},
-    {Untouched, Enable, Untouched, Unchanged, Unchanged, true, false},
-    {Untouched, Enable, Untouched, Unchanged, Unchanged, true, false},
+    {Disable, Enable, Untouched, Show, Hide, false, FocusCancel},
+    {Enable, EnableUnlessRefused, Untouched, Hide, Show, false, FocusCancel},
+    {Enable, Untouched, Untouched, Show, Hide, false, FocusKept},
+    {Disable, Disable, Disable, Unchanged, Unchanged, false, FocusMessage},
+    {Untouched, Enable, Untouched, Unchanged, Unchanged, true, FocusClose},
+    {Untouched, Enable, Untouched, Unchanged, Unchanged, true, FocusClose},
 };
 
 const wchar_t* PageText(UINT id, TextKind kind, wchar_t* buffer)
@@ -122,6 +133,20 @@ void ShowPage(HWND window, WizardPage page)
         ApplyShowing(window, id, states.licence);
     ApplyShowing(window, IDC_MESSAGE, states.message);
 
-    if (states.focusCancel)
+    switch (states.focus)
+    {
+    case FocusCancel:
         SetFocus(GetDlgItem(window, IDCANCEL));
+        break;
+    case FocusMessage:
+        SetFocus(GetDlgItem(window, IDC_MESSAGE));
+        break;
+    case FocusClose:
+        // As Tab would: the dialog manager makes it the default button too.
+        SendMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(window, IDC_NEXT)),
+                     TRUE);
+        break;
+    case FocusKept:
+        break;
+    }
 }

@@ -14,8 +14,7 @@ static INT_PTR OnInitDialog(HWND window)
     if (IsXpOrLater())
         EnableDialogTexture(window); // its result does not matter
     CenterWindowOnParent(window);
-    SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(SetupIcon));
-    SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(SetupIcon));
+    ShowArtForDpi(window); // the caption's two icons, and the banner for the DPI
     SetWindowTextW(window, SetupTitle);
 
     HFONT dialogFont = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
@@ -26,6 +25,7 @@ static INT_PTR OnInitDialog(HWND window)
     LoadLicenceView(GetDlgItem(window, IDC_LICENSE_TEXT));
     SendDlgItemMessageW(window, IDC_DISAGREE, BM_SETCHECK, BST_CHECKED, 0);
     WizardWindow = window;
+    StartLicenceKeys();
     return TRUE; // the focus goes to the first tab stop, Cancel
 }
 
@@ -42,6 +42,7 @@ static void EndWizard(HWND window)
 
 static void GoTo(HWND window, WizardPage page)
 {
+    ForgetLicenceReading();
     CurrentPage = page;
     ShowPage(window, page);
 }
@@ -142,6 +143,10 @@ INT_PTR CALLBACK WizardDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_INSTALL_FAILED:
         OnInstallResult(window, PageFailed);
         return TRUE;
+    case WM_DESTROY:
+        StopLicenceKeys();
+        ReleaseArt(window);
+        return FALSE;
     default:
         return FALSE;
     }

@@ -10,3 +10,17 @@ void EnableDialogTexture(HWND window);
 // Fills the licence view from "license.rtf" in the WorkFolder; leaves it empty
 // when the file is missing, unreadable or its path would not fit.
 void LoadLicenceView(HWND view);
+
+// The nearest of the banners drawn for 96, 120, 144 and 192 DPI (its bitmap id).
+WORD BannerForDpi(int dpi);
+// The caption's big and small icons at the system's sizes, and the banner for the
+// screen's DPI; ReleaseArt gives them up as the window goes.
+void ShowArtForDpi(HWND window);
+void ReleaseArt(HWND window);
+
+// PageUp, PageDown, Ctrl+Home and Ctrl+End on the licence page scroll the licence
+// view whatever has the focus (and Up and Down, once reading); from initialisation to
+// the window's end. ForgetLicenceReading when the page changes.
+void StartLicenceKeys();
+void StopLicenceKeys();
+void ForgetLicenceReading();

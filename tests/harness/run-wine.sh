@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Runs one Windows program under Wine on a clean "machine": a private copy of the
 # prefix template, a private home folder and a private Xvfb display.
-#   run-wine.sh --template DIR [--lang en|ja] [--unprivileged] [--keep] -- PROGRAM [ARGS...]
+#   run-wine.sh --template DIR [--lang en|ja] [--dpi N] [--unprivileged] [--keep] -- PROGRAM [ARGS...]
 # The program's exit code is this script's exit code. The program sees
 #   CORVANE_TEST_WORK  a scratch folder (Unix path) that is removed afterwards.
 set -uo pipefail
 
 arguments=("$@") # for a second run (below)
-template="" lang=en unprivileged=0 keep=0
+template="" lang=en dpi="" unprivileged=0 keep=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --template) template=$2; shift 2 ;;
     --lang) lang=$2; shift 2 ;;
+    --dpi) dpi=$2; shift 2 ;;
     --unprivileged) unprivileged=1; shift ;;
     --keep) keep=1; shift ;;
     --) shift; break ;;
@@ -39,6 +40,21 @@ find "$prefix" -type f -links +1 ! \( -path "$prefix/drive_c/windows/*" \( -inam
 # socket. The template's note would send every run, whoever runs it, to one folder
 # (a folder of another user cannot be entered): each run makes its own.
 rm -f "$prefix/wineserver"
+
+# The screen's DPI, as the display settings set it: Wine 8 and 10 take the user's
+# Control Panel\Desktop LogPixels first (Wine 8 falls back on the machine's Hardware
+# Profiles\Current\Software\Fonts value). Written into the private copy before Wine starts.
+if [ -n "$dpi" ]; then
+  case "$dpi" in *[!0-9]*) echo "run-wine.sh: --dpi wants a number" >&2; exit 2 ;; esac
+  awk -v value="$(printf '"LogPixels"=dword:%08x' "$dpi")" '
+    { print }
+    /^\[Control Panel\\\\Desktop\] / { section = 1; next }
+    section && /^#time=/ { print value; section = 0; done = 1; next }
+    { section = 0 }
+    END { if (!done) exit 1 }' "$prefix/user.reg" >"$prefix/user.reg.dpi" &&
+    mv -f "$prefix/user.reg.dpi" "$prefix/user.reg" ||
+    { echo "run-wine.sh: no Control Panel\\Desktop key in the template to set the DPI in" >&2; exit 2; }
+fi
 
 # Wine's server folder goes into the private TMPDIR, but Debian's Wine 10 aborts
 # whenever TMPDIR is set: there the server folder stays in /tmp. Asked of a prefix

@@ -196,4 +196,116 @@ TEST_F(SetupResources, ManifestAsksForAdministratorAndCommonControls6)
     EXPECT_NE(std::string::npos, ownIdentity.find("type=\"win32\""));
 }
 
+// What the system's loader reads from a manifest: an activation context made from the
+// setup's manifest resource, and its settings and compatibility entries asked back.
+class ManifestContext
+{
+  public:
+    explicit ManifestContext(const std::wstring& path)
+    {
+        ACTCTXW context;
+        ZeroMemory(&context, sizeof(context));
+        context.cbSize = sizeof(context);
+        context.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+        context.lpSource = path.c_str();
+        context.lpResourceName = MAKEINTRESOURCEW(1);
+        handle = CreateActCtxW(&context);
+    }
+    ~ManifestContext()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            ReleaseActCtx(handle);
+    }
+    bool Made() const
+    {
+        return handle != INVALID_HANDLE_VALUE;
+    }
+    // A windowsSettings value; "(none)" when the context has none.
+    std::wstring Setting(const wchar_t* space, const wchar_t* name) const
+    {
+        typedef BOOL(WINAPI * Query)(DWORD, HANDLE, PCWSTR, PCWSTR, PWSTR, SIZE_T, SIZE_T*);
+        Query query = reinterpret_cast<Query>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "QueryActCtxSettingsW"));
+        wchar_t value[64] = L"";
+        SIZE_T written = 0;
+        if (query == NULL || !query(0, handle, space, name, value, 64, &written))
+            return L"(none)";
+        return value;
+    }
+    // The supportedOS ids, lower case, with braces.
+    std::set<std::string> SupportedSystems() const
+    {
+        std::set<std::string> ids;
+        uint8_t buffer[1024];
+        SIZE_T written = 0;
+        const ULONG compatibility = 6; // CompatibilityInformationInActivationContext
+        if (!QueryActCtxW(0, handle, NULL, compatibility, buffer, sizeof(buffer), &written) ||
+            written < sizeof(DWORD))
+            return ids;
+        DWORD count = *reinterpret_cast<const DWORD*>(buffer);
+        // An element is a GUID and a type, followed on Windows 10 and later (and Wine) by
+        // the highest version tested, which aligns the elements on 8 bytes: the layout is
+        // the one the answer's length fits.
+        size_t first = sizeof(DWORD), element = 0;
+        if (count > 0 && (written - 4) % count == 0 && (written - 4) / count == 20)
+            element = 20;
+        else if (count > 0 && (written - 8) % count == 0 && (written - 8) / count == 32)
+            first = 8, element = 32;
+        for (DWORD i = 0; i < count && element != 0; ++i)
+        {
+            const uint8_t* at = buffer + first + i * element;
+            GUID id;
+            memcpy(&id, at, sizeof(id));
+            DWORD type;
+            memcpy(&type, at + sizeof(id), sizeof(type));
+            if (type != 1) // ACTCTX_COMPATIBILITY_ELEMENT_TYPE_OS
+                continue;
+            char text[40];
+            snprintf(text, sizeof(text), "{%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}",
+                     static_cast<unsigned long>(id.Data1), id.Data2, id.Data3, id.Data4[0],
+                     id.Data4[1], id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6],
+                     id.Data4[7]);
+            ids.insert(text);
+        }
+        return ids;
+    }
+
+  private:
+    HANDLE handle = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(SetupResources, ManifestDeclaresDpiAwarenessAndTheSupportedSystems)
+{
+    std::string manifest = ResourceText(module, RT_MANIFEST, 1, English);
+    // As written: system aware in both forms, inside the v3 application element.
+    size_t application = manifest.find("<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">");
+    ASSERT_NE(std::string::npos, application);
+    const char* settings[] = {
+        "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
+        "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">system"
+        "</dpiAwareness>",
+    };
+    for (const char* text : settings)
+        EXPECT_NE(std::string::npos, manifest.find(text, application)) << text;
+
+    // As the system reads it.
+    std::wstring path =
+        driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(L"CORVANE_SETUP_EXE")));
+    ManifestContext context(path);
+    ASSERT_TRUE(context.Made()) << "the system cannot read the manifest, error " << GetLastError();
+    EXPECT_EQ(
+        std::wstring(L"true"),
+        context.Setting(L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware"));
+    EXPECT_EQ(
+        std::wstring(L"system"),
+        context.Setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness"));
+    // Vista, 7, 8, 8.1, and 10 and 11.
+    const std::set<std::string> systems = {
+        "{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+    };
+    EXPECT_EQ(systems, context.SupportedSystems());
+}
+
 } // namespace

@@ -20,10 +20,12 @@ TEST_F(Initialisation, CaptionIconsAndWindowAreSet)
     wchar_t caption[128] = L"";
     GetWindowTextW(dialog, caption, 128);
     EXPECT_STREQ(L"Corvane " CORVANE_VERSION_TAG_W, caption);
-    ASSERT_NE(nullptr, SetupIcon);
-    EXPECT_EQ(reinterpret_cast<LRESULT>(SetupIcon), SendMessageW(dialog, WM_GETICON, ICON_BIG, 0));
-    EXPECT_EQ(reinterpret_cast<LRESULT>(SetupIcon),
-              SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0));
+    // Two icons of their own, made from the group for their sizes (see DpiTest.cpp).
+    HICON big = reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, ICON_BIG, 0));
+    HICON small = reinterpret_cast<HICON>(SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0));
+    EXPECT_NE(nullptr, big);
+    EXPECT_NE(nullptr, small);
+    EXPECT_NE(big, small);
     EXPECT_EQ(dialog, WizardWindow);
     EXPECT_EQ(PageWelcome, CurrentPage);
 }

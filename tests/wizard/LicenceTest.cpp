@@ -1,5 +1,6 @@
 // The licence view of the real wizard, filled from license.rtf in the WorkFolder.
 #include "harness/Driver.h"
+#include "harness/Keys.h"
 #include "wizard/WizardFixture.h"
 
 #include "wizard/Wizard.h"
@@ -149,6 +150,117 @@ TEST_F(LicenceView, APathThatWouldNotFitCountsAsMissing)
     dialog = CreateWizard();
     ASSERT_NE(nullptr, dialog);
     EXPECT_EQ(std::wstring(), Text(dialog, IDC_LICENSE_TEXT));
+}
+
+// A licence of many paragraphs, longer than the view at any DPI.
+std::string LongRtf()
+{
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 ";
+    for (int i = 1; i <= 60; ++i)
+        rtf += "Clause " + std::to_string(i) + " of the licence.\\par ";
+    return rtf + "The end.\\par}";
+}
+
+// The first line the view shows.
+int FirstLine(HWND dialog)
+{
+    return static_cast<int>(
+        SendDlgItemMessageW(dialog, IDC_LICENSE_TEXT, EM_GETFIRSTVISIBLELINE, 0, 0));
+}
+
+// Whether the view shows the licence's last line.
+bool ShowsTheEnd(HWND dialog)
+{
+    HWND view = GetDlgItem(dialog, IDC_LICENSE_TEXT);
+    int last = GetWindowTextLengthW(view) - 1;
+    POINTL where = {0, 0};
+    SendMessageW(view, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&where), last);
+    RECT client;
+    GetClientRect(view, &client);
+    return last > 0 && where.y >= 0 && where.y < client.bottom;
+}
+
+// A key pressed for real, and the dialog left to handle it.
+void PressKey(WORD key, int modifiers = keys::Plain)
+{
+    ASSERT_TRUE(keys::Press(key, modifiers));
+    for (int round = 0; round < 50 && (round < 3 || GetQueueStatus(QS_INPUT) != 0); ++round)
+    {
+        Sleep(5);
+        Pump();
+    }
+}
+
+TEST_F(LicenceView, PageKeysScrollTheLicenceWhereverTheFocusIs)
+{
+    std::string rtf = LongRtf();
+    Open("keys", &rtf);
+    ASSERT_TRUE(keys::BringToFront(dialog));
+    Click(dialog, IDC_NEXT);
+    ASSERT_EQ(PageLicense, CurrentPage);
+    ASSERT_EQ(IDCANCEL, FocusId(dialog));
+    ASSERT_EQ(0, FirstLine(dialog));
+    ASSERT_FALSE(ShowsTheEnd(dialog));
+
+    // PageDown to the end from Cancel, which keeps the focus.
+    int pages = 0;
+    while (!ShowsTheEnd(dialog) && pages < 100)
+    {
+        int before = FirstLine(dialog);
+        PressKey(VK_NEXT);
+        ASSERT_GT(FirstLine(dialog), before) << "PageDown did not scroll";
+        ++pages;
+    }
+    EXPECT_TRUE(ShowsTheEnd(dialog));
+    EXPECT_GT(pages, 1);
+    EXPECT_EQ(IDCANCEL, FocusId(dialog));
+
+    // Reading: Up and Down go line by line; PageUp, Ctrl+Home and Ctrl+End.
+    int end = FirstLine(dialog);
+    PressKey(VK_PRIOR);
+    int page = FirstLine(dialog);
+    EXPECT_LT(page, end);
+    HWND view = GetDlgItem(dialog, IDC_LICENSE_TEXT);
+    int position = GetScrollPos(view, SB_VERT);
+    PressKey(VK_DOWN);
+    int down = GetScrollPos(view, SB_VERT);
+    EXPECT_GT(down, position);
+    PressKey(VK_UP);
+    EXPECT_LT(GetScrollPos(view, SB_VERT), down);
+    PressKey(VK_HOME, keys::Ctrl);
+    EXPECT_EQ(0, FirstLine(dialog));
+    PressKey(VK_END, keys::Ctrl);
+    EXPECT_TRUE(ShowsTheEnd(dialog));
+    EXPECT_EQ(IDCANCEL, FocusId(dialog));
+
+    // From a radio button too; there, before any page key, Down keeps choosing.
+    PressKey(VK_HOME, keys::Ctrl);
+    SetFocus(GetDlgItem(dialog, IDC_DISAGREE));
+    PressKey(VK_NEXT);
+    EXPECT_GT(FirstLine(dialog), 0);
+    EXPECT_EQ(IDC_DISAGREE, FocusId(dialog));
+    EXPECT_EQ(BST_CHECKED, IsDlgButtonChecked(dialog, IDC_DISAGREE));
+}
+
+TEST_F(LicenceView, TabOrderStaysCancelBackNext)
+{
+    std::string rtf = LongRtf();
+    Open("tabs", &rtf);
+    ASSERT_TRUE(keys::BringToFront(dialog));
+    Click(dialog, IDC_NEXT);
+    ASSERT_EQ(IDCANCEL, FocusId(dialog));
+    // Next waits for consent: Tab goes from Cancel to Back, then to the chosen radio
+    // button (a checked radio button is a tab stop), and round.
+    const int order[] = {IDC_BACK, IDC_DISAGREE, IDCANCEL};
+    for (int id : order)
+    {
+        PressKey(VK_TAB);
+        EXPECT_EQ(id, FocusId(dialog));
+    }
+    // The keys that are not the licence's keep their meaning: Up and Down before any
+    // page key move nothing in the view.
+    PressKey(VK_DOWN);
+    EXPECT_EQ(0, FirstLine(dialog));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The real wizard run modally, as the setup runs it: which ways out end it, and that
 // none does while the install worker runs.
+#include "harness/Keys.h"
 #include "wizard/PageTexts.h"
 #include "wizard/WizardFixture.h"
 
@@ -82,11 +83,24 @@ void Cancel(HWND d)
 {
     ClickButton(d, IDCANCEL);
 }
+// Keys as a person presses them: to whatever has the focus, or to nothing when nothing
+// has it (then the system makes them system keys of the active window).
+void PressKey(HWND d, WORD key)
+{
+    keys::BringToFront(d);
+    keys::Press(key);
+}
 void Escape(HWND d)
 {
-    HWND target = GetFocus() != NULL ? GetFocus() : d;
-    PostMessageW(target, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-    PostMessageW(target, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+    PressKey(d, VK_ESCAPE);
+}
+void Enter(HWND d)
+{
+    PressKey(d, VK_RETURN);
+}
+void Space(HWND d)
+{
+    PressKey(d, VK_SPACE);
 }
 void Close(HWND d)
 {
@@ -122,6 +136,11 @@ void Fail(HWND d)
 
 // Seen just before the result arrives.
 bool StillShownWhileInstalling = false;
+int FocusWhileInstalling = 0;
+void NoteFocus(HWND d)
+{
+    FocusWhileInstalling = FocusId(d);
+}
 void NoteInstalling(HWND d)
 {
     StillShownWhileInstalling = IsWindowVisible(d) && CurrentPage == PageInstalling;
@@ -144,8 +163,14 @@ TEST(ModalRun, EveryOpenWayOutEndsWithResultZero)
         {"Cancel on the confirmation page", {Next, Agree, Next, Cancel}, PageConfirm, 0},
         {"Close on the completion page", {Next, Agree, Next, Next, Succeed, Next}, PageComplete, 1},
         {"Close on the failure page", {Next, Agree, Next, Next, Fail, Next}, PageFailed, 1},
-        // The worker has reported: the way out by Esc is open again.
+        // The worker has reported: the way out by Esc is open again, and the focus is on
+        // Close (before, it was nowhere and Esc did nothing).
         {"Esc on the failure page", {Next, Agree, Next, Next, Fail, Escape}, PageFailed, 1},
+        {"Enter on the completion page",
+         {Next, Agree, Next, Next, Succeed, Enter},
+         PageComplete,
+         1},
+        {"Space on the failure page", {Next, Agree, Next, Next, Fail, Space}, PageFailed, 1},
     };
     for (const auto& item : cases)
     {
@@ -159,13 +184,16 @@ TEST(ModalRun, EveryOpenWayOutEndsWithResultZero)
 
 TEST(ModalRun, NothingEndsTheWizardWhileInstalling)
 {
-    const Action script[] = {Next,           Agree,    Next,  Next,        Escape,
-                             Close,          CloseBox, AltF4, NextCommand, CancelCommand,
-                             NoteInstalling, Succeed,  Next};
+    const Action script[] = {Next,      Agree,          Next,     Next,  Escape,      Enter,
+                             Space,     Close,          CloseBox, AltF4, NextCommand, CancelCommand,
+                             NoteFocus, NoteInstalling, Succeed,  Next};
+    FocusWhileInstalling = 0;
     StillShownWhileInstalling = false;
     EXPECT_EQ(0, RunModal(script));
     EXPECT_FALSE(Stuck);
     EXPECT_TRUE(StillShownWhileInstalling);
+    // The keys went somewhere: to the page's text, which holds the focus there.
+    EXPECT_EQ(IDC_MESSAGE, FocusWhileInstalling);
     // It ended by the Close button of the completion page, after the result.
     EXPECT_EQ(PageComplete, CurrentPage);
     EXPECT_EQ(1, install_double::Calls);

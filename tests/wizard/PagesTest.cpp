@@ -45,9 +45,10 @@ const Row Success[] = {
     {NextClick, PageLicense, 2, 1, true, false, true, false, true, false, true, IDCANCEL},
     {AgreeClick, PageLicense, 2, 1, true, false, true, true, true, false, false, IDC_AGREE},
     {NextClick, PageConfirm, 3, 3, true, true, true, true, true, false, false, IDC_NEXT},
-    // The focused Next is disabled: the focus goes, and Cancel cannot take it.
-    {NextClick, PageInstalling, 4, 4, true, true, false, false, false, false, false, 0},
-    {Succeeded, PageComplete, 5, 5, true, true, false, true, false, true, false, 0},
+    // The focused Next is disabled, and Cancel cannot take the focus: the page's text
+    // holds it. The completion page gives it to Close.
+    {NextClick, PageInstalling, 4, 4, true, true, false, false, false, false, false, IDC_MESSAGE},
+    {Succeeded, PageComplete, 5, 5, true, true, false, true, false, true, false, IDC_NEXT},
 };
 
 const Row BackAndForth[] = {
@@ -64,8 +65,8 @@ const Row BackAndForth[] = {
     {BackClick, PageWelcome, 1, 1, true, true, false, true, true, false, false, IDCANCEL},
     {NextClick, PageLicense, 2, 1, true, false, true, true, true, false, false, IDCANCEL},
     {NextClick, PageConfirm, 3, 3, true, true, true, true, true, false, false, IDC_NEXT},
-    {NextClick, PageInstalling, 4, 4, true, true, false, false, false, false, false, 0},
-    {Failed, PageFailed, 6, 6, true, true, false, true, false, true, false, 0},
+    {NextClick, PageInstalling, 4, 4, true, true, false, false, false, false, false, IDC_MESSAGE},
+    {Failed, PageFailed, 6, 6, true, true, false, true, false, true, false, IDC_NEXT},
 };
 
 Snapshot ExpectedSnapshot(const Row& row)

@@ -1,5 +1,6 @@
-/* tools/artgen/main.c: writes banner.bmp (IDB_BANNER) and setup.ico (IDI_SETUP)
-   into the folder given, drawn from the emblem in draw.c. Same bytes on every run.
+/* tools/artgen/main.c: writes banner.bmp (IDB_BANNER, for 96 DPI), its variants for
+   120, 144 and 192 DPI (banner-120.bmp, ...) and setup.ico (IDI_SETUP) into the folder
+   given, drawn from the emblem in draw.c. Same bytes on every run.
      artgen OUTPUT-FOLDER */
 #include "draw.h"
 
@@ -7,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#define MAX_IMAGE_BYTES 16384
+#define MAX_IMAGE_BYTES 32768
 
 typedef struct
 {
@@ -183,17 +184,21 @@ static int WriteFile(const char* folder, const char* name, const Buffer* parts, 
     return fclose(file) == 0 && ok;
 }
 
-/* 48 x 48, 24 bits, the emblem over the white of the header band. */
-static int WriteBanner(const char* folder)
+/* 24 bits, the emblem over the white of the header band: 48 x 48 pixels at 96 DPI,
+   drawn anew (not stretched) at the size the same place has at `dpi`. */
+static int WriteBanner(const char* folder, int dpi)
 {
     static Buffer parts[2];
-    const int size = 48;
+    const int size = 48 * dpi / 96;
     size_t row = RowBytes(size, 24);
     Buffer* file = &parts[0];
     Buffer* dib = &parts[1];
+    file->length = 0;
+    dib->length = 0;
     PutInfoHeader(dib, size, size, 24, (unsigned long)(row * size));
     for (int y = size - 1; y >= 0; --y)
     {
+        size_t start = dib->length;
         for (int x = 0; x < size; ++x)
         {
             Colour c = EmblemPixel(size, x, y);
@@ -201,13 +206,20 @@ static int WriteBanner(const char* folder)
             Put8(dib, Channel(c.g * c.a + (1 - c.a)));
             Put8(dib, Channel(c.r * c.a + (1 - c.a)));
         }
+        while (dib->length - start < row)
+            Put8(dib, 0);
     }
     Put8(file, 'B');
     Put8(file, 'M');
     Put32(file, (unsigned long)(14 + dib->length));
     Put32(file, 0);
     Put32(file, 14 + 40);
-    return WriteFile(folder, "banner.bmp", parts, 2);
+    char name[32];
+    if (dpi == 96)
+        snprintf(name, sizeof(name), "banner.bmp");
+    else
+        snprintf(name, sizeof(name), "banner-%d.bmp", dpi);
+    return WriteFile(folder, name, parts, 2);
 }
 
 static int WriteIcon(const char* folder)
@@ -248,7 +260,14 @@ int main(int argc, char** argv)
         return 2;
     }
     MakePalette256();
-    if (!WriteBanner(argv[1]) || !WriteIcon(argv[1]))
+    static const int dpis[4] = {96, 120, 144, 192};
+    for (int i = 0; i < 4; ++i)
+        if (!WriteBanner(argv[1], dpis[i]))
+        {
+            fprintf(stderr, "artgen: cannot write into %s\n", argv[1]);
+            return 1;
+        }
+    if (!WriteIcon(argv[1]))
     {
         fprintf(stderr, "artgen: cannot write into %s\n", argv[1]);
         return 1;
