@@ -185,7 +185,7 @@ if [ -n "$signs" ]; then
   # signatures.
   final="$work/signed"
   build_tree "$final" "" "${settings[@]}"
-  strip() { osslsigncode remove-signature -in "$1" -out "$2" >/dev/null 2>&1 || cp "$1" "$2"; }
+  strip() { rm -f "$2"; osslsigncode remove-signature -in "$1" -out "$2" >/dev/null 2>&1 || cp "$1" "$2"; }
   differ=()
   [ "$(payload_files "$final")" = "$(payload_files "$first")" ] || differ+=("the list of files")
   while IFS= read -r name; do

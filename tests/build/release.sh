@@ -187,6 +187,7 @@ if [ "$mode" = signed ]; then
     [ "$program" = Corvane_Setup.exe ] && file="$dist/Corvane_Setup.exe"
     check "the released $program verifies against the CA" 'verifies -in "$file"'
     check "and still after the certificate expired, by its time stamp" 'verifies -time $after_expiry -in "$file"'
+    rm -f "$work/stripped.exe"
     osslsigncode remove-signature -in "$file" -out "$work/stripped.exe" >/dev/null 2>&1
     [ "$program" = Corvane_Setup.exe ] ||
       check "and is the unsigned build's $program but for the signature" 'cmp -s "$work/stripped.exe" "$rebuilt/payload-input/$program"'
