@@ -199,7 +199,9 @@ if [ -n "$signs" ]; then
     printf '  %s\n' "${differ[@]}" >&2
     exit 1
   fi
-  say "signed with ${signs#CORVANE_SIGN_}${last[CORVANE_SIGN_TIMESTAMP_URL]:+, time-stamped by ${last[CORVANE_SIGN_TIMESTAMP_URL]}}:" \
+  declare -A key_kinds=([CORVANE_SIGN_PKCS12]="the PKCS#12 key" [CORVANE_SIGN_PKCS11_MODULE]="the PKCS#11 token's key"
+                        [CORVANE_SIGN_COMMAND]="the signing command")
+  say "signed with ${key_kinds[$signs]}${last[CORVANE_SIGN_TIMESTAMP_URL]:+, time-stamped by ${last[CORVANE_SIGN_TIMESTAMP_URL]}}:" \
       "$(sha256sum <"$final/build/Corvane_Setup.exe" | cut -c1-64)"
 fi
 
