@@ -59,8 +59,9 @@ for file in Corvane.exe Default.lng 0411.lng en/Readme.rtf en/License.rtf en/Cor
             ja/Readme.rtf ja/License.rtf ja/Corvane.chm; do
   echo "a publisher's $file" >"$payload/$file"
 done
-make_test_ca "$work/keys" || exit 1 # configure tries the password
-if ! (cd "$copy" && cmake --preset mingw-release -DCORVANE_PAYLOAD_DIR="$payload" -DCORVANE_BUILD_TESTS=OFF \
+# A real key, which configure tries, and a time within its certificate's validity.
+make_test_ca "$work/keys" || exit 1
+if ! (cd "$copy" && SOURCE_DATE_EPOCH=1234567890 cmake --preset mingw-release -DCORVANE_PAYLOAD_DIR="$payload" -DCORVANE_BUILD_TESTS=OFF \
         -DCORVANE_SIGN_PKCS12="$work/keys/signer.p12" -DCORVANE_SIGN_PASSWORD_FILE="$work/keys/password.txt" \
         -DCORVANE_SIGN_PAYLOAD=ON) >"$work/publisher.log" 2>&1; then
   cat "$work/publisher.log"

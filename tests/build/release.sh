@@ -109,7 +109,7 @@ python3 "$here/release_check.py" checksum --time "$commit_time" "$dist/Corvane_S
 
 # The programs the released setup carries, read back from it.
 packed="$work/packed"
-python3 - "$here" "$dist/Corvane_Setup.exe" "$packed" <<'PY'
+PYTHONDONTWRITEBYTECODE=1 python3 - "$here" "$dist/Corvane_Setup.exe" "$packed" <<'PY'
 import lzma, os, sys
 sys.path.insert(0, sys.argv[1])
 from payload_check import MODULES, resources
