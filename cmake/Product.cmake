@@ -32,8 +32,7 @@ function(corvane_windows_program target)
   add_dependencies(${target} host_tools)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${CORVANE_RELEASE_SETTINGS}")
   if(CORVANE_SIGN)
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-                 "${CORVANE_SIGN_PKCS12}" "${CORVANE_SIGN_PASSWORD_FILE}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CORVANE_SIGN_INPUTS})
   endif()
 
   add_dependencies(${target} corvane_release_time)

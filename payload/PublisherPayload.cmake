@@ -90,8 +90,7 @@ foreach(module IN LISTS payload_modules)
     add_custom_command(OUTPUT "${to}"
       COMMAND ${CORVANE_GUARDED} "${CMAKE_COMMAND}" "-DFILE=${to}" "-DCOPY_FROM=${from}"
               "-DPESTAMP=${CORVANE_PESTAMP}" ${signing} -P "${CORVANE_RELEASE_STEPS}"
-      DEPENDS "${from}" "${CORVANE_RELEASE_SETTINGS}" "${CORVANE_SIGN_PKCS12}"
-              "${CORVANE_SIGN_PASSWORD_FILE}" host_tools
+      DEPENDS "${from}" "${CORVANE_RELEASE_SETTINGS}" ${CORVANE_SIGN_INPUTS} host_tools
       COMMENT "Signing a copy of the publisher's ${file}"
       VERBATIM)
   else()

@@ -37,6 +37,7 @@ packages=(
   fp-utils
   nsis
   osslsigncode openssl
+  softhsm2 libengine-pkcs11-openssl
   debootstrap iproute2
 )
 case "$release" in
@@ -114,6 +115,27 @@ EOF
   mv "$(dirname "$source_dir")" "$sdk_cache/$version"
   rm -rf "$sdk_cache/download"
   ln -sfn "$version/C" "$sdk_link"
+fi
+
+# The release checks validate the CycloneDX bill of materials with the CycloneDX
+# project's library from npm, kept outside any checkout; node and npm are Debian's
+# where the machine has none.
+bom_dir=/var/cache/corvane/cyclonedx
+bom_packages='"@cyclonedx/cyclonedx-library": "7.1.0", "ajv": "8.17.1", "ajv-formats": "3.0.1", "ajv-formats-draft2019": "1.6.1"'
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  need_root "node and npm are missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
+fi
+if ! grep -qF "$bom_packages" "$bom_dir/package.json" 2>/dev/null ||
+   [ ! -f "$bom_dir/node_modules/@cyclonedx/cyclonedx-library/package.json" ]; then
+  need_root "the CycloneDX library is missing from $bom_dir"
+  rm -rf "$bom_dir"
+  mkdir -p "$bom_dir"
+  echo "{ \"name\": \"corvane-bom-check\", \"private\": true, \"dependencies\": { $bom_packages } }" \
+    >"$bom_dir/package.json"
+  (cd "$bom_dir" && npm install --omit=optional --no-audit --no-fund --loglevel=error >/dev/null)
 fi
 
 # Wine and the tests need both locales; generate only what is missing.

@@ -20,7 +20,7 @@ bootstrap() {
 note_sample_configuration() {
   local cache="$root/build/CMakeCache.txt" name value want
   [ -f "$cache" ] || return 0
-  for setting in CORVANE_PAYLOAD_DIR= CORVANE_SIGN_PKCS12= CORVANE_SIGN_PAYLOAD=OFF CORVANE_BUILD_TESTS=ON; do
+  for setting in CORVANE_PAYLOAD_DIR= CORVANE_SIGN_PKCS12= CORVANE_SIGN_PKCS11_MODULE= CORVANE_SIGN_COMMAND= CORVANE_SIGN_PAYLOAD=OFF CORVANE_BUILD_TESTS=ON; do
     name=${setting%%=*} want=${setting#*=}
     value=$(sed -n "s/^$name:[A-Z]*=//p" "$cache")
     if [ -n "$value$want" ] && [ "$value" != "$want" ]; then

@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """The records of a release (scripts/release.sh calls this).
 
-  release-record.py buildinfo --build DIR --commit C --epoch N --archive NAME --out FILE
+  release-record.py buildinfo --build DIR --commit C --epoch N --archive NAME
+                              --unsigned-sha256 HASH --out FILE
       what built the setup: the commit, the time, the Debian release, the versions of
-      the packages and the compiler, the build settings (read from DIR's cache)
-  release-record.py sbom --build DIR --buildinfo FILE --out FILE
+      the packages and the compiler, the build settings (read from DIR's cache) but
+      for local paths, the signing certificate's fingerprint, the payload's hashes
+  release-record.py sbom --build DIR --buildinfo FILE --out FILE [--cyclonedx FILE]
       an SPDX 2.3 JSON bill of materials of DIR's setup: what is compiled into it and
-      each file of its payload with its SHA-256
+      each file of its payload with its hashes; the same as CycloneDX 1.6 JSON
   release-record.py check-sbom FILE
-      the document's structure as SPDX 2.3 asks it, for hosts whose Debian release has
-      no SPDX validator (pyspdxtools)
+      the SPDX 2.3 rules the document must keep (Debian packages no SPDX validator):
+      required fields, identifiers, checksums, references, and the files of a package
 
 Only the standard library: json, hashlib, subprocess.
 """
@@ -22,6 +24,7 @@ import shutil
 import subprocess
 import sys
 import time
+import uuid
 
 # The cache settings of a build that are the publisher's choices; the build's own
 # findings (compilers, tools) are recorded separately.
@@ -115,16 +118,40 @@ def lzma_sdk(folder):
         # into a folder named after the package's version (7zip-<version>).
         unpacked = os.path.basename(os.path.dirname(os.path.realpath(folder)))
         source = {"source package": "7zip", "unpacked": unpacked}
-    return {"folder": folder, "version": version, "from": source}
+    return {"version": version, "from": source}
+
+
+# Settings that name the publisher's own files or hold a secret's whereabouts: the
+# record says what they are instead (the certificate's fingerprint, the payload's
+# hashes), never where they are.
+PRIVATE_SETTINGS = ("CORVANE_SIGN_COMMAND", "CORVANE_SIGN_PKCS11_KEY")
+
+
+def payload_hashes(build):
+    folder = os.path.join(build, "payload-input")
+    hashes = {}
+    for top, subfolders, files in os.walk(folder):
+        for name in files:
+            path = os.path.join(top, name)
+            hashes[os.path.relpath(path, folder).replace(os.sep, "/")] = digests(path)[1]["checksumValue"]
+    return dict(sorted(hashes.items()))
 
 
 def buildinfo(args):
     cache = read_cache(args.build)
-    settings = {
+    all_settings = {
         name: value
         for name, (kind, value) in sorted(cache.items())
         if SETTING.match(f"{name}:{kind}={value}") and kind not in ("INTERNAL", "STATIC")
     }
+    settings = {
+        name: value
+        for name, value in all_settings.items()
+        if cache[name][0] not in ("PATH", "FILEPATH")
+        and name not in PRIVATE_SETTINGS
+        and not value.startswith(("/", "~"))
+    }
+    method = cache.get("CORVANE_SIGN_METHOD", ("", ""))[1]
     compilers = {}
     packages = {}
     for language in ("C", "CXX", "RC"):
@@ -173,9 +200,20 @@ def buildinfo(args):
         "compiler_version": first_line(run("i686-w64-mingw32-gcc", "--version")),
         "compilers": compilers,
         "packages": dict(sorted(packages.items())),
-        "lzma_sdk": lzma_sdk(settings.get("CORVANE_LZMA_SDK_DIR", "")),
+        "lzma_sdk": lzma_sdk(all_settings.get("CORVANE_LZMA_SDK_DIR", "")),
         "settings": settings,
-        "signed": bool(settings.get("CORVANE_SIGN_PKCS12")),
+        "payload": {
+            "from": "the publisher's folder" if all_settings.get("CORVANE_PAYLOAD_DIR") else "the sample",
+            "files_sha256": payload_hashes(args.build),
+        },
+        "signed": bool(method),
+        "signing": {
+            "method": method or None,
+            "certificate_sha256": cache.get("CORVANE_SIGN_CERT_SHA256", ("", ""))[1] or None,
+            "timestamp_url": all_settings.get("CORVANE_SIGN_TIMESTAMP_URL") or None,
+        },
+        # What a build of the source archive with signing off gives, key or not.
+        "unsigned_setup_sha256": args.unsigned_sha256,
     }
     with open(args.out, "w", encoding="utf-8") as f:
         json.dump(record, f, indent=2, ensure_ascii=False)
@@ -210,6 +248,7 @@ def sbom(args):
     sdk_version = sdk_from.get("version") or sdk_from.get("unpacked")
     compiler = info["compilers"].get("CMAKE_CXX_COMPILER", {}).get("package") or "g++-mingw-w64-i686"
     none = "NOASSERTION"
+    version_tag = info["settings"].get("CORVANE_VERSION_TAG") or info["commit"]
 
     def package(ident, name, version, licence, supplier, comment, **extra):
         entry = {
@@ -244,13 +283,14 @@ def sbom(args):
             package(
                 setup_id,
                 "Corvane_Setup.exe",
-                info["commit"],
+                version_tag,
                 none,
                 "Organization: TOLVA",
-                "The setup program, built from the commit of the source archive "
-                + info["source_archive"],
+                f"The setup program of {version_tag}, built from commit {info['commit']} "
+                + "(the source archive " + info["source_archive"] + "); its files are those it installs",
                 checksums=digests(setup)[1:],
                 primaryPackagePurpose="INSTALL",
+                sourceInfo="built from commit " + info["commit"],
             ),
             package(
                 "SPDXRef-Package-Corvane-Sources",
@@ -267,7 +307,7 @@ def sbom(args):
                 sdk["version"],
                 "LicenseRef-LZMA-SDK-Public-Domain",
                 "Person: Igor Pavlov",
-                f"Compiled from {sdk['folder']}, Debian {sdk_package} {sdk_version}",
+                f"Compiled from Debian {sdk_package} {sdk_version}",
                 primaryPackagePurpose="SOURCE",
             ),
             package(
@@ -356,9 +396,98 @@ def sbom(args):
         document["relationships"].append(
             {"spdxElementId": setup_id, "relationshipType": "CONTAINS", "relatedSpdxElement": ident}
         )
+    # The setup's files are analysed (SPDX 2.3, 7.8): it carries them, so it says so,
+    # with their verification code.
+    setup_entry = document["packages"][0]
+    setup_entry["filesAnalyzed"] = True
+    setup_entry["licenseInfoFromFiles"] = [none]
+    setup_entry["hasFiles"] = [f["SPDXID"] for f in document["files"]]
+    setup_entry["packageVerificationCode"] = {
+        "packageVerificationCodeValue": verification_code(document["files"])
+    }
     with open(args.out, "w", encoding="utf-8") as f:
         json.dump(document, f, indent=2, ensure_ascii=False)
         f.write("\n")
+    if args.cyclonedx:
+        with open(args.cyclonedx, "w", encoding="utf-8") as f:
+            json.dump(cyclonedx(document, info, version_tag), f, indent=2, ensure_ascii=False)
+            f.write("\n")
+
+
+def verification_code(files):
+    """SPDX 2.3, 7.9: the SHA-1 of the files' SHA-1 values, sorted and joined."""
+    values = sorted(c["checksumValue"] for f in files for c in f["checksums"] if c["algorithm"] == "SHA1")
+    return hashlib.sha1("".join(values).encode("ascii")).hexdigest()
+
+
+def cyclonedx(spdx, info, version_tag):
+    """The SPDX document's contents as CycloneDX 1.6: the setup, what is linked into
+    it and the files it carries."""
+    algorithms = {"SHA1": "SHA-1", "SHA256": "SHA-256"}
+
+    def hashes(checksums):
+        return [{"alg": algorithms[c["algorithm"]], "content": c["checksumValue"]} for c in checksums]
+
+    def licences(expression):
+        if expression == "NOASSERTION":
+            return []
+        if expression.startswith("LicenseRef-"):
+            names = {e["licenseId"]: e["name"] for e in spdx["hasExtractedLicensingInfos"]}
+            return [{"license": {"name": names[expression]}}]
+        return [{"expression": expression}]
+
+    setup, *linked = spdx["packages"]
+    component = {
+        "type": "application",
+        "bom-ref": setup["SPDXID"],
+        "name": setup["name"],
+        "version": version_tag,
+        "supplier": {"name": "TOLVA"},
+        "hashes": hashes(setup["checksums"]),
+        "description": setup["comment"],
+    }
+    components = []
+    for entry in linked:
+        item = {
+            "type": "library",
+            "bom-ref": entry["SPDXID"],
+            "name": entry["name"],
+            "description": entry["comment"],
+        }
+        if entry["versionInfo"] != "NOASSERTION":
+            item["version"] = entry["versionInfo"]
+        if licences(entry["licenseDeclared"]):
+            item["licenses"] = licences(entry["licenseDeclared"])
+        components.append(item)
+    for entry in spdx["files"]:
+        components.append(
+            {
+                "type": "file",
+                "bom-ref": entry["SPDXID"],
+                "name": entry["fileName"][2:],
+                "hashes": hashes(entry["checksums"]),
+                "description": entry["comment"],
+            }
+        )
+    linked_ids = [r["relatedSpdxElement"] for r in spdx["relationships"]
+                  if r["relationshipType"] in ("STATIC_LINK", "GENERATED_FROM")]
+    serial = uuid.uuid5(uuid.NAMESPACE_URL, spdx["documentNamespace"])
+    return {
+        "bomFormat": "CycloneDX",
+        "specVersion": "1.6",
+        "serialNumber": f"urn:uuid:{serial}",
+        "version": 1,
+        "metadata": {
+            "timestamp": info["source_date"],
+            "tools": {"components": [{"type": "application", "name": "corvane-release-record"}]},
+            "component": component,
+            "properties": [{"name": "corvane:commit", "value": info["commit"]}],
+        },
+        "components": components,
+        "dependencies": [
+            {"ref": setup["SPDXID"], "dependsOn": linked_ids},
+        ] + [{"ref": ident} for ident in linked_ids],
+    }
 
 
 def check_sbom(args):
@@ -414,6 +543,25 @@ def check_sbom(args):
         for field in ("spdxElementId", "relatedSpdxElement"):
             if r.get(field) not in ids:
                 problems.append(f"relationship names {r.get(field)!r}, which is not in the document")
+    # A package whose files are not analysed contains none (7.8.1); one whose files are
+    # gives their verification code (7.9).
+    files = {f.get("SPDXID"): f for f in document.get("files", [])}
+    for entry in document.get("packages", []):
+        contained = [r["relatedSpdxElement"] for r in document.get("relationships", [])
+                     if r.get("spdxElementId") == entry.get("SPDXID")
+                     and r.get("relationshipType") == "CONTAINS" and r.get("relatedSpdxElement") in files]
+        contained += [ident for ident in entry.get("hasFiles", []) if ident in files]
+        where = f"package {entry.get('name')}"
+        if entry.get("filesAnalyzed", True) is False:
+            if contained:
+                problems.append(f"{where}: filesAnalyzed is false, but it contains {len(set(contained))} files")
+            if "packageVerificationCode" in entry:
+                problems.append(f"{where}: filesAnalyzed is false, but it has a packageVerificationCode")
+        elif contained:
+            code = entry.get("packageVerificationCode", {}).get("packageVerificationCodeValue")
+            expected = verification_code([files[i] for i in sorted(set(contained))])
+            if code != expected:
+                problems.append(f"{where}: packageVerificationCode {code!r}, its files give {expected}")
     if not any(r.get("relationshipType") == "DESCRIBES" for r in document.get("relationships", [])):
         problems.append("document: describes nothing")
     for p in problems:
@@ -425,11 +573,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     commands = parser.add_subparsers(dest="command", required=True)
     p = commands.add_parser("buildinfo")
-    for option in ("--build", "--commit", "--epoch", "--archive", "--out"):
+    for option in ("--build", "--commit", "--epoch", "--archive", "--unsigned-sha256", "--out"):
         p.add_argument(option, required=True)
     p = commands.add_parser("sbom")
     for option in ("--build", "--buildinfo", "--out"):
         p.add_argument(option, required=True)
+    p.add_argument("--cyclonedx")
     p = commands.add_parser("check-sbom")
     p.add_argument("file")
     args = parser.parse_args()

@@ -59,10 +59,10 @@ for file in Corvane.exe Default.lng 0411.lng en/Readme.rtf en/License.rtf en/Cor
             ja/Readme.rtf ja/License.rtf ja/Corvane.chm; do
   echo "a publisher's $file" >"$payload/$file"
 done
-printf 'x\n' >"$work/sign.p12"
-printf 'x\n' >"$work/sign.pass"
-if ! (cd "$copy" && cmake --preset mingw-release -DCORVANE_PAYLOAD_DIR="$payload" -DCORVANE_BUILD_TESTS=OFF \
-        -DCORVANE_SIGN_PKCS12="$work/sign.p12" -DCORVANE_SIGN_PASSWORD_FILE="$work/sign.pass" \
+# A real key, which configure tries, and a time within its certificate's validity.
+make_test_ca "$work/keys" || exit 1
+if ! (cd "$copy" && SOURCE_DATE_EPOCH=1234567890 cmake --preset mingw-release -DCORVANE_PAYLOAD_DIR="$payload" -DCORVANE_BUILD_TESTS=OFF \
+        -DCORVANE_SIGN_PKCS12="$work/keys/signer.p12" -DCORVANE_SIGN_PASSWORD_FILE="$work/keys/password.txt" \
         -DCORVANE_SIGN_PAYLOAD=ON) >"$work/publisher.log" 2>&1; then
   cat "$work/publisher.log"
   echo "FAIL: the publisher's configure"

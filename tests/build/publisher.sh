@@ -64,9 +64,9 @@ refuses() { # NAME LOG-PATTERN COMMAND...
   check "$name: refused" '[ $status -ne 0 ] && tr -s " \n" "  " <"$work/refusal.log" | grep -q "$pattern"'
   check "$name: no Corvane_Setup.exe is left" '[ ! -e "$build/Corvane_Setup.exe" ]'
 }
-# Our uninstaller fails to sign before the setup relinks: the setup must go with it.
+# A changed password file configures anew, which tries it: the setup must go.
 cp "$keys/password.txt" "$work/password.saved"
-refuses "signing with a wrong password" "osslsigncode failed" \
+refuses "signing with a wrong password" "The password in CORVANE_SIGN_PASSWORD_FILE ($keys/password.txt) does not open" \
   sh -c 'printf "not the password\n" >"$1" && cmake --build "$2" --target Corvane_Setup -j 2' _ \
   "$keys/password.txt" "$build"
 cp "$work/password.saved" "$keys/password.txt"
