@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "common/guard/HeldFile.h"
 #include "harness/Links.h"
+#include "harness/PipeWatch.h"
 #include "corvane_identity.h"
 
 namespace
@@ -212,6 +214,50 @@ TEST_F(Shortcut, APlaceholderThatRedirectsNowhereIsAnOrdinaryFile)
         GTEST_SKIP() << "not meaningful here: the system makes no such reparse point";
     EXPECT_EQ(1, CreateShortcut(link.c_str(), target.c_str()));
     EXPECT_EQ(target, ShortcutTarget(link));
+}
+
+// A shortcut path that leads to a named pipe of the user's, as a shell-folder value may:
+// opening it would connect this elevated program to the user's pipe server. Neither
+// writing the shortcut nor reading it (as the uninstaller does) opens it.
+TEST_F(Shortcut, NoPipeIsOpenedWhereAShortcutWouldGo)
+{
+    if (!pipewatch::ConnectionsShow())
+        GTEST_SKIP() << "not meaningful here: a client's connection does not show";
+    struct PipeCase
+    {
+        const char* name;
+        std::wstring pipe;                         // the name after the pipes' root
+        std::wstring (*link)(const std::wstring&); // the shortcut's path for that pipe
+    };
+    const PipeCase cases[] = {
+        {"the folder a pipe", L"cvn-folder",
+         [](const std::wstring& pipe) { return L"\\\\.\\pipe\\" + pipe + L"\\Corvane.lnk"; }},
+        {"the folder the pipes' root", L"cvn-root.lnk",
+         [](const std::wstring& pipe) { return L"\\\\.\\pipe\\" + pipe; }},
+        {"the folder a pipe, behind \\\\?\\", L"cvn-verbatim",
+         [](const std::wstring& pipe) { return L"\\\\?\\pipe\\" + pipe + L"\\Corvane.lnk"; }},
+    };
+    for (const PipeCase& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        for (int toWrite : {1, 0})
+        {
+            SCOPED_TRACE(toWrite ? "writing" : "reading");
+            pipewatch::PipeWatch watch;
+            ASSERT_TRUE(watch.Listen(item.pipe));
+            std::wstring link = item.link(item.pipe);
+            if (toWrite)
+            {
+                EXPECT_EQ(0, CreateShortcut(link.c_str(), target.c_str()));
+            }
+            else
+            {
+                HeldFile held;
+                EXPECT_NE(HeldFileOpened, OpenHeldFile(link.c_str(), 0, &held));
+            }
+            EXPECT_FALSE(watch.Connected()) << "the pipe was connected to";
+        }
+    }
 }
 
 // What COM looks like on a thread after one CreateShortcut call.
