@@ -33,14 +33,6 @@ void Store32(std::string& bytes, size_t at, uint32_t value)
     Store16(bytes, at + 2, value >> 16);
 }
 
-static uint32_t Load(const std::string& bytes, size_t at, int width)
-{
-    uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
 static void Append32(std::string& bytes, uint32_t value)
 {
     bytes.append(4, '\0');
@@ -110,7 +102,7 @@ std::string FileSystemItem(const std::u16string& name, bool last, bool windows)
     return item;
 }
 
-// My Computer, the drive and an item per name of `path` ("X:\\..."); a path without a
+// My Computer, the drive and an item per name of `path` ("X:\..."); a path without a
 // drive gets the drive item alone.
 static std::string ItemList(const std::u16string& path, bool windows)
 {
@@ -161,14 +153,6 @@ std::string SpecialFolderBlock(uint32_t id, uint32_t offset)
     Append32(block, id);
     Append32(block, offset);
     return block;
-}
-
-size_t ItemOffset(const std::string& link, size_t index)
-{
-    size_t at = 0;
-    for (size_t i = 0; i < index; ++i)
-        at += Load(link, 0x4C + 2 + at, 2);
-    return at;
 }
 
 BuiltLink BuildLink(const LinkLayout& layout)

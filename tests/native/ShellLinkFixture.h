@@ -63,8 +63,6 @@ size_t ResolveFolder(const unsigned char* knownId, uint32_t specialId, uint16_t*
 // A known-folder block or special-folder block anchoring the list at byte `offset`.
 std::string KnownFolderBlock(const unsigned char* id, uint32_t offset);
 std::string SpecialFolderBlock(uint32_t id, uint32_t offset);
-// Where the list's item `index` starts, as the folder blocks count (0 for the first).
-size_t ItemOffset(const std::string& link, size_t index);
 
 // Little-endian stores into a link.
 void Store16(std::string& bytes, size_t at, uint32_t value);

@@ -157,25 +157,26 @@ int SplitFullPath(const wchar_t* path, wchar_t* folder, wchar_t* name)
     return CopyBounded(name, PATH_CHARS, filePart) && ParentFolder(full, folder);
 }
 
-// A path that names a place on a disk: "X:\\..." or "\\server\\share\\...", also behind
-// "\\?\\", and no share of pipes or mailslots. A device ("\\.\\pipe\\", "\\.\\CON", what
-// the system makes of "C:\\CON") or an object path ("\\?\\GLOBALROOT\\...") is refused
+// A path that names a place on a disk: "X:\..." or "\\server\share\...", also behind
+// "\\?\", and no share of pipes or mailslots. A device ("\\.\pipe\", "\\.\CON", what
+// the system makes of "C:\CON") or an object path ("\\?\GLOBALROOT\...") is refused
 // before anything is opened, as opening a pipe's name already connects to its server.
 int NamesADisk(const wchar_t* path)
 {
+    const wchar_t* server = NULL;
     if (path[0] == L'\\' && path[1] == L'\\' && path[2] == L'?' && path[3] == L'\\')
     {
         path += 4;
-        if ((path[0] == L'U' || path[0] == L'u') && (path[1] == L'N' || path[1] == L'n') &&
-            (path[2] == L'C' || path[2] == L'c') && path[3] == L'\\')
-            path += 2; // "\\?\\UNC\\server" as "\\server"
+        if (_wcsnicmp(path, L"UNC\\", 4) == 0)
+            server = path + 4; // "\\?\UNC\server\share" as "\\server\share"
     }
-    if (((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
-        path[1] == L':' && path[2] == L'\\')
-        return 1;
-    if (path[0] != L'\\' || path[1] != L'\\')
-        return 0;
-    const wchar_t* server = path + 2;
+    else if (path[0] == L'\\' && path[1] == L'\\')
+    {
+        server = path + 2;
+    }
+    if (server == NULL)
+        return ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+               path[1] == L':' && path[2] == L'\\';
     const wchar_t* share = wcschr(server, L'\\');
     if (share == NULL || share == server || server[0] == L'.' || server[0] == L'?')
         return 0;
