@@ -43,6 +43,8 @@ const LateBoundEntry LateBoundTable[BoundFunctionCount] = {
     {L"advapi32.dll", "SystemFunction036", FromSystemFolder},
     // XP; the pages keep the plain dialog background.
     {L"uxtheme.dll", "EnableThemeDialogTexture", FromSystemFolder},
+    // Vista; a shortcut anchored to a known folder is not taken for the setup's.
+    {L"shell32.dll", "SHGetKnownFolderPath", FromSystemFolder},
 };
 
 } // namespace

@@ -23,6 +23,7 @@ enum LateBoundFunction
     BoundNtDeleteKey,
     BoundRtlGenRandom,
     BoundEnableThemeDialogTexture,
+    BoundSHGetKnownFolderPath,
     BoundFunctionCount
 };
 
@@ -38,6 +39,8 @@ typedef WCHAR(NTAPI* RtlUpcaseUnicodeCharProc)(WCHAR);
 typedef NtStatus(WINAPI* NtDeleteKeyProc)(HANDLE key);
 typedef BOOLEAN(WINAPI* RtlGenRandomProc)(void*, ULONG);
 typedef HRESULT(WINAPI* EnableThemeDialogTextureProc)(HWND, DWORD);
+typedef HRESULT(WINAPI* SHGetKnownFolderPathProc)(const GUID& id, DWORD flags, HANDLE token,
+                                                  PWSTR* path);
 
 template <typename Procedure> Procedure LateBound(LateBoundFunction function)
 {
@@ -61,4 +64,5 @@ LATE_BOUND_ACCESSOR(NtSetInformationFile)
 LATE_BOUND_ACCESSOR(NtDeleteKey)
 LATE_BOUND_ACCESSOR(RtlGenRandom)
 LATE_BOUND_ACCESSOR(EnableThemeDialogTexture)
+LATE_BOUND_ACCESSOR(SHGetKnownFolderPath)
 #undef LATE_BOUND_ACCESSOR

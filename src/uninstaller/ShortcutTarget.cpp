@@ -3,7 +3,11 @@
 // shell object, it only looks for the one local path the setup's shortcut names.
 #include "uninstaller/Uninstaller.h"
 
+#include "common/LateBound.h"
 #include "common/ShellLinkFormat.h"
+
+#include <shlobj.h>
+#include <wchar.h>
 
 // The setup's shortcut is a few hundred bytes; anything this large is not it.
 #define SHORTCUT_MAX_BYTES (64 * 1024)
@@ -24,6 +28,42 @@ static size_t DecodeAnsiPath(const char* ansi, size_t length, uint16_t* out, siz
     return (size_t)written;
 }
 
+static size_t CopyFolderPath(const wchar_t* path, uint16_t* out, size_t count)
+{
+    size_t length = wcslen(path);
+    if (length == 0 || length > count)
+        return 0;
+    for (size_t i = 0; i < length; ++i)
+        out[i] = (uint16_t)path[i];
+    return length;
+}
+
+// Where a known folder (Vista on) or a special folder lies now, as the shell finds it
+// when it opens a link anchored there.
+static size_t ResolveLinkFolder(const unsigned char* knownId, uint32_t specialId, uint16_t* out,
+                                size_t count)
+{
+    if (knownId == NULL)
+    {
+        wchar_t path[PATH_CHARS];
+        if (specialId > 0xFF ||
+            SHGetFolderPathW(NULL, (int)specialId, NULL, SHGFP_TYPE_CURRENT, path) != S_OK)
+            return 0;
+        return CopyFolderPath(path, out, count);
+    }
+    SHGetKnownFolderPathProc getKnownFolderPath = LateSHGetKnownFolderPath();
+    GUID id;
+    wchar_t* path = NULL;
+    if (getKnownFolderPath == NULL)
+        return 0;
+    CopyMemory(&id, knownId, sizeof(id));
+    if (getKnownFolderPath(id, 0, NULL, &path) != S_OK || path == NULL)
+        return 0;
+    size_t length = CopyFolderPath(path, out, count);
+    CoTaskMemFree(path);
+    return length;
+}
+
 int ReadShortcutTarget(HANDLE linkFile, wchar_t* target)
 {
     target[0] = L'\0';
@@ -39,7 +79,8 @@ int ReadShortcutTarget(HANDLE linkFile, wchar_t* target)
     uint16_t path[PATH_CHARS];
     size_t length = 0;
     if (ReadFile(linkFile, bytes, size, &read, NULL) && read == size)
-        length = ParseShellLinkTarget(bytes, size, DecodeAnsiPath, path, PATH_CHARS);
+        length =
+            ParseShellLinkTarget(bytes, size, DecodeAnsiPath, ResolveLinkFolder, path, PATH_CHARS);
     HeapFree(GetProcessHeap(), 0, bytes);
     for (size_t i = 0; i < length; ++i)
         target[i] = (wchar_t)path[i];

@@ -1,7 +1,8 @@
 // The user's shell-folder values (HKCU ... Explorer\User Shell Folders), which the user
 // may set to anything, decide where the elevated setup and uninstaller put and take the
 // shortcuts. Spelled another way for the same folder, they change nothing; naming a
-// folder where the user may not write or delete, they get nothing written or deleted.
+// folder where the user may not write or delete, they get nothing written or deleted;
+// naming a pipe of the user's, they get no connection from the elevated programs.
 #include <shlobj.h>
 
 #include "e2e/Inputs.h"
@@ -10,6 +11,7 @@
 #include "e2e/Texts.h"
 #include "e2e/Uninstall.h"
 #include "harness/Links.h"
+#include "harness/PipeWatch.h"
 
 #include <sddl.h>
 
@@ -273,6 +275,66 @@ TEST_F(ShellFolderDenied, NothingIsDeletedWhereTheUserMayNotDelete)
                          std::wstring(UninstallerTexts().incomplete) + L"\n" + placed, "warning"));
     EXPECT_EQ(4, removal.installedExit);
     EXPECT_TRUE(driver::FileExists(placed));
+}
+
+// A shell-folder value that names a pipe of the user's (`\\.\pipe\<name>`, or the
+// pipes' root, where the shortcut's own name would be the pipe's): opening it would
+// connect the elevated program to the user's pipe server, which could then act as it.
+// Neither the setup nor the uninstaller opens it. Where the shell gives no such folder
+// (Wine's SHGetFolderPathW answers "not found" for it), the programs never get the path:
+// the test calibrates and skips; tests/install/ShortcutTest.cpp shows the opening itself.
+class ShellFolderPipe : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(MakeUserShellFolders());
+        if (!pipewatch::ConnectionsShow())
+            GTEST_SKIP() << "not meaningful here: a client's connection does not show";
+        {
+            ShellFolderValue desktopSetting(CSIDL_DESKTOP);
+            ASSERT_TRUE(desktopSetting.Set(L"\\\\.\\pipe\\cvn-desktop"));
+            wchar_t given[MAX_PATH] = L"";
+            if (SHGetFolderPathW(NULL, CSIDL_DESKTOP, NULL, SHGFP_TYPE_CURRENT, given) != S_OK)
+                GTEST_SKIP() << "not meaningful here: the shell gives no pipe as a folder";
+        }
+        ASSERT_TRUE(desktopPipe.Listen(L"cvn-desktop"));
+        ASSERT_TRUE(programsPipe.Listen(LinkName()));
+    }
+    pipewatch::PipeWatch desktopPipe, programsPipe;
+};
+
+TEST_F(ShellFolderPipe, TheSetupConnectsToNoPipe)
+{
+    ShellFolderValue desktopSetting(CSIDL_DESKTOP), programsSetting(CSIDL_PROGRAMS);
+    ASSERT_TRUE(desktopSetting.Set(desktopPipe.Path()));
+    ASSERT_TRUE(programsSetting.Set(L"\\\\.\\pipe"));
+
+    SetupRun setup;
+    ASSERT_TRUE(StartSetup(setup));
+    ASSERT_TRUE(WaitForWizard(setup));
+    ASSERT_TRUE(InstallUntil(setup, Failed));
+    ASSERT_TRUE(Close(setup));
+    WaitForExit(setup);
+
+    EXPECT_FALSE(desktopPipe.Connected()) << "the setup connected to the desktop's pipe";
+    EXPECT_FALSE(programsPipe.Connected()) << "the setup connected to the Start menu's pipe";
+}
+
+TEST_F(ShellFolderPipe, TheUninstallerConnectsToNoPipe)
+{
+    ASSERT_TRUE(InstallProduct());
+    ShellFolderValue desktopSetting(CSIDL_DESKTOP), programsSetting(CSIDL_PROGRAMS);
+    ASSERT_TRUE(desktopSetting.Set(desktopPipe.Path()));
+    ASSERT_TRUE(programsSetting.Set(L"\\\\.\\pipe"));
+
+    // No picture of the machine is taken meanwhile: the shell folders are the pipes now.
+    Removal removal;
+    RemoveWithYes(removal, RegisteredUninstallCommand(), false);
+    ASSERT_TRUE(removal.walk);
+
+    EXPECT_FALSE(desktopPipe.Connected()) << "the uninstaller connected to the desktop's pipe";
+    EXPECT_FALSE(programsPipe.Connected()) << "the uninstaller connected to the Start menu's pipe";
 }
 
 } // namespace

@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <objbase.h>
+#include <aclapi.h>
 #include <process.h>
+#include <sddl.h>
 #include <shlobj.h>
 #include <winioctl.h>
 
 #include <string>
 #include <vector>
 
+#include "common/guard/HeldFile.h"
 #include "harness/Links.h"
+#include "harness/PipeWatch.h"
 #include "corvane_identity.h"
 
 namespace
@@ -212,6 +216,143 @@ TEST_F(Shortcut, APlaceholderThatRedirectsNowhereIsAnOrdinaryFile)
         GTEST_SKIP() << "not meaningful here: the system makes no such reparse point";
     EXPECT_EQ(1, CreateShortcut(link.c_str(), target.c_str()));
     EXPECT_EQ(target, ShortcutTarget(link));
+}
+
+// A shortcut path that leads to a named pipe of the user's, as a shell-folder value may:
+// opening it would connect this elevated program to the user's pipe server. Neither
+// writing the shortcut nor reading it (as the uninstaller does) opens it.
+TEST_F(Shortcut, NoPipeIsOpenedWhereAShortcutWouldGo)
+{
+    if (!pipewatch::ConnectionsShow())
+        GTEST_SKIP() << "not meaningful here: a client's connection does not show";
+    struct PipeCase
+    {
+        const char* name;
+        std::wstring pipe;                         // the name after the pipes' root
+        std::wstring (*link)(const std::wstring&); // the shortcut's path for that pipe
+    };
+    const PipeCase cases[] = {
+        {"the folder a pipe", L"cvn-folder",
+         [](const std::wstring& pipe) { return L"\\\\.\\pipe\\" + pipe + L"\\Corvane.lnk"; }},
+        {"the folder the pipes' root", L"cvn-root.lnk",
+         [](const std::wstring& pipe) { return L"\\\\.\\pipe\\" + pipe; }},
+        {"the folder a pipe, behind \\\\?\\", L"cvn-verbatim",
+         [](const std::wstring& pipe) { return L"\\\\?\\pipe\\" + pipe + L"\\Corvane.lnk"; }},
+    };
+    for (const PipeCase& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        for (int toWrite : {1, 0})
+        {
+            SCOPED_TRACE(toWrite ? "writing" : "reading");
+            pipewatch::PipeWatch watch;
+            ASSERT_TRUE(watch.Listen(item.pipe));
+            std::wstring link = item.link(item.pipe);
+            if (toWrite)
+            {
+                EXPECT_EQ(0, CreateShortcut(link.c_str(), target.c_str()));
+            }
+            else
+            {
+                HeldFile held;
+                EXPECT_NE(HeldFileOpened, OpenHeldFile(link.c_str(), 0, &held));
+            }
+            EXPECT_FALSE(watch.Connected()) << "the pipe was connected to";
+        }
+    }
+}
+
+// The owner of the file or folder at `path`, as an SDDL SID string; empty if unreadable.
+std::wstring OwnerOf(const std::wstring& path)
+{
+    PSID owner = NULL;
+    PSECURITY_DESCRIPTOR descriptor = NULL;
+    std::wstring text;
+    wchar_t* sid = NULL;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                              NULL, NULL, NULL, &descriptor) == ERROR_SUCCESS &&
+        ConvertSidToStringSidW(owner, &sid))
+    {
+        text = sid;
+        LocalFree(sid);
+    }
+    if (descriptor != NULL)
+        LocalFree(descriptor);
+    return text;
+}
+
+std::wstring UserOf(HANDLE token)
+{
+    union
+    {
+        TOKEN_USER user;
+        BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    } buffer;
+    DWORD size = 0;
+    wchar_t* sid = NULL;
+    std::wstring text;
+    if (GetTokenInformation(token, TokenUser, &buffer, sizeof(buffer), &size) &&
+        ConvertSidToStringSidW(buffer.user.User.Sid, &sid))
+    {
+        text = sid;
+        LocalFree(sid);
+    }
+    return text;
+}
+
+// A folder of the user's where the user may add files but not delete entries (as a
+// shared folder is often set up): one where a file's creator may do anything with it,
+// and one where nobody but Administrators may. Elevated, the setup makes the shortcut as
+// the user would have: owned by the user, whom the creator's rights then reach; where
+// the user could not delete it again, it is not kept. Wine makes every file the user's
+// and weighs no inherited rights: there the test calibrates and skips.
+TEST_F(Shortcut, ANewShortcutIsTheUsersAndKeptOnlyWhereTheUserMayDeleteIt)
+{
+    HANDLE user = NULL;
+    ASSERT_EQ(1, AcquireUserToken(&user));
+    if (user == NULL)
+        GTEST_SKIP() << "not meaningful here: this process runs as the user itself";
+    std::wstring userSid = UserOf(user);
+    ReleaseUserToken(user);
+    ASSERT_FALSE(userSid.empty());
+    std::wstring probe = folder + L"\\probe.txt";
+    ASSERT_TRUE(driver::WriteWholeFile(probe, "owner"));
+    if (OwnerOf(probe) == userSid)
+        GTEST_SKIP() << "not meaningful here: what this process makes is the user's already";
+    struct OwnerCase
+    {
+        const char* name;
+        const wchar_t* creatorRights; // what the folder gives a file's creator
+        int made;
+    };
+    const OwnerCase cases[] = {
+        {"the creator may do anything", L"(A;OIIO;FA;;;CO)", 1},
+        {"nobody but Administrators may delete", L"", 0},
+    };
+    for (const OwnerCase& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        std::wstring shared = folder + L"\\shared " + std::to_wstring(&item - cases);
+        std::wstring sddl = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;;0x1200a3;;;" + userSid + L")" +
+                            item.creatorRights;
+        PSECURITY_DESCRIPTOR descriptor = NULL;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            sddl.c_str(), SDDL_REVISION_1, &descriptor, NULL));
+        SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
+        BOOL created = CreateDirectoryW(shared.c_str(), &attributes);
+        LocalFree(descriptor);
+        ASSERT_TRUE(created);
+        std::wstring link = shared + L"\\Corvane.lnk";
+        EXPECT_EQ(item.made, CreateShortcut(link.c_str(), target.c_str()));
+        EXPECT_EQ(item.made != 0, Exists(link));
+        if (item.made)
+        {
+            EXPECT_EQ(userSid, OwnerOf(link));
+            HeldFile held;
+            ASSERT_EQ(HeldFileOpened, OpenHeldFile(link.c_str(), 0, &held));
+            EXPECT_EQ(1, DeleteHeldFile(&held));
+        }
+    }
 }
 
 // What COM looks like on a thread after one CreateShortcut call.

@@ -173,6 +173,75 @@ TEST_F(UserAccess, DeletingNeedsDeleteOnTheFileOrDeleteChildOnItsFolder)
     }
 }
 
+// A copy of `token` at medium integrity, the level of the user's own token beside an
+// elevated one; NULL where the system cannot lower it.
+HANDLE AtMediumIntegrity(HANDLE token)
+{
+    HANDLE medium = NULL;
+    PSID level = NULL;
+    if (!DuplicateTokenEx(token, TOKEN_QUERY | TOKEN_ADJUST_DEFAULT, NULL, SecurityIdentification,
+                          TokenImpersonation, &medium))
+        return NULL;
+    TOKEN_MANDATORY_LABEL label = {};
+    if (!ConvertStringSidToSidW(L"S-1-16-8192", &level))
+    {
+        CloseHandle(medium);
+        return NULL;
+    }
+    label.Label.Sid = level;
+    label.Label.Attributes = SE_GROUP_INTEGRITY;
+    BOOL set = SetTokenInformation(medium, TokenIntegrityLevel, &label,
+                                   sizeof(label) + GetLengthSid(level));
+    LocalFree(level);
+    if (!set)
+    {
+        CloseHandle(medium);
+        return NULL;
+    }
+    return medium;
+}
+
+// A file of this elevated process's that only its high integrity label keeps the user
+// from writing (the access list lets everyone write): the user may not write it, as
+// Windows decides for the user's own token. Wine neither keeps a file's label nor
+// weighs labels in AccessCheck: there the check calibrates and skips.
+TEST_F(UserAccess, AnIntegrityLabelThatForbidsWritingUpIsPartOfTheDecision)
+{
+    HANDLE tokenDuplicable = NULL;
+    ASSERT_TRUE(
+        OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &tokenDuplicable));
+    HANDLE medium = AtMediumIntegrity(tokenDuplicable);
+    CloseHandle(tokenDuplicable);
+    Descriptor labelled(L"D:(A;;FA;;;WD)S:(ML;;NW;;;HI)");
+    ASSERT_NE((PSECURITY_DESCRIPTOR)NULL, labelled.value);
+    if (medium == NULL || TokenMayAccess(medium, labelled.value, FILE_WRITE_DATA))
+    {
+        if (medium != NULL)
+            CloseHandle(medium);
+        GTEST_SKIP() << "not meaningful here: the system's access check weighs no integrity "
+                        "label";
+    }
+    wchar_t folder[MAX_PATH];
+    ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
+    std::wstring path = std::wstring(folder) + L"cvn-labelled.txt";
+    DeleteFileW(path.c_str());
+    // Owned by whoever makes it: this process may give a file no other owner.
+    PSECURITY_DESCRIPTOR made = NULL;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:(A;;FA;;;WD)S:(ML;;NW;;;HI)", SDDL_REVISION_1, &made, NULL));
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), made, FALSE};
+    HANDLE file = CreateFileW(path.c_str(), READ_CONTROL | DELETE, FILE_SHARE_READ, &attributes,
+                              CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, NULL);
+    LocalFree(made);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    Descriptor open(L"D:(A;;FA;;;WD)");
+    EXPECT_EQ(1, TokenMayAccess(medium, open.value, FILE_WRITE_DATA));
+    EXPECT_EQ(0, UserMayAccess(medium, file, FILE_WRITE_DATA));
+    EXPECT_EQ(1, UserMayAccess(medium, file, FILE_READ_DATA));
+    CloseHandle(file);
+    CloseHandle(medium);
+}
+
 // Elevated on a user's behalf, the token asked is that user's own, the linked one, at a
 // level AccessCheck accepts; otherwise there is none and nothing is checked.
 TEST_F(UserAccess, TheUsersTokenIsTheLinkedOneWhereThereIsElevation)

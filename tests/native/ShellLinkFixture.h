@@ -20,10 +20,17 @@ namespace linkfixture
 std::string ReadFixture(const char* name);
 
 // A built link: the header, an item-ID list, the link-info block, no string data and an
-// empty extra-data list. The Unicode strings are written only where `unicode` asks.
+// extra-data list of `extraData` and its terminal block. The Unicode strings are written
+// only where `unicode` asks. The item list names the link-info path (or `listPath`
+// where it is given): My Computer, the drive, then an item per name whose own name is
+// "A" and whose long name is in its extension block, laid out as Wine's shell writes it
+// or, with `windowsItems`, as Windows' does (a signed block of version 9).
 struct LinkLayout
 {
     bool idList = true;           // an item-ID list before the link info
+    bool windowsItems = false;    // the items' extension blocks as Windows writes them
+    std::u16string listPath;      // what the list names, when not the link-info path
+    std::string extraData;        // extra-data blocks before the terminal one
     bool unicode = false;         // link-info header 0x24, with the Unicode strings
     bool unicodeLabel = false;    // the volume's label as a Unicode string
     std::string ansiBase;         // LocalBasePath
@@ -44,8 +51,18 @@ struct BuiltLink
 };
 BuiltLink BuildLink(const LinkLayout& layout);
 
-// The first byte after the link-info block of a well-formed link (what the reader needs).
-size_t LinkInfoEnd(const std::string& link);
+// The bytes of one item of a file system's for `name`, as BuildLink lays it out.
+std::string FileSystemItem(const std::u16string& name, bool last, bool windows);
+
+// The folders the tests anchor links to: this known folder ID and special folder (CSIDL)
+// lie at KnownFolderPath; every other one is unknown.
+extern const unsigned char KnownFolderId[16];
+const uint32_t SpecialFolderId = 0x26; // the program files folder
+extern const char KnownFolderPath[];
+size_t ResolveFolder(const unsigned char* knownId, uint32_t specialId, uint16_t* out, size_t count);
+// A known-folder block or special-folder block anchoring the list at byte `offset`.
+std::string KnownFolderBlock(const unsigned char* id, uint32_t offset);
+std::string SpecialFolderBlock(uint32_t id, uint32_t offset);
 
 // Little-endian stores into a link.
 void Store16(std::string& bytes, size_t at, uint32_t value);

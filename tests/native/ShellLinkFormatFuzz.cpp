@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<unsigned char> link(data + 1, data + size);
     std::vector<uint16_t> target(count, 'x');
     size_t length = ParseShellLinkTarget(link.empty() ? NULL : link.data(), link.size(),
-                                         linkfixture::DecodeAscii, target.data(), count);
+                                         linkfixture::DecodeAscii, linkfixture::ResolveFolder,
+                                         target.data(), count);
     // A path fits with its terminator and holds no 0; no path leaves the buffer empty.
     if (length >= count || target[length] != 0)
         abort();

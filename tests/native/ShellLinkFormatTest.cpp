@@ -1,7 +1,8 @@
 // tests/native/ShellLinkFormatTest.cpp: ParseShellLinkTarget over the links Wine's shell
 // link object wrote and over links laid out field by field: the paths it reads, every
-// link cut short, and every size and offset made to lie. Built natively (with
-// sanitizers) and for the target (run under Wine).
+// link cut short, every size and offset made to lie, and links whose item list, folder
+// blocks or environment block make the shell open something else than their link info. Built
+// natively (with sanitizers) and for the target (run under Wine).
 #include <gtest/gtest.h>
 
 #include "ShellLinkFixture.h"
@@ -36,8 +37,9 @@ Parsed Parse(const std::string& link, size_t count = PathUnits,
     // Filled, so that a path left in part shows.
     std::vector<uint16_t> units(count, 'x');
     Parsed parsed;
-    parsed.length = ParseShellLinkTarget(reinterpret_cast<const unsigned char*>(link.data()),
-                                         link.size(), decoder, units.data(), count);
+    parsed.length =
+        ParseShellLinkTarget(reinterpret_cast<const unsigned char*>(link.data()), link.size(),
+                             decoder, linkfixture::ResolveFolder, units.data(), count);
     for (size_t i = 0; i < count && units[i] != 0; ++i)
         parsed.target.push_back(static_cast<char16_t>(units[i]));
     return parsed;
@@ -81,6 +83,22 @@ struct Link
     std::u16string target; // empty: no local path in the link
 };
 
+// Where the setup's 32-bit target's item "TOLVA", the first after the program files
+// folder, starts in the list (the folder blocks' anchor).
+uint32_t AfterProgramFiles(bool windows)
+{
+    return static_cast<uint32_t>(
+        20 + 0x19 + linkfixture::FileSystemItem(u"Program Files", false, windows).size());
+}
+
+LinkLayout Anchored(const std::string& block, bool windows = false)
+{
+    LinkLayout layout = AnsiLayout(SetupTarget32);
+    layout.windowsItems = windows;
+    layout.extraData = block;
+    return layout;
+}
+
 std::vector<Link> ReadableLinks()
 {
     LinkLayout suffix = AnsiLayout("C:\\Program Files\\TOLVA\\");
@@ -107,11 +125,27 @@ std::vector<Link> ReadableLinks()
         {"Unicode common path suffix appended", BuildLink(unicodeSuffix).bytes,
          u"C:\\Program Files\\TOLVA\\\u010Corvane.exe"},
         {"volume label in Unicode", BuildLink(unicodeLabel).bytes, Utf16(SetupTarget32)},
-        {"ANSI path of 259 characters", BuildLink(AnsiLayout(std::string(259, 'a'))).bytes,
-         std::u16string(259, u'a')},
+        {"items laid out as Windows writes them", BuildLink(Anchored(std::string(), true)).bytes,
+         Utf16(SetupTarget32)},
+        {"anchored to the known folder where it lies",
+         BuildLink(Anchored(linkfixture::KnownFolderBlock(linkfixture::KnownFolderId,
+                                                          AfterProgramFiles(true)),
+                            true))
+             .bytes,
+         Utf16(SetupTarget32)},
+        {"anchored to the special folder where it lies",
+         BuildLink(Anchored(linkfixture::SpecialFolderBlock(linkfixture::SpecialFolderId,
+                                                            AfterProgramFiles(false))))
+             .bytes,
+         Utf16(SetupTarget32)},
+        {"a block of no consequence before the terminal one",
+         BuildLink(Anchored(std::string("\x0C\0\0\0\x03\0\0\xA0\0\0\0\0", 12))).bytes,
+         Utf16(SetupTarget32)},
+        {"ANSI path of 259 characters", BuildLink(AnsiLayout("C:\\" + std::string(256, 'a'))).bytes,
+         u"C:\\" + std::u16string(256, u'a')},
         {"Unicode path of 259 units",
-         BuildLink(UnicodeLayout(std::u16string(259, u'\u00E9'))).bytes,
-         std::u16string(259, u'\u00E9')},
+         BuildLink(UnicodeLayout(u"C:\\" + std::u16string(256, u'\u00E9'))).bytes,
+         u"C:\\" + std::u16string(256, u'\u00E9')},
     };
 }
 
@@ -132,26 +166,17 @@ TEST(ShellLinkFormat, ReadsTheLocalPathOfEachLink)
     }
 }
 
-// A link the reader needs only up to its link info: cut anywhere before, it is no link
-// of a local path; cut after, the same path.
-TEST(ShellLinkFormat, ALinkCutShortAnywhereBeforeItsLinkInfoEndsIsRefused)
+// The reader walks a link to its extra data's terminal block: cut anywhere, it is no
+// link of a local path (its end might have sent the shell elsewhere).
+TEST(ShellLinkFormat, ALinkCutShortAnywhereIsRefused)
 {
     for (const Link& link : ReadableLinks())
     {
-        size_t end = linkfixture::LinkInfoEnd(link.bytes);
-        ASSERT_LE(end, link.bytes.size()) << link.name;
         for (size_t cut = 0; cut < link.bytes.size(); ++cut)
         {
             Parsed parsed = Parse(link.bytes.substr(0, cut));
-            if (cut < end)
-            {
-                EXPECT_EQ(0u, parsed.length) << link.name << ", cut at " << cut;
-                EXPECT_TRUE(parsed.target.empty()) << link.name << ", cut at " << cut;
-            }
-            else
-            {
-                EXPECT_TRUE(link.target == parsed.target) << link.name << ", cut at " << cut;
-            }
+            EXPECT_EQ(0u, parsed.length) << link.name << ", cut at " << cut;
+            EXPECT_TRUE(parsed.target.empty()) << link.name << ", cut at " << cut;
         }
     }
 }
@@ -163,13 +188,14 @@ TEST(ShellLinkFormat, LinksWithoutALocalPathAreRefused)
     const Link links[] = {
         {"Wine's link holding only an item-ID list", ReadFixture("wine-item-id-list-only.lnk"),
          u""},
-        {"ANSI path of 260 characters", BuildLink(AnsiLayout(std::string(260, 'a'))).bytes, u""},
-        {"Unicode path of 260 units", BuildLink(UnicodeLayout(std::u16string(260, u'a'))).bytes,
+        {"ANSI path of 260 characters", BuildLink(AnsiLayout("C:\\" + std::string(257, 'a'))).bytes,
          u""},
+        {"Unicode path of 260 units",
+         BuildLink(UnicodeLayout(u"C:\\" + std::u16string(257, u'a'))).bytes, u""},
         {"suffix makes the path 260 characters",
          []
          {
-             LinkLayout layout = AnsiLayout(std::string(250, 'a'));
+             LinkLayout layout = AnsiLayout("C:\\" + std::string(247, 'a'));
              layout.ansiSuffix = std::string(10, 'b');
              return BuildLink(layout).bytes;
          }(),
@@ -207,6 +233,122 @@ TEST(ShellLinkFormat, AnAnsiPathNeedsADecoderAndAUnicodeOneDoesNot)
                 Parse(BuildLink(UnicodeLayout(UnicodePath)).bytes, PathUnits, NULL).target);
 }
 
+// An environment-variable block: the shell opens the path it holds.
+std::string EnvironmentBlock(const std::string& path)
+{
+    std::string block(0x314, '\0');
+    Store32(block, 0, 0x314);
+    Store32(block, 4, 0xA0000001u);
+    block.replace(8, path.size(), path);
+    for (size_t i = 0; i < path.size(); ++i)
+        block[0x10C + 2 * i] = path[i];
+    return block;
+}
+
+LinkLayout ListLeadingTo(const std::u16string& path)
+{
+    LinkLayout layout = AnsiLayout(SetupTarget32);
+    layout.listPath = path;
+    return layout;
+}
+
+// Links whose link info names the setup's target while the shell would open another.
+TEST(ShellLinkFormat, ALinkTheShellWouldOpenElsewhereIsRefused)
+{
+    const unsigned char otherId[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    BuiltLink otherRoot = BuildLink(AnsiLayout(SetupTarget32));
+    otherRoot.bytes[otherRoot.idList + 2 + 4] ^= 0x01;
+    BuiltLink expanded = BuildLink(AnsiLayout(SetupTarget32));
+    Store32(expanded.bytes, 20, 0x283);
+    BuiltLink advertised = BuildLink(AnsiLayout(SetupTarget32));
+    Store32(advertised.bytes, 20, 0x1083);
+    std::string secondList("\x0A\0\0\0\x0C\0\0\xA0\0\0", 10);
+    const Link links[] = {
+        {"the item list leads to notepad.exe",
+         BuildLink(ListLeadingTo(u"C:\\windows\\notepad.exe")).bytes, u""},
+        {"the list's last item names another file",
+         BuildLink(ListLeadingTo(u"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\notepad.exe")).bytes,
+         u""},
+        {"the list names the folder only",
+         BuildLink(ListLeadingTo(u"C:\\Program Files\\TOLVA\\CorvaneVer.1.0.0")).bytes, u""},
+        {"the list on another drive",
+         BuildLink(ListLeadingTo(u"D:\\Program Files\\TOLVA\\CorvaneVer.1.0.0\\Corvane.exe")).bytes,
+         u""},
+        {"the list in the user's folder",
+         BuildLink(ListLeadingTo(u"C:\\Users\\me\\TOLVA\\CorvaneVer.1.0.0\\Corvane.exe")).bytes,
+         u""},
+        {"the list's root not My Computer", otherRoot.bytes, u""},
+        {"an environment block naming notepad.exe",
+         BuildLink(Anchored(EnvironmentBlock("C:\\windows\\notepad.exe"))).bytes, u""},
+        {"an environment block naming the same path",
+         BuildLink(Anchored(EnvironmentBlock(SetupTarget32))).bytes, u""},
+        {"the flag of an environment target", expanded.bytes, u""},
+        {"an installer's advertised link", advertised.bytes, u""},
+        {"a second item list for newer systems", BuildLink(Anchored(secondList)).bytes, u""},
+        {"anchored to a known folder that lies elsewhere",
+         BuildLink(Anchored(linkfixture::KnownFolderBlock(otherId, AfterProgramFiles(false))))
+             .bytes,
+         u""},
+        {"anchored to the known folder one item too early",
+         BuildLink(Anchored(linkfixture::KnownFolderBlock(linkfixture::KnownFolderId, 20 + 0x19)))
+             .bytes,
+         u""},
+        {"anchored inside an item",
+         BuildLink(Anchored(linkfixture::KnownFolderBlock(linkfixture::KnownFolderId,
+                                                          AfterProgramFiles(false) + 2)))
+             .bytes,
+         u""},
+        {"anchored past the list",
+         BuildLink(Anchored(linkfixture::KnownFolderBlock(linkfixture::KnownFolderId, 0x4000)))
+             .bytes,
+         u""},
+        {"anchored to a special folder that lies elsewhere",
+         BuildLink(Anchored(linkfixture::SpecialFolderBlock(0x24, AfterProgramFiles(false)))).bytes,
+         u""},
+        {"a known-folder block of the wrong size",
+         [&]
+         {
+             std::string block = linkfixture::KnownFolderBlock(linkfixture::KnownFolderId,
+                                                               AfterProgramFiles(false));
+             block.append(4, '\0');
+             Store32(block, 0, static_cast<uint32_t>(block.size()));
+             return BuildLink(Anchored(block)).bytes;
+         }(),
+         u""},
+        {"a known-folder block and no item list",
+         [&]
+         {
+             LinkLayout layout = Anchored(linkfixture::KnownFolderBlock(linkfixture::KnownFolderId,
+                                                                        AfterProgramFiles(false)));
+             layout.idList = false;
+             return BuildLink(layout).bytes;
+         }(),
+         u""},
+        {"an extra-data block past the file's end",
+         BuildLink(Anchored(std::string("\x40\0\0\0\x03\0\0\xA0", 8))).bytes, u""},
+    };
+    // The same links without the lie are read (the rows are meaningful only then).
+    ASSERT_EQ(sizeof SetupTarget32 - 1, Parse(BuildLink(AnsiLayout(SetupTarget32)).bytes).length);
+    for (const Link& link : links)
+    {
+        Parsed parsed = Parse(link.bytes);
+        EXPECT_EQ(0u, parsed.length) << link.name;
+        EXPECT_TRUE(parsed.target.empty()) << link.name << ": " << Narrow(parsed.target);
+    }
+}
+
+// Anchored to a folder the system cannot name, the link is not taken for the setup's.
+TEST(ShellLinkFormat, AFolderBlockNeedsAResolver)
+{
+    std::string link = BuildLink(Anchored(linkfixture::KnownFolderBlock(linkfixture::KnownFolderId,
+                                                                        AfterProgramFiles(false))))
+                           .bytes;
+    uint16_t units[PathUnits];
+    EXPECT_EQ(0u, ParseShellLinkTarget(reinterpret_cast<const unsigned char*>(link.data()),
+                                       link.size(), DecodeAscii, NULL, units, PathUnits));
+    EXPECT_EQ(sizeof SetupTarget32 - 1, Parse(link).length);
+}
+
 // The buffer's size is the limit: the path and its terminator fit exactly, or nothing.
 TEST(ShellLinkFormat, ThePathFitsTheBufferWithItsTerminatorOrIsRefused)
 {
@@ -220,8 +362,9 @@ TEST(ShellLinkFormat, ThePathFitsTheBufferWithItsTerminatorOrIsRefused)
     EXPECT_EQ(0u, Parse(unicode, UnicodePath.size()).length);
     EXPECT_TRUE(Parse(unicode, UnicodePath.size()).target.empty());
     uint16_t unit = 'x';
-    EXPECT_EQ(0u, ParseShellLinkTarget(reinterpret_cast<const unsigned char*>(ansi.data()),
-                                       ansi.size(), DecodeAscii, &unit, 0));
+    EXPECT_EQ(0u,
+              ParseShellLinkTarget(reinterpret_cast<const unsigned char*>(ansi.data()), ansi.size(),
+                                   DecodeAscii, linkfixture::ResolveFolder, &unit, 0));
     EXPECT_EQ('x', unit);
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/LateBound.h"
 #include "common/LongPath.h"
+#include "common/Owned.h"
 #include "common/Strings.h"
 #include "common/guard/PinnedFolder.h"
 #include "common/guard/UserAccess.h"
@@ -31,9 +32,22 @@ const int FileAttributeTagInformationClass = 35;
 // such as a file-sync client's placeholder, are the file itself.
 const ULONG ReparseTagNameSurrogate = 0x20000000;
 
-// `name` (no backslash) in the folder behind `folder`, and nothing else.
-NtStatus OpenInFolder(HANDLE folder, const wchar_t* name, ACCESS_MASK access, ULONG disposition,
-                      HANDLE* out)
+// Asked of every open: a pipe or another server reached after all (through a link of
+// the user's) may only learn who connected, never act as this elevated program.
+SECURITY_QUALITY_OF_SERVICE IdentificationOnly()
+{
+    SECURITY_QUALITY_OF_SERVICE quality;
+    quality.Length = sizeof(quality);
+    quality.ImpersonationLevel = SecurityIdentification;
+    quality.ContextTrackingMode = SECURITY_STATIC_TRACKING;
+    quality.EffectiveOnly = TRUE;
+    return quality;
+}
+
+// `name` (no backslash) in the folder behind `folder`, and nothing else; `owner`, when
+// given, owns a file this call makes.
+NtStatus OpenInFolder(HANDLE folder, const wchar_t* name, ACCESS_MASK access, ULONG share,
+                      ULONG disposition, PSID owner, HANDLE* out)
 {
     *out = INVALID_HANDLE_VALUE;
     NtCreateFileProc createFile = LateNtCreateFile();
@@ -44,24 +58,43 @@ NtStatus OpenInFolder(HANDLE folder, const wchar_t* name, ACCESS_MASK access, UL
     objectName.length = (USHORT)(length * sizeof(wchar_t));
     objectName.maximumLength = (USHORT)(objectName.length + sizeof(wchar_t));
     objectName.buffer = const_cast<wchar_t*>(name);
+    SECURITY_QUALITY_OF_SERVICE quality = IdentificationOnly();
+    // Only the owner is given: the access list is inherited from the folder as for a
+    // file the user makes there.
+    SECURITY_DESCRIPTOR ownerOnly;
     NtObjectAttributes attributes;
     ZeroMemory(&attributes, sizeof(attributes));
     attributes.length = sizeof(attributes);
     attributes.rootDirectory = folder;
     attributes.objectName = &objectName;
     attributes.attributes = ObjCaseInsensitive;
+    attributes.securityQualityOfService = &quality;
+    if (owner != NULL)
+    {
+        if (!InitializeSecurityDescriptor(&ownerOnly, SECURITY_DESCRIPTOR_REVISION) ||
+            !SetSecurityDescriptorOwner(&ownerOnly, owner, FALSE))
+            return (NtStatus)0xC0000001L;
+        attributes.securityDescriptor = &ownerOnly;
+    }
     NtIoStatus io;
     ZeroMemory(&io, sizeof(io));
     HANDLE handle = NULL;
-    // Shared for reading only: while held, nobody writes, renames or deletes it.
-    NtStatus status =
-        createFile(&handle, access | DELETE | GENERIC_READ, &attributes, &io, NULL,
-                   FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ, disposition,
-                   FileNonDirectoryFile | FileSynchronousIo | FileOpenReparsePoint, NULL, 0);
+    NtStatus status = createFile(
+        &handle, access, &attributes, &io, NULL, FILE_ATTRIBUTE_NORMAL, share, disposition,
+        FileNonDirectoryFile | FileSynchronousIo | FileOpenReparsePoint, NULL, 0);
     if (status >= 0)
         *out = handle;
     return status;
 }
+
+// What a held file is opened with: shared for reading only, so that while it is held
+// nobody writes, renames or deletes it.
+const ACCESS_MASK HeldAccess = DELETE | GENERIC_READ;
+const ULONG HeldSharing = FILE_SHARE_READ;
+// What an existing entry is first looked at with: nothing that reads, writes or
+// deletes it, and no sharing refused, so that looking changes nothing for anyone.
+const ACCESS_MASK LookAccess = READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+const ULONG LookSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HeldFileState PlainFileState(HANDLE file)
 {
@@ -70,6 +103,9 @@ HeldFileState PlainFileState(HANDLE file)
     NtIoStatus io;
     ZeroMemory(&io, sizeof(io));
     BY_HANDLE_FILE_INFORMATION information;
+    // A file on a disk: no pipe, console or other device, whatever name led there.
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        return HeldFileRefused;
     if (query == NULL ||
         query(file, &io, &tag, sizeof(tag), FileAttributeTagInformationClass) < 0 ||
         !GetFileInformationByHandle(file, &information))
@@ -121,14 +157,56 @@ int SplitFullPath(const wchar_t* path, wchar_t* folder, wchar_t* name)
     return CopyBounded(name, PATH_CHARS, filePart) && ParentFolder(full, folder);
 }
 
+// A path that names a place on a disk: "X:\..." or "\\server\share\...", also behind
+// "\\?\", and no share of pipes or mailslots. A device ("\\.\pipe\", "\\.\CON", what
+// the system makes of "C:\CON") or an object path ("\\?\GLOBALROOT\...") is refused
+// before anything is opened, as opening a pipe's name already connects to its server.
+int NamesADisk(const wchar_t* path)
+{
+    const wchar_t* server = NULL;
+    if (path[0] == L'\\' && path[1] == L'\\' && path[2] == L'?' && path[3] == L'\\')
+    {
+        path += 4;
+        if (_wcsnicmp(path, L"UNC\\", 4) == 0)
+            server = path + 4; // "\\?\UNC\server\share" as "\\server\share"
+    }
+    else if (path[0] == L'\\' && path[1] == L'\\')
+    {
+        server = path + 2;
+    }
+    if (server == NULL)
+        return ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+               path[1] == L':' && path[2] == L'\\';
+    const wchar_t* share = wcschr(server, L'\\');
+    if (share == NULL || share == server || server[0] == L'.' || server[0] == L'?')
+        return 0;
+    ++share;
+    size_t shareLength = wcscspn(share, L"\\");
+    return shareLength != 0 && !(shareLength == 4 && _wcsnicmp(share, L"pipe", 4) == 0) &&
+           !(shareLength == 8 && _wcsnicmp(share, L"mailslot", 8) == 0);
+}
+
 // The folder, following links: where the user's own link leads is the user's choice.
+// Kept only when it lies on a disk.
 HANDLE OpenFolder(const wchar_t* path, DWORD* error)
 {
-    HANDLE folder =
-        CreateFileW(path, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL | SYNCHRONIZE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    // The form the system opens (a device's name anywhere in it becomes the device).
+    wchar_t full[PATH_CHARS];
+    DWORD length = GetFullPathNameW(path, PATH_CHARS, full, NULL);
+    *error = ERROR_BAD_PATHNAME;
+    if (length == 0 || length >= PATH_CHARS || !NamesADisk(full))
+        return INVALID_HANDLE_VALUE;
+    HANDLE folder = CreateFileW(
+        full, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL | SYNCHRONIZE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, NULL);
     *error = GetLastError();
+    if (folder != INVALID_HANDLE_VALUE && GetFileType(folder) != FILE_TYPE_DISK)
+    {
+        CloseHandle(folder);
+        *error = ERROR_BAD_PATHNAME;
+        return INVALID_HANDLE_VALUE;
+    }
     return folder;
 }
 
@@ -141,34 +219,92 @@ HeldFileState StateOfStatus(NtStatus status)
     return HeldFileFailed;
 }
 
-// The file of `name` in the held folder, made where no entry is when writing.
-HeldFileState OpenEntry(HeldFile* held, const wchar_t* name, int toWrite, HANDLE userToken)
+// Both handles on the same file: the one looked at is the one held.
+int SameFile(HANDLE a, HANDLE b)
 {
-    DWORD access = toWrite ? GENERIC_WRITE : 0;
-    NtStatus status = OpenInFolder(held->folder, name, access, FileOpenDisposition, &held->file);
-    if (status >= 0)
-    {
-        HeldFileState state = PlainFileState(held->file);
-        if (state == HeldFileOpened && !LiesInFolder(held->folder, held->file, name))
-            state = HeldFileRefused;
-        if (state == HeldFileOpened && toWrite &&
-            !UserMayAccess(userToken, held->file, FILE_WRITE_DATA))
-            state = HeldFileDenied;
+    BY_HANDLE_FILE_INFORMATION first;
+    BY_HANDLE_FILE_INFORMATION second;
+    return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
+// An existing entry: looked at first (a plain file on the disk, in the held folder,
+// one the user may write when writing), and only then opened to be used, as the very
+// file looked at.
+HeldFileState OpenExisting(HeldFile* held, HANDLE look, const wchar_t* name, int toWrite,
+                           HANDLE userToken)
+{
+    HeldFileState state = PlainFileState(look);
+    if (state == HeldFileOpened && !LiesInFolder(held->folder, look, name))
+        state = HeldFileRefused;
+    if (state == HeldFileOpened && toWrite && !UserMayAccess(userToken, look, FILE_WRITE_DATA))
+        state = HeldFileDenied;
+    if (state != HeldFileOpened)
         return state;
-    }
-    if (!toWrite || StateOfStatus(status) != HeldFileMissing)
-        return StateOfStatus(status);
+    ACCESS_MASK access = HeldAccess | (toWrite ? GENERIC_WRITE : 0);
+    NtStatus status = OpenInFolder(held->folder, name, access, HeldSharing, FileOpenDisposition,
+                                   NULL, &held->file);
+    if (status < 0)
+        return HeldFileFailed;
+    if (!SameFile(look, held->file))
+        return HeldFileRefused;
+    return PlainFileState(held->file);
+}
+
+// The user's own SID from the user's token, into `buffer`.
+PSID UserSidOf(HANDLE userToken, TOKEN_USER* buffer, DWORD size)
+{
+    DWORD needed = 0;
+    if (!GetTokenInformation(userToken, TokenUser, buffer, size, &needed) ||
+        !IsValidSid(buffer->User.Sid))
+        return NULL;
+    return buffer->User.Sid;
+}
+
+// A new file, made only where no entry is (so that a link which leads nowhere yet is
+// not followed to make its target) and only where the user could have added it. It is
+// the user's, as if the user had made it: owned by the user, so that rights the folder
+// gives to a file's creator (CREATOR OWNER) go to the user and not to Administrators.
+// One the user could not delete again is not kept: nothing could ever remove it on the
+// user's behalf.
+HeldFileState CreateNew(HeldFile* held, const wchar_t* name, HANDLE userToken)
+{
     if (!UserMayAccess(userToken, held->folder, FILE_ADD_FILE))
         return HeldFileDenied;
-    // Made only where no entry is, so that a link which leads nowhere yet is not
-    // followed to make its target.
-    status = OpenInFolder(held->folder, name, access, FileCreateDisposition, &held->file);
+    union
+    {
+        TOKEN_USER user;
+        BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    } user;
+    PSID owner = NULL;
+    if (userToken != NULL && (owner = UserSidOf(userToken, &user.user, sizeof(user))) == NULL)
+        return HeldFileDenied;
+    NtStatus status = OpenInFolder(held->folder, name, HeldAccess | GENERIC_WRITE, HeldSharing,
+                                   FileCreateDisposition, owner, &held->file);
     if (status == StatusObjectNameCollision)
         return HeldFileRefused;
     if (status < 0)
         return StateOfStatus(status);
     held->created = 1;
-    return PlainFileState(held->file);
+    HeldFileState state = PlainFileState(held->file);
+    if (state == HeldFileOpened && !UserMayDelete(userToken, held->folder, held->file))
+        state = HeldFileDenied;
+    return state;
+}
+
+// The file of `name` in the held folder, made where no entry is when writing.
+HeldFileState OpenEntry(HeldFile* held, const wchar_t* name, int toWrite, HANDLE userToken)
+{
+    OwnedHandle look;
+    NtStatus status = OpenInFolder(held->folder, name, LookAccess, LookSharing, FileOpenDisposition,
+                                   NULL, look.Receive());
+    if (status >= 0)
+        return OpenExisting(held, look.Get(), name, toWrite, userToken);
+    if (!toWrite || StateOfStatus(status) != HeldFileMissing)
+        return StateOfStatus(status);
+    return CreateNew(held, name, userToken);
 }
 
 } // namespace

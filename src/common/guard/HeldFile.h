@@ -6,16 +6,20 @@
 
 // A file in a folder the user controls, such as a shortcut on the desktop. Its folder
 // is opened by path, following links (where the user's own link leads is the user's
-// business), and held; the file is opened relative to that handle without following a
-// reparse point, shared for reading only, and kept only when it is a file with one
-// link that is not a name-surrogate reparse point (a symbolic link or junction; a
-// file-sync client's placeholder is an ordinary file) and, where the system can tell
-// (Vista on), whose final path lies in the held folder's. `toWrite` nonzero opens it for
-// writing, created where no entry of that name is (an entry that cannot be opened,
-// such as a link leading nowhere, is refused), and only where the user could have:
-// FILE_WRITE_DATA on an existing file, FILE_ADD_FILE on the folder for a new one. The
-// handle always has DELETE and GENERIC_READ access. A file this call created and then
-// refused is deleted again.
+// business), and held, but only when the path names a place on a disk and the handle
+// is one: a device or a pipe's name is refused before anything connects, and every open
+// allows a server reached all the same identification only. The file is opened
+// relative to that handle without following a reparse point: first looked at without
+// any access to its content, then opened, as the same file, shared for reading only, and
+// kept only when it is a file on the disk with one link that is not a name-surrogate
+// reparse point (a symbolic link or junction; a file-sync client's placeholder is an
+// ordinary file) and, where the system can tell (Vista on), whose final path lies in
+// the held folder's. `toWrite` nonzero opens it for writing, created where no entry of
+// that name is (an entry that cannot be opened, such as a link leading nowhere, is
+// refused), and only where the user could have: FILE_WRITE_DATA on an existing file,
+// FILE_ADD_FILE on the folder for a new one, which is then owned by the user and kept
+// only where the user may delete it again. The handle always has DELETE and
+// GENERIC_READ access. A file this call created and then refused is deleted again.
 enum HeldFileState
 {
     HeldFileOpened,  // held->file holds it

@@ -4,6 +4,7 @@
 #include "common/guard/UserAccess.h"
 
 #include "common/Owned.h"
+#include "common/System.h"
 
 #include <aclapi.h>
 
@@ -75,14 +76,20 @@ int TokenMayDeleteEntry(HANDLE token, PSECURITY_DESCRIPTOR file, PSECURITY_DESCR
 }
 
 // The descriptor of the object behind `handle` (opened with READ_CONTROL): owner,
-// group and access list, as AccessCheck needs them. LocalFree releases it.
+// group, access list and, where the system has them, the integrity label, as
+// AccessCheck needs them: a label that forbids writing up (the user's token is of
+// medium integrity, what an elevated program made is high) denies the user what the
+// access list alone would allow. LocalFree releases it.
 static PSECURITY_DESCRIPTOR DescriptorOf(HANDLE handle)
 {
+    SECURITY_INFORMATION parts =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    // Vista on; READ_CONTROL reads it, and older systems know no such part.
+    if (IsWindowsVersionAtLeast(6, 0))
+        parts |= LABEL_SECURITY_INFORMATION;
     PSECURITY_DESCRIPTOR descriptor = NULL;
-    if (GetSecurityInfo(handle, SE_FILE_OBJECT,
-                        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION |
-                            DACL_SECURITY_INFORMATION,
-                        NULL, NULL, NULL, NULL, &descriptor) != ERROR_SUCCESS)
+    if (GetSecurityInfo(handle, SE_FILE_OBJECT, parts, NULL, NULL, NULL, NULL, &descriptor) !=
+        ERROR_SUCCESS)
         return NULL;
     return descriptor;
 }
