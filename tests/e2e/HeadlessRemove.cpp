@@ -178,13 +178,14 @@ std::string ReportLeft(bool& nothingLeft)
     const std::string others = OtherVersions();
     std::string left = WhatIsLeft(!others.empty());
     nothingLeft = left.empty() && stale.empty();
-    const std::string title = driver::Narrow(identity::SetupTitle());
+    // With other versions beside it, the one removed is named.
+    const std::string whose =
+        others.empty() ? std::string("Corvane") : driver::Narrow(identity::SetupTitle());
     std::string report;
     if (nothingLeft)
-        report = others.empty() ? "Nothing of Corvane is left.\n"
-                                : "Nothing of " + title + " is left.\n";
+        report = "Nothing of " + whose + " is left.\n";
     else if (!left.empty())
-        report = "Left of " + title + " after the removal:\n" + left;
+        report = "Left of " + whose + " after the removal:\n" + left;
     if (!others.empty())
         report += "Still installed, side by side (each removed by its own entry; they keep the "
                   "settings key HKEY_CURRENT_USER\\" +
