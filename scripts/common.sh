@@ -36,9 +36,11 @@ configure() {
   cmake --preset mingw-release >/dev/null
 }
 
+# The development tree, its setup and its tests, showing the build's progress.
 build() {
+  echo "Building build/ (the setup and the tests) ..."
   configure
-  cmake --build --preset mingw-release -j "$(nproc)"
+  quiet_build "$root/build" --preset mingw-release
 }
 
 # A build that shows its progress instead of its commands: one line per tenth done
@@ -54,7 +56,7 @@ quiet_build() {
   cmake --build "$@" -j "$(nproc)" 2>&1 | tee "$log" |
     awk -v tty="$([ -t 1 ] && echo 1)" -v tree="${tree#"$root"/}" '
     function show(text) { if (tty) printf "\r\033[K%s", text; else print text; fflush() }
-    /warning:|error:|Error [0-9]|\*\*\*/ { if (tty && shown) printf "\n"; print; shown = 0; fflush(); next }
+    /warning:|error:|Error [0-9]|\*\*\*|CMake (Warning|Error)/ { if (tty && shown) printf "\n"; print; shown = 0; fflush(); next }
     match($0, /^\[ *[0-9]+%\]/) {
       percent = substr($0, RSTART + 1, RLENGTH - 3) + 0
       if (tty) { show("  " tree ": " percent "% " substr($0, RLENGTH + 2, 60)); shown = 1 }

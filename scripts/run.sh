@@ -32,9 +32,7 @@ if [ -n "$tree" ] && [ ! -f "$tree/CMakeCache.txt" ]; then
 fi
 bootstrap
 if [ -z "$tree" ]; then
-  echo "Building build/ (the setup and the tests) ..."
-  configure
-  quiet_build "$root/build" --preset mingw-release
+  build
   tree="$root/build"
 else
   # The development tree's two drivers only, and the chosen tree's setup.
