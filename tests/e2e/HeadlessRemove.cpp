@@ -139,12 +139,13 @@ std::string WhatIsLeft(bool othersInstalled)
     for (int csidl : shortcutFolders)
         if (driver::FileExists(ShortcutPath(csidl)))
             left += "  shortcut " + driver::Narrow(ShortcutPath(csidl)) + "\n";
-    if (othersInstalled)
-        ; // the settings key is theirs
-    else if (KeyExists(HKEY_CURRENT_USER, SettingsKeyPath()))
-        left += "  registry HKEY_CURRENT_USER\\" + driver::Narrow(SettingsKeyPath()) + "\n";
-    else if (KeyIsEmpty(HKEY_CURRENT_USER, L"Software\\tolva"))
-        left += "  registry HKEY_CURRENT_USER\\Software\\tolva\n";
+    if (!othersInstalled)
+    {
+        if (KeyExists(HKEY_CURRENT_USER, SettingsKeyPath()))
+            left += "  registry HKEY_CURRENT_USER\\" + driver::Narrow(SettingsKeyPath()) + "\n";
+        else if (KeyIsEmpty(HKEY_CURRENT_USER, L"Software\\tolva"))
+            left += "  registry HKEY_CURRENT_USER\\Software\\tolva\n";
+    }
     if (KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath()))
         left += "  registry HKEY_LOCAL_MACHINE\\" + driver::Narrow(UninstallKeyPath()) + "\n";
     if (RunsOn64BitWindows() && KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath(), KEY_WOW64_64KEY))
