@@ -49,12 +49,13 @@ build() {
 # with its last lines and the log's name.
 #   quiet_build TREE CMAKE-BUILD-ARGUMENT...
 quiet_build() {
-  local tree=$1 log status
+  local tree=$1 log status tty=""
   shift
   log="$tree/build-output.log"
+  [ -t 1 ] && tty=1
   set +e
   cmake --build "$@" -j "$(nproc)" 2>&1 | tee "$log" |
-    awk -v tty="$([ -t 1 ] && echo 1)" -v tree="${tree#"$root"/}" '
+    awk -v tty="$tty" -v tree="${tree#"$root"/}" '
     function show(text) { if (tty) printf "\r\033[K%s", text; else print text; fflush() }
     /warning:|error:|Error [0-9]|\*\*\*|CMake (Warning|Error)/ { if (tty && shown) printf "\n"; print; shown = 0; fflush(); next }
     match($0, /^\[ *[0-9]+%\]/) {
