@@ -73,6 +73,14 @@ foreach(module IN LISTS payload_modules)
     endif()
     message(FATAL_ERROR "CORVANE_PAYLOAD_DIR lacks ${file} (${from})")
   endif()
+  file(SIZE "${from}" from_size)
+  if(from_size GREATER payload_file_max_bytes)
+    math(EXPR from_mib "${from_size} / 1048576")
+    message(FATAL_ERROR "CORVANE_PAYLOAD_DIR: ${file} is ${from_size} bytes (${from_mib} MiB); "
+                        "the setup carries files of at most ${CORVANE_PAYLOAD_FILE_MAX_MIB} MiB "
+                        "(${payload_file_max_bytes} bytes) each: it holds them in its own 32-bit "
+                        "image (docs/payload.md, \"How large\")")
+  endif()
   set(sign_copy OFF)
   if(file MATCHES "\\.exe$")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${from}")

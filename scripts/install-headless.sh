@@ -4,14 +4,16 @@
 # through the wizard; every page it passes is photographed; then what was
 # installed is printed: files and sizes, the two shortcuts, the two registry records.
 #   install-headless.sh BUILD-FOLDER WINE-PREFIX SCREENSHOT-FOLDER [DRIVER-BUILD-FOLDER]
-# The setup is BUILD-FOLDER's; the driver is DRIVER-BUILD-FOLDER's (default the same
-# folder: a publisher's tree without the tests takes it from the development tree).
+# The setup is BUILD-FOLDER's, and so are the titles, folder and entry the driver looks
+# for (BUILD-FOLDER/identity.env, whatever its version); the driver is
+# DRIVER-BUILD-FOLDER's (default the same folder: a publisher's tree without the tests
+# takes it from the development tree).
 set -uo pipefail
 source "$(dirname "$0")/wine.sh"
 build=$1 prefix=$2 shots=$3 drivers=${4:-$1}
 setup="$build/Corvane_Setup.exe"
 walker="$drivers/tests/e2e/headless_install.exe"
-need_built install-headless.sh "$setup" "$walker" || exit 2
+need_built install-headless.sh "$setup" "$build/identity.env" "$walker" || exit 2
 [ -d "$prefix" ] || { echo "install-headless.sh: no Wine prefix at $prefix" >&2; exit 2; }
 source "$build/identity.env" # the product's identity as this tree built it
 
@@ -21,7 +23,7 @@ use_wine "$prefix"
 export CORVANE_SETUP_EXE="$setup"
 
 echo "No display: installing through the wizard under Xvfb (Next, Agree, Next, Next, Close) ..."
-drive_headless install-headless.sh "$shots" 0 "$walker" || exit 2
+drive_headless install-headless.sh "$shots" 0 "$walker" --identity "$(wine_path "$build/identity.env")" || exit 2
 for discarded in "$work"/*.discard; do
   [ -f "$discarded" ] && rm -f "$shots/$(basename "$discarded" .discard).png"
 done

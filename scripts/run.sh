@@ -6,8 +6,9 @@
 #   run.sh [--tree TREE]            install
 #   run.sh [--tree TREE] --remove   remove that installation as the system does (scripts/remove.sh)
 # TREE is build/ (the development tree, built here) unless given: a publisher's tree
-# (build-publisher, configured with cmake --preset publisher) is built here too, and
-# its setup is installed; the drivers always come from build/, which has the tests.
+# (build-publisher, configured with cmake --preset publisher) has its setup built here
+# and installed, with the titles, folder and entry of its own identity.env (any version);
+# the two drivers come from build/, of which only they are built (not the tests).
 source "$(dirname "$0")/common.sh"
 source "$root/scripts/wine.sh"
 mode=install tree=""
@@ -34,17 +35,19 @@ if [ -z "$tree" ]; then
   build
   tree="$root/build"
 else
-  # The development tree's drivers, and the chosen tree's setup.
+  # The development tree's two drivers only, and the chosen tree's setup.
+  echo "Building the drivers in build/ (headless_install, headless_remove; not the tests) ..."
   configure
-  cmake --build --preset mingw-release -j "$(nproc)" --target headless_install headless_remove
+  quiet_build "$root/build" --preset mingw-release --target headless_install headless_remove
   if [ "$mode" = install ]; then
-    cmake --build "$tree" -j "$(nproc)" --target Corvane_Setup
+    echo "Building the setup in $tree ..."
+    quiet_build "$tree" "$tree" --target Corvane_Setup
   fi
 fi
 
 prefix="$tree/run-prefix"
 if [ "$mode" = remove ]; then
-  exec bash "$root/scripts/remove.sh" "$root/build" "$prefix" "$tree/screenshots/remove"
+  exec bash "$root/scripts/remove.sh" "$tree" "$prefix" "$tree/screenshots/remove" "$root/build"
 fi
 
 # Made once, and made anew when Wine or the prefix recipe changed (make-prefix.sh

@@ -54,14 +54,15 @@ list_photos() {
 }
 
 # A driver's walk without a display: DRIVER runs in a Wine virtual desktop under a
-# private Xvfb, given the run folder and its report file, and every window it asks
-# for is photographed into SHOTS; then the prefix's programs are waited for. LIMIT
-# ends the desktop after so many seconds (0: no limit).
-#   drive_headless SCRIPT SHOTS LIMIT DRIVER
+# private Xvfb, given its OPTIONS, the run folder and its report file, and every window
+# it asks for is photographed into SHOTS; then the prefix's programs are waited for.
+# LIMIT ends the desktop after so many seconds (0: no limit).
+#   drive_headless SCRIPT SHOTS LIMIT DRIVER [OPTION...]
 drive_headless() {
   local script=$1 shots=$2 limit=$3 driver=$4 walk
+  shift 4
   start_xvfb "$work" || { echo "$script: Xvfb did not start" >&2; return 2; }
-  timeout "$limit" wine explorer /desktop=corvane,800x600 "$driver" "$(wine_path "$work")" \
+  timeout "$limit" wine explorer /desktop=corvane,800x600 "$driver" "$@" "$(wine_path "$work")" \
     "$(wine_path "$work/report.txt")" >/dev/null 2>&1 &
   walk=$!
   serve_photos "$work" "$shots" "$walk"

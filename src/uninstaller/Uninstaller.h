@@ -116,7 +116,13 @@ int FormatLeftText(const wchar_t* heading, const LeftItems* left, wchar_t* out);
 // The uninstaller's own file is not among the payload files removed first.
 void RemovePayloadFiles(const wchar_t* installFolder, RemovalResult* result);
 void RemoveShortcuts(const wchar_t* title, const wchar_t* installFolder, RemovalResult* result);
+// The settings marker stays while another version's entry is listed (it is theirs too).
 void RemoveSettingsMarker(RemovalResult* result);
+// Whether the installed programs list another version of this product: an entry
+// <maker>_<product><its DisplayVersion> other than this one, whose Publisher is the maker.
+int AnotherVersionListed();
+int IsOtherVersionEntry(const wchar_t* keyName, const wchar_t* publisher,
+                        const wchar_t* displayVersion);
 void RemoveUninstallEntry(RemovalResult* result);
 // The installed uninstaller's file is scheduled for the restart before the entry goes
 // (0, and left, when it cannot be); once its process has ended (or, removing in place,

@@ -51,11 +51,14 @@ static void AddLeftKey(int level, RemovalResult* result)
         AddLeftItem(&result->left, item);
 }
 
-// The marker goes, then the key and its parent when nothing of the user's is in them.
+// The marker goes, then the key and its parent when nothing of the user's is in them;
+// all of it stays for another version installed beside this one.
 // The levels are walked as the setup walks them, and a key is deleted through its own
 // handle.
 void RemoveSettingsMarker(RemovalResult* result)
 {
+    if (AnotherVersionListed())
+        return;
     OwnedKey maker;
     int failedLevel = SettingsLevelCount;
     KeyState state = OpenSettingsLevels(SettingsMaker, DELETE, 0, maker.Receive(), &failedLevel);

@@ -2,7 +2,8 @@
 # The publisher's payload folder is an input of every build, not of the configure
 # only: after each change to the folder the next `cmake --build` packs what the folder
 # holds then (read back from the setup's own resources), or stops with the name of the
-# file it cannot carry and leaves no Corvane_Setup.exe. The cases run one after the
+# file it cannot carry (or one larger than the setup carries) and leaves no
+# Corvane_Setup.exe. The cases run one after the
 # other on one tree, as a publisher's edits do; the last one in a build without the
 # SOURCE_DATE_EPOCH the tree was configured with, which keeps that time.
 #   payload-folder.sh SOURCE-FOLDER SAMPLE-PAYLOAD-INPUT WORK-FOLDER
@@ -39,6 +40,10 @@ cases=(
   "it removed, a folder of another language added|rm \"\$payload/Helper.dll\" && mkdir \"\$payload/de\" && cp \"\$sample/en/Readme.rtf\" \"\$payload/de/\"|stops:de/: a folder the setup does not carry"
   "an unknown file in a language folder|rm -r \"\$payload/de\" && : >\"\$payload/ja/Extra.txt\"|stops:ja/Extra.txt"
   "the folder clean again|rm \"\$payload/ja/Extra.txt\"|packs-own"
+  "a help file grown past the largest|truncate -s 257M \"\$payload/en/Corvane.chm\"|stops:en/Corvane.chm is 269484032 bytes (257.0 MiB); a payload file may hold at most 268435456 bytes (256 MiB)"
+  "it back|cp \"\$sample/en/Corvane.chm\" \"\$payload/en/\"|packs-own"
+  "an Uninst.exe past the largest added|truncate -s 257M \"\$payload/Uninst.exe\"|stops:Uninst.exe is 269484032 bytes (257 MiB); the setup carries files of at most 256 MiB"
+  "it removed|rm \"\$payload/Uninst.exe\"|packs-own"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name change expect <<<"$entry"

@@ -1,7 +1,9 @@
 // tests/e2e/HeadlessInstall.cpp: installs Corvane through the real wizard as a
 // person does (Next, Agree, Next, Next, Close), for scripts/run.sh on a machine
 // without a display, and reports what the installation left.
-//   headless_install SHOT-FOLDER REPORT-FILE      (the setup: CORVANE_SETUP_EXE)
+//   headless_install [--identity ENV-FILE] SHOT-FOLDER REPORT-FILE
+// The setup is CORVANE_SETUP_EXE; ENV-FILE, its tree's identity.env, names the titles,
+// folder and entry it makes when that tree is not the driver's own (another version).
 // On each page it passes it writes "x y width height" of the wizard to
 // SHOT-FOLDER\<n>-<page>.request and waits for <n>-<page>.done, so that the script
 // can photograph it; a page that changed meanwhile gets <n>-<page>.discard. The
@@ -17,6 +19,7 @@
 #include "e2e/Machine.h"
 #include "e2e/Photo.h"
 #include "e2e/Scenario.h"
+#include "harness/Identity.h"
 
 namespace
 {
@@ -115,17 +118,30 @@ void ReportFiles(std::string& report)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 3)
+    int first = 1;
+    std::string why;
+    if (argc >= 3 && wcscmp(argv[1], L"--identity") == 0)
     {
-        fprintf(stderr, "usage: headless_install SHOT-FOLDER REPORT-FILE\n");
+        if (!identity::Adopt(argv[2], why))
+        {
+            fprintf(stderr, "headless_install: %s\n", why.c_str());
+            return 2;
+        }
+        first = 3;
+    }
+    if (argc - first != 2)
+    {
+        fprintf(stderr, "usage: headless_install [--identity ENV-FILE] SHOT-FOLDER REPORT-FILE\n");
         return 2;
     }
+    const wchar_t* shots = argv[first];
+    const wchar_t* reportFile = argv[first + 1];
     std::string report;
     long exitCode = -1;
     ::testing::AssertionResult walk = ::testing::AssertionSuccess();
     {
         SetupRun run;
-        walk = Walk(run, argv[1]);
+        walk = Walk(run, shots);
         exitCode = WaitForExit(run);
     }
     if (!walk)
@@ -134,7 +150,7 @@ int wmain(int argc, wchar_t** argv)
     snprintf(line, sizeof(line), "The setup ended with exit code %ld.\n", exitCode);
     report += line;
     ReportFiles(report);
-    if (!driver::WriteWholeFile(argv[2], report))
+    if (!driver::WriteWholeFile(reportFile, report))
         return 2;
     return walk && exitCode == 0 ? 0 : 1;
 }

@@ -1,7 +1,10 @@
 // tests/e2e/HeadlessRemove.cpp: removes Corvane as the system does, for scripts/run.sh
 // --remove on a machine without a display, and reports what is left.
-//   headless_remove SHOT-FOLDER REPORT-FILE   removes, then reports
-//   headless_remove --left REPORT-FILE        only reports what is left
+//   headless_remove [--identity ENV-FILE] SHOT-FOLDER REPORT-FILE   removes, then reports
+//   headless_remove [--identity ENV-FILE] --left REPORT-FILE        only reports what is left
+// ENV-FILE, a tree's identity.env, names the version to remove when it is not the
+// driver's own. Other versions of the product stay installed side by side, and the
+// report names them; the settings key they share is theirs then, not left over.
 // The removal starts Wine's `uninstaller --remove TOLVA_CorvaneVer.1.0.0`, which runs
 // the uninstall entry's command line, and answers every dialog box that comes, of
 // whichever uninstaller (a publisher's own Uninst.exe shows boxes of its own), as a
@@ -23,7 +26,7 @@
 #include "e2e/Photo.h"
 #include "e2e/Scenario.h"
 #include "e2e/Uninstall.h"
-#include "corvane_identity.h"
+#include "harness/Identity.h"
 
 namespace
 {
@@ -67,10 +70,60 @@ bool KeyIsEmpty(HKEY root, const wchar_t* path)
     return result == ERROR_SUCCESS && subkeys == 0 && values == 0;
 }
 
+// A text value of the key, without its terminating null; empty when it has none.
+std::wstring TextValue(const RegistryValues& values, const wchar_t* name)
+{
+    RegistryValues::const_iterator value = values.find(name);
+    if (value == values.end() || value->second.type != REG_SZ)
+        return L"";
+    std::wstring text(reinterpret_cast<const wchar_t*>(value->second.data.data()),
+                      value->second.data.size() / sizeof(wchar_t));
+    while (!text.empty() && text.back() == L'\0')
+        text.pop_back();
+    return text;
+}
+
+// The display names and keys of the product's other versions still listed among the
+// installed programs, one line each. Every version's setup is a 32-bit program that
+// writes its entry without a view flag, as this driver reads: the same view. An entry
+// counts when its key is the maker's and product's names followed by its own display
+// version, and its publisher is the maker.
+std::string OtherVersions()
+{
+    std::string others;
+    HKEY list;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, identity::UninstallListPath, 0, KEY_ENUMERATE_SUB_KEYS,
+                      &list) != ERROR_SUCCESS)
+        return others;
+    const std::wstring prefix = identity::UninstallKeyPrefix();
+    wchar_t name[256];
+    for (DWORD index = 0;; ++index)
+    {
+        DWORD length = 256;
+        if (RegEnumKeyExW(list, index, name, &length, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+            break;
+        std::wstring key = name;
+        if (key.size() <= prefix.size() ||
+            _wcsnicmp(key.c_str(), prefix.c_str(), prefix.size()) != 0 ||
+            _wcsicmp(key.c_str(), identity::UninstallKey().c_str()) == 0)
+            continue;
+        RegistryValues values;
+        if (ReadKey(HKEY_LOCAL_MACHINE, std::wstring(identity::UninstallListPath) + L"\\" + key,
+                    values) &&
+            TextValue(values, L"Publisher") == identity::Maker() &&
+            TextValue(values, L"DisplayVersion") == key.substr(prefix.size()))
+            others += "  " + driver::Narrow(TextValue(values, L"DisplayName")) + " (" +
+                      driver::Narrow(key) + ")\n";
+    }
+    RegCloseKey(list);
+    return others;
+}
+
 // Every file, folder, shortcut and registry key of the installation that is still
 // there, one line each; empty when none is. The maker's folder and key count only
-// when nothing else is in them: they may belong to other products too.
-std::string WhatIsLeft()
+// when nothing else is in them: they may belong to other products too; the settings
+// key only when no other version is installed, whose key it is too.
+std::string WhatIsLeft(bool othersInstalled)
 {
     std::string left;
     if (FolderExists(InstallFolder()))
@@ -86,14 +139,17 @@ std::string WhatIsLeft()
     for (int csidl : shortcutFolders)
         if (driver::FileExists(ShortcutPath(csidl)))
             left += "  shortcut " + driver::Narrow(ShortcutPath(csidl)) + "\n";
-    if (KeyExists(HKEY_CURRENT_USER, SettingsKeyPath))
-        left += "  registry HKEY_CURRENT_USER\\" + driver::Narrow(SettingsKeyPath) + "\n";
-    else if (KeyIsEmpty(HKEY_CURRENT_USER, L"Software\\tolva"))
-        left += "  registry HKEY_CURRENT_USER\\Software\\tolva\n";
-    if (KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath))
-        left += "  registry HKEY_LOCAL_MACHINE\\" + driver::Narrow(UninstallKeyPath) + "\n";
-    if (RunsOn64BitWindows() && KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath, KEY_WOW64_64KEY))
-        left += "  registry HKEY_LOCAL_MACHINE\\" + driver::Narrow(UninstallKeyPath) +
+    if (!othersInstalled)
+    {
+        if (KeyExists(HKEY_CURRENT_USER, SettingsKeyPath()))
+            left += "  registry HKEY_CURRENT_USER\\" + driver::Narrow(SettingsKeyPath()) + "\n";
+        else if (KeyIsEmpty(HKEY_CURRENT_USER, L"Software\\tolva"))
+            left += "  registry HKEY_CURRENT_USER\\Software\\tolva\n";
+    }
+    if (KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath()))
+        left += "  registry HKEY_LOCAL_MACHINE\\" + driver::Narrow(UninstallKeyPath()) + "\n";
+    if (RunsOn64BitWindows() && KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath(), KEY_WOW64_64KEY))
+        left += "  registry HKEY_LOCAL_MACHINE\\" + driver::Narrow(UninstallKeyPath()) +
                 " (64-bit view)\n";
     return left;
 }
@@ -120,11 +176,21 @@ std::string ReportLeft(bool& nothingLeft)
         else if (InProductFolders(path))
             stale += "  " + driver::Narrow(path) + "\n";
     }
-    std::string left = WhatIsLeft();
+    const std::string others = OtherVersions();
+    std::string left = WhatIsLeft(!others.empty());
     nothingLeft = left.empty() && stale.empty();
-    std::string report = nothingLeft    ? "Nothing of Corvane is left.\n"
-                         : left.empty() ? std::string()
-                                        : "Left of Corvane after the removal:\n" + left;
+    // With other versions beside it, the one removed is named.
+    const std::string whose =
+        others.empty() ? std::string("Corvane") : driver::Narrow(identity::SetupTitle());
+    std::string report;
+    if (nothingLeft)
+        report = "Nothing of " + whose + " is left.\n";
+    else if (!left.empty())
+        report = "Left of " + whose + " after the removal:\n" + left;
+    if (!others.empty())
+        report += "Still installed, side by side (each removed by its own entry; they keep the "
+                  "settings key HKEY_CURRENT_USER\\" +
+                  driver::Narrow(SettingsKeyPath()) + "):\n" + others;
     if (!stale.empty())
         report += "Deleted at the next restart although already gone (a new installation would "
                   "lose it):\n" +
@@ -267,7 +333,7 @@ bool Asks(HWND box, int button)
         step = RequestPhoto(box.window, shots, name);
         if (!step)
             return step;
-        std::string whose = box.view.caption == expected::UninstallerCaption
+        std::string whose = box.view.caption == expected::UninstallerCaption()
                                 ? ""
                                 : " \"" + driver::Narrow(box.view.caption) + "\"";
         report += "Box " + std::to_string(n) + " (" + box.icon + ")" + whose + ", answered " +
@@ -301,25 +367,39 @@ std::string ExitLine(const char* who, long code)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 3)
+    int first = 1;
+    std::string why;
+    if (argc >= 3 && wcscmp(argv[1], L"--identity") == 0)
     {
-        fprintf(stderr, "usage: headless_remove SHOT-FOLDER|--left REPORT-FILE\n");
+        if (!identity::Adopt(argv[2], why))
+        {
+            fprintf(stderr, "headless_remove: %s\n", why.c_str());
+            return 2;
+        }
+        first = 3;
+    }
+    if (argc - first != 2)
+    {
+        fprintf(stderr,
+                "usage: headless_remove [--identity ENV-FILE] SHOT-FOLDER|--left REPORT-FILE\n");
         return 2;
     }
+    const wchar_t* shots = argv[first];
+    const wchar_t* reportFile = argv[first + 1];
     std::string report;
     bool nothingLeft = false;
     bool removed = true;
-    if (wcscmp(argv[1], L"--left") != 0)
+    if (wcscmp(shots, L"--left") != 0)
     {
-        report += "Removing through the uninstall entry: uninstaller --remove "
-                  "TOLVA_Corvane" CORVANE_VERSION_TAG "\n";
+        report += "Removing through the uninstall entry: uninstaller --remove " +
+                  driver::Narrow(identity::UninstallKey()) + "\n";
         bool confirmed = false;
         ::testing::AssertionResult walk = ::testing::AssertionSuccess();
         {
             UninstallRun run;
             walk = run.StartFromSystemList();
             if (walk)
-                walk = AnswerBoxes(run, argv[1], report, confirmed);
+                walk = AnswerBoxes(run, shots, report, confirmed);
             for (const std::string& other : run.otherWindows)
                 report += "Another window appeared: " + other + "\n";
             // After giving up the boxes' processes still wait: they are ended below.
@@ -335,7 +415,7 @@ int wmain(int argc, wchar_t** argv)
         removed = walk && confirmed;
     }
     report += ReportLeft(nothingLeft);
-    if (!driver::WriteWholeFile(argv[2], report))
+    if (!driver::WriteWholeFile(reportFile, report))
         return 2;
     return removed && nothingLeft ? 0 : 1;
 }

@@ -40,7 +40,7 @@ TEST(InstallLinks, AShortcutNameThatIsASecondNameOfTheUsersFileGetsNothing)
     std::string bytes;
     ASSERT_TRUE(driver::ReadWholeFile(victim, bytes));
     EXPECT_EQ("the user's file", bytes);
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath()));
     DeleteFileW(ShortcutPath(CSIDL_PROGRAMS).c_str());
 }
 
@@ -48,16 +48,16 @@ TEST(InstallLinks, AShortcutNameThatIsASecondNameOfTheUsersFileGetsNothing)
 // and the key the link leads to gets nothing.
 TEST(InstallLinks, ARegistryLinkAtTheSettingsKeyIsNotFollowed)
 {
-    RegDeleteKeyW(HKEY_CURRENT_USER, SettingsKeyPath); // an earlier installation's
-    ASSERT_TRUE(links::CreateUserRegistryLink(SettingsKeyPath, OtherKey));
+    RegDeleteKeyW(HKEY_CURRENT_USER, SettingsKeyPath()); // an earlier installation's
+    ASSERT_TRUE(links::CreateUserRegistryLink(SettingsKeyPath(), OtherKey));
 
     InstallUntilPage(Complete);
 
     RegistryValues values;
     ASSERT_TRUE(ReadKey(HKEY_CURRENT_USER, OtherKey, values));
     EXPECT_TRUE(values.empty());
-    EXPECT_TRUE(links::IsUserRegistryLink(SettingsKeyPath));
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+    EXPECT_TRUE(links::IsUserRegistryLink(SettingsKeyPath()));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath()));
 }
 
 } // namespace

@@ -92,7 +92,7 @@ TEST_F(Install, EachShortcutIsTheOnlyNewEntryOfItsFolder)
     for (int i = 0; i < 2; ++i)
     {
         std::vector<std::wstring> expected = run->shellEntriesBefore[i];
-        expected.push_back(std::wstring(expected::SetupTitle) + L".lnk");
+        expected.push_back(std::wstring(expected::SetupTitle()) + L".lnk");
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(expected, run->shellEntriesAfter[i])
             << driver::Narrow(ShellFolder(ShortcutFolders[i]));
@@ -112,7 +112,7 @@ TEST_F(Install, UninstallEntryHoldsExactlyItsElevenValues)
 TEST_F(Install, UninstallStringNamesUninstallerKeyTitleAndFolder)
 {
     RegistryValues values;
-    ASSERT_TRUE(ReadKey(HKEY_LOCAL_MACHINE, UninstallKeyPath, values));
+    ASSERT_TRUE(ReadKey(HKEY_LOCAL_MACHINE, UninstallKeyPath(), values));
     ASSERT_EQ(1u, values.count(L"UninstallString"));
     const RegistryValue& value = values[L"UninstallString"];
     ASSERT_EQ(static_cast<DWORD>(REG_SZ), value.type);
@@ -125,7 +125,7 @@ TEST_F(Install, UninstallStringNamesUninstallerKeyTitleAndFolder)
     EXPECT_EQ(InstallFolder() + L"\\Uninst.exe", fields[0]);
     EXPECT_TRUE(driver::FileExists(fields[0])) << "the uninstaller is not where the entry says";
     EXPECT_EQ(std::wstring(L"TOLVA_Corvane" CORVANE_VERSION_TAG_W), fields[1]);
-    EXPECT_EQ(std::wstring(expected::SetupTitle), fields[2]);
+    EXPECT_EQ(std::wstring(expected::SetupTitle()), fields[2]);
     EXPECT_EQ(std::wstring(L"Corvane" CORVANE_VERSION_TAG_W), fields[3]);
 }
 
@@ -133,8 +133,8 @@ TEST_F(Install, RecordsAreInThe32BitRegistryViewOn64BitWindows)
 {
     if (!RunsOn64BitWindows())
         GTEST_SKIP() << "32-bit Windows has one registry view";
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath, KEY_WOW64_64KEY))
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath()));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath(), KEY_WOW64_64KEY))
         << "the uninstall entry landed in the 64-bit view";
 }
 

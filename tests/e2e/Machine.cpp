@@ -6,14 +6,21 @@
 
 #include "e2e/Texts.h"
 #include "harness/Driver.h"
+#include "harness/Identity.h"
 #include "corvane_identity.h"
 
 namespace e2e
 {
 
-const wchar_t SettingsKeyPath[] = L"Software\\tolva\\Corvane";
-const wchar_t UninstallKeyPath[] =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TOLVA_Corvane" CORVANE_VERSION_TAG_W;
+const wchar_t* SettingsKeyPath()
+{
+    return identity::SettingsKey().c_str();
+}
+
+const wchar_t* UninstallKeyPath()
+{
+    return identity::UninstallEntryPath().c_str();
+}
 
 std::wstring ShellFolder(int csidl)
 {
@@ -25,17 +32,17 @@ std::wstring ShellFolder(int csidl)
 
 std::wstring MakerFolder()
 {
-    return ShellFolder(CSIDL_PROGRAM_FILES) + L"\\TOLVA";
+    return ShellFolder(CSIDL_PROGRAM_FILES) + L"\\" + identity::Maker();
 }
 
 std::wstring InstallFolder()
 {
-    return MakerFolder() + L"\\Corvane" CORVANE_VERSION_TAG_W;
+    return MakerFolder() + L"\\" + identity::FolderName();
 }
 
 std::wstring ShortcutPath(int csidl)
 {
-    return ShellFolder(csidl) + L"\\" + expected::SetupTitle + L".lnk";
+    return ShellFolder(csidl) + L"\\" + expected::SetupTitle() + L".lnk";
 }
 
 std::wstring ShortcutTarget(const std::wstring& linkPath)
@@ -282,11 +289,11 @@ std::string LeftOvers()
         if (driver::FileExists(ShortcutPath(csidl)))
             found += "\n  the shortcut " + driver::Narrow(ShortcutPath(csidl));
     }
-    if (KeyExists(HKEY_CURRENT_USER, SettingsKeyPath))
-        found += "\n  the settings key HKCU\\" + driver::Narrow(SettingsKeyPath);
-    if (KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath))
-        found += "\n  the uninstall key HKLM\\" + driver::Narrow(UninstallKeyPath);
-    if (RunsOn64BitWindows() && KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath, KEY_WOW64_64KEY))
+    if (KeyExists(HKEY_CURRENT_USER, SettingsKeyPath()))
+        found += "\n  the settings key HKCU\\" + driver::Narrow(SettingsKeyPath());
+    if (KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath()))
+        found += "\n  the uninstall key HKLM\\" + driver::Narrow(UninstallKeyPath());
+    if (RunsOn64BitWindows() && KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath(), KEY_WOW64_64KEY))
         found += "\n  the uninstall key in the 64-bit registry view";
     for (const std::wstring& entry : TempEntriesOfSetup())
         found += "\n  the temporary entry " + driver::Narrow(entry);

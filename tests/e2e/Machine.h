@@ -80,8 +80,8 @@ bool WriteString(HKEY root, const std::wstring& path, const wchar_t* name,
                  const std::wstring& text);
 
 // Registry paths of the two records.
-extern const wchar_t SettingsKeyPath[];  // HKCU
-extern const wchar_t UninstallKeyPath[]; // HKLM
+const wchar_t* SettingsKeyPath();  // HKCU, Software\tolva\Corvane
+const wchar_t* UninstallKeyPath(); // HKLM, ...\Uninstall\TOLVA_CorvaneVer.1.0.0
 
 #ifndef KEY_WOW64_64KEY
 #define KEY_WOW64_64KEY 0x0100

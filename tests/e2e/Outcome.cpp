@@ -134,8 +134,9 @@ unsigned long InstalledBytes(Language language)
 ::testing::AssertionResult SettingsMarkerIsSet()
 {
     RegistryValues values;
-    if (!ReadKey(HKEY_CURRENT_USER, SettingsKeyPath, values))
-        return ::testing::AssertionFailure() << "no key HKCU\\" << driver::Narrow(SettingsKeyPath);
+    if (!ReadKey(HKEY_CURRENT_USER, SettingsKeyPath(), values))
+        return ::testing::AssertionFailure()
+               << "no key HKCU\\" << driver::Narrow(SettingsKeyPath());
     ExpectedValue install = {L"Install", REG_DWORD, L"", 1};
     RegistryValue expected = Encode(install);
     auto found = values.find(L"Install");
@@ -151,14 +152,15 @@ unsigned long InstalledBytes(Language language)
 {
     (void)language; // the title reads the same in both languages
     RegistryValues values;
-    if (!ReadKey(HKEY_LOCAL_MACHINE, UninstallKeyPath, values))
-        return ::testing::AssertionFailure() << "no key HKLM\\" << driver::Narrow(UninstallKeyPath);
+    if (!ReadKey(HKEY_LOCAL_MACHINE, UninstallKeyPath(), values))
+        return ::testing::AssertionFailure()
+               << "no key HKLM\\" << driver::Narrow(UninstallKeyPath());
     std::wstring folder = InstallFolder();
     std::wstring commandLine = L"\"" + folder +
                                L"\\Uninst.exe\" \"TOLVA_Corvane" CORVANE_VERSION_TAG_W L"\" \"" +
-                               expected::SetupTitle + L"\" \"Corvane" CORVANE_VERSION_TAG_W L"\"";
+                               expected::SetupTitle() + L"\" \"Corvane" CORVANE_VERSION_TAG_W L"\"";
     const ExpectedValue table[] = {
-        {L"DisplayName", REG_SZ, expected::SetupTitle, 0},
+        {L"DisplayName", REG_SZ, expected::SetupTitle(), 0},
         {L"UninstallString", REG_SZ, commandLine, 0},
         {L"DisplayVersion", REG_SZ, CORVANE_VERSION_TAG_W, 0},
         {L"Publisher", REG_SZ, L"TOLVA", 0},
@@ -191,7 +193,7 @@ unsigned long InstalledBytes(Language language)
     if (problems.empty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
-           << "HKLM\\" << driver::Narrow(UninstallKeyPath) << ":" << problems;
+           << "HKLM\\" << driver::Narrow(UninstallKeyPath()) << ":" << problems;
 }
 
 bool SplitQuotedFields(const std::wstring& commandLine, std::vector<std::wstring>& fields)

@@ -67,9 +67,9 @@ int Finish(const std::wstring& folder)
     RemoveDirectoryW(e2e::MakerFolder().c_str());
     DeleteFileW(e2e::ShortcutPath(CSIDL_PROGRAMS).c_str());
     DeleteFileW(e2e::ShortcutPath(CSIDL_DESKTOP).c_str());
-    RegDeleteKeyW(HKEY_CURRENT_USER, e2e::SettingsKeyPath);
+    RegDeleteKeyW(HKEY_CURRENT_USER, e2e::SettingsKeyPath());
     DeleteKeyIfEmpty(HKEY_CURRENT_USER, L"Software\\tolva");
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, e2e::UninstallKeyPath);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, e2e::UninstallKeyPath());
     MoveFileExW(OwnPath().c_str(), NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
     MessageBoxW(NULL,
                 removed ? L"Corvane has been removed from this computer."

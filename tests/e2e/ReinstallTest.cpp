@@ -45,9 +45,9 @@ TEST(Reinstall, OverAnEarlierInstallationRestoresItAndKeepsForeignValues)
     ASSERT_TRUE(SetFileAttributesW(readme.c_str(), FILE_ATTRIBUTE_READONLY));
     ASSERT_FALSE(Overwrite(readme, "x")) << "read-only does not hold for this user";
     ASSERT_TRUE(DeleteFileW(ShortcutPath(CSIDL_DESKTOP).c_str()));
-    ASSERT_TRUE(WriteString(HKEY_LOCAL_MACHINE, UninstallKeyPath, L"DisplayName", L"stale"));
-    ASSERT_TRUE(WriteString(HKEY_LOCAL_MACHINE, UninstallKeyPath, L"Comments", L"kept"));
-    ASSERT_TRUE(WriteString(HKEY_CURRENT_USER, SettingsKeyPath, L"Language", L"kept"));
+    ASSERT_TRUE(WriteString(HKEY_LOCAL_MACHINE, UninstallKeyPath(), L"DisplayName", L"stale"));
+    ASSERT_TRUE(WriteString(HKEY_LOCAL_MACHINE, UninstallKeyPath(), L"Comments", L"kept"));
+    ASSERT_TRUE(WriteString(HKEY_CURRENT_USER, SettingsKeyPath(), L"Language", L"kept"));
 
     ASSERT_NO_FATAL_FAILURE(InstallToCompletion());
 
@@ -58,10 +58,10 @@ TEST(Reinstall, OverAnEarlierInstallationRestoresItAndKeepsForeignValues)
     EXPECT_TRUE(UninstallEntryMatches(ExpectedLanguage(), false));
 
     RegistryValues values;
-    ASSERT_TRUE(ReadKey(HKEY_LOCAL_MACHINE, UninstallKeyPath, values));
+    ASSERT_TRUE(ReadKey(HKEY_LOCAL_MACHINE, UninstallKeyPath(), values));
     EXPECT_EQ(12u, values.size()) << "the eleven values and Comments";
     EXPECT_EQ(1u, values.count(L"Comments")) << "a value the setup does not own was deleted";
-    ASSERT_TRUE(ReadKey(HKEY_CURRENT_USER, SettingsKeyPath, values));
+    ASSERT_TRUE(ReadKey(HKEY_CURRENT_USER, SettingsKeyPath(), values));
     EXPECT_EQ(1u, values.count(L"Language")) << "a value the setup does not own was deleted";
     EXPECT_TRUE(WorkFolders().empty());
 }

@@ -75,7 +75,7 @@ class ShellFolderValue
 
 std::wstring LinkName()
 {
-    return std::wstring(expected::SetupTitle) + L".lnk";
+    return std::wstring(expected::SetupTitle()) + L".lnk";
 }
 
 std::wstring ProductExe()
@@ -152,7 +152,7 @@ TEST(ShellFolderSpellings, TheSameFolderSpelledAnotherWayGetsAndLosesTheShortcut
         }
         EXPECT_FALSE(driver::FileExists(desktop + L"\\" + LinkName()));
         EXPECT_FALSE(driver::FileExists(programs + L"\\" + LinkName()));
-        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath()));
         EXPECT_FALSE(driver::FileExists(InstallFolder()));
     }
 }
@@ -244,7 +244,7 @@ TEST_F(ShellFolderDenied, NothingIsWrittenWhereTheUserMayNotAddAFile)
     WaitForExit(setup);
 
     EXPECT_TRUE(driver::ListFolder(Closed).empty());
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath()));
 }
 
 // After an installation the desktop value names a folder that holds a shortcut of the

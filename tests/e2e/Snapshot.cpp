@@ -128,11 +128,11 @@ MachineState TakeSnapshot()
     state.desktop = Tree(ShellFolder(CSIDL_DESKTOP));
     state.temp = Tree(TempPath());
     state.programTemp = Tree(ProgramTempPath());
-    state.settingsKey = ReadKey(HKEY_CURRENT_USER, SettingsKeyPath, state.settingsValues);
+    state.settingsKey = ReadKey(HKEY_CURRENT_USER, SettingsKeyPath(), state.settingsValues);
     state.makerSettingsKey = KeyExists(HKEY_CURRENT_USER, L"Software\\tolva");
-    state.uninstallKey = ReadKey(HKEY_LOCAL_MACHINE, UninstallKeyPath, state.uninstallValues);
+    state.uninstallKey = ReadKey(HKEY_LOCAL_MACHINE, UninstallKeyPath(), state.uninstallValues);
     state.uninstallKey64 =
-        RunsOn64BitWindows() && KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath, KEY_WOW64_64KEY);
+        RunsOn64BitWindows() && KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath(), KEY_WOW64_64KEY);
     return state;
 }
 

@@ -21,7 +21,7 @@ const wchar_t* LanguageFolder(Language language);
 
 // A string-table entry (103 to 119) as the user sees it in `language`.
 std::wstring StringEntry(int id, Language language);
-// The same entry with its "%s" replaced by the setup title (expected::SetupTitle).
+// The same entry with its "%s" replaced by the setup title (expected::SetupTitle()).
 std::wstring FormattedEntry(int id, Language language);
 
 // Captions the dialog template gives the buttons.

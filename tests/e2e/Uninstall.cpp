@@ -8,7 +8,7 @@
 
 #include "e2e/Boxes.h"
 #include "e2e/Scenario.h"
-#include "corvane_identity.h"
+#include "harness/Identity.h"
 
 namespace e2e
 {
@@ -32,7 +32,7 @@ namespace e2e
 std::wstring RegisteredUninstallCommand()
 {
     RegistryValues values;
-    if (!ReadKey(HKEY_LOCAL_MACHINE, UninstallKeyPath, values) ||
+    if (!ReadKey(HKEY_LOCAL_MACHINE, UninstallKeyPath(), values) ||
         values.count(L"UninstallString") == 0 || values[L"UninstallString"].type != REG_SZ)
         return L"";
     return reinterpret_cast<const wchar_t*>(values[L"UninstallString"].data.data());
@@ -139,7 +139,7 @@ UninstallRun::~UninstallRun()
     wchar_t system[MAX_PATH];
     GetSystemDirectoryW(system, MAX_PATH);
     std::wstring program = std::wstring(system) + L"\\uninstaller.exe";
-    return Start(L"\"" + program + L"\" --remove TOLVA_Corvane" CORVANE_VERSION_TAG_W);
+    return Start(L"\"" + program + L"\" --remove " + identity::UninstallKey());
 }
 
 ::testing::AssertionResult UninstallRun::WaitForBox(UninstallerBox& box)
@@ -167,7 +167,7 @@ UninstallRun::~UninstallRun()
             GetWindowThreadProcessId(window, &processId);
             std::wstring caption = driver::WindowText(window);
             if (ClassOf(window) != L"#32770" ||
-                (!anyCaption && caption != expected::UninstallerCaption))
+                (!anyCaption && caption != expected::UninstallerCaption()))
             {
                 otherWindows.push_back("\"" + driver::Narrow(ClassOf(window)) + "\" \"" +
                                        driver::Narrow(caption) + "\" of process " +
@@ -257,7 +257,7 @@ bool SamePathText(const std::wstring& a, const std::wstring& b)
 ::testing::AssertionResult BoxReads(const UninstallerBox& box, const std::wstring& text,
                                     const char* icon)
 {
-    if (box.view.caption != expected::UninstallerCaption)
+    if (box.view.caption != expected::UninstallerCaption())
         return ::testing::AssertionFailure()
                << "caption \"" << driver::Narrow(box.view.caption) << "\"";
     if (box.view.text != text)

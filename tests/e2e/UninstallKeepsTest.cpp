@@ -49,8 +49,8 @@ void KeepsRun::Take()
     // of the user's in the settings key, and a key of the same name in the other view.
     bool planted = driver::WriteWholeFile(InstallFolder() + L"\\notes.txt", "mine") &&
                    links::WriteShortcut(ShortcutPath(CSIDL_DESKTOP), ElsewhereTarget) &&
-                   WriteNumber(HKEY_CURRENT_USER, SettingsKeyPath, L"Theme", 2) &&
-                   (!RunsOn64BitWindows() || WriteNumber(HKEY_LOCAL_MACHINE, UninstallKeyPath,
+                   WriteNumber(HKEY_CURRENT_USER, SettingsKeyPath(), L"Theme", 2) &&
+                   (!RunsOn64BitWindows() || WriteNumber(HKEY_LOCAL_MACHINE, UninstallKeyPath(),
                                                          L"Other", 1, KEY_WOW64_64KEY));
     if (!planted)
     {
@@ -90,18 +90,18 @@ TEST_F(UninstallKeeps, AShortcutOfTheSameNamePointingElsewhereStays)
 TEST_F(UninstallKeeps, TheSettingsKeyKeepsTheUsersValueOnly)
 {
     RegistryValues values;
-    ASSERT_TRUE(ReadKey(HKEY_CURRENT_USER, SettingsKeyPath, values));
+    ASSERT_TRUE(ReadKey(HKEY_CURRENT_USER, SettingsKeyPath(), values));
     ASSERT_EQ(1u, values.size());
     EXPECT_EQ(1u, values.count(L"Theme"));
 }
 
 TEST_F(UninstallKeeps, TheEntryGoesFromItsOwnRegistryViewOnly)
 {
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath()));
     if (RunsOn64BitWindows())
     {
         RegistryValues values;
-        EXPECT_TRUE(ReadKey(HKEY_LOCAL_MACHINE, UninstallKeyPath, values, KEY_WOW64_64KEY));
+        EXPECT_TRUE(ReadKey(HKEY_LOCAL_MACHINE, UninstallKeyPath(), values, KEY_WOW64_64KEY));
         EXPECT_EQ(1u, values.count(L"Other"));
     }
 }

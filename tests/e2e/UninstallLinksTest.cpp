@@ -57,9 +57,9 @@ std::wstring SymbolicTarget()
         !links::CreateUnixSymlink(SymbolicTarget(), ShortcutPath(CSIDL_DESKTOP)))
         return ::testing::AssertionFailure() << "no symbolic link";
     RegistryValues installed;
-    if (!ReadKey(HKEY_CURRENT_USER, SettingsKeyPath, installed) ||
-        RegDeleteKeyW(HKEY_CURRENT_USER, SettingsKeyPath) != ERROR_SUCCESS ||
-        !links::CreateUserRegistryLink(SettingsKeyPath, OtherKey) ||
+    if (!ReadKey(HKEY_CURRENT_USER, SettingsKeyPath(), installed) ||
+        RegDeleteKeyW(HKEY_CURRENT_USER, SettingsKeyPath()) != ERROR_SUCCESS ||
+        !links::CreateUserRegistryLink(SettingsKeyPath(), OtherKey) ||
         !WriteString(HKEY_CURRENT_USER, OtherKey, L"Install", L"the user's"))
         return ::testing::AssertionFailure() << "no registry link";
     driver::ReadWholeFile(HardTarget(), run.hardBytes);
@@ -80,17 +80,17 @@ void LinksRun::Take()
     RemoveWithYes(first, RegisteredUninstallCommand());
     programsThere = driver::FileExists(ShortcutPath(CSIDL_PROGRAMS));
     desktopThere = driver::FileExists(ShortcutPath(CSIDL_DESKTOP));
-    keyIsLink = links::IsUserRegistryLink(SettingsKeyPath);
+    keyIsLink = links::IsUserRegistryLink(SettingsKeyPath());
     driver::ReadWholeFile(HardTarget(), hardAfter);
     driver::ReadWholeFile(SymbolicTarget(), symbolicAfter);
     ReadKey(HKEY_CURRENT_USER, OtherKey, otherAfter);
     installFolderAfter = driver::ListFolder(InstallFolder());
-    entryAfter = KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath);
+    entryAfter = KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath());
 
     // The user takes the links away and tries again.
     DeleteFileW(ShortcutPath(CSIDL_PROGRAMS).c_str());
     links::RemoveUnixSymlink(ShortcutPath(CSIDL_DESKTOP));
-    links::DeleteUserRegistryLink(SettingsKeyPath);
+    links::DeleteUserRegistryLink(SettingsKeyPath());
     RemoveWithYes(second, RegisteredUninstallCommand());
     restart = Restart();
     afterSecond = TakeSnapshot();
@@ -104,7 +104,7 @@ TEST_F(UninstallLinks, TheBoxListsWhatWasLeftAndEveryProcessEndsWithFour)
     EXPECT_TRUE(BoxReads(run->first.result,
                          std::wstring(UninstallerTexts().incomplete) + L"\n" +
                              ShortcutPath(CSIDL_PROGRAMS) + L"\n" + ShortcutPath(CSIDL_DESKTOP) +
-                             L"\nHKEY_CURRENT_USER\\" + SettingsKeyPath,
+                             L"\nHKEY_CURRENT_USER\\" + SettingsKeyPath(),
                          "warning"));
     EXPECT_EQ(4, run->first.copyExit);
     EXPECT_TRUE(run->first.startedEndedFirst);

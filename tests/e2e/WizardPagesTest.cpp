@@ -17,7 +17,7 @@ TEST(WizardPages, EveryPageOfAnInstallationShowsItsTextsAndControls)
     SetupRun setup;
     ASSERT_TRUE(StartSetup(setup));
     ASSERT_TRUE(WaitForWizard(setup));
-    EXPECT_EQ(std::wstring(expected::SetupTitle), driver::WindowText(setup.wizard));
+    EXPECT_EQ(std::wstring(expected::SetupTitle()), driver::WindowText(setup.wizard));
     // Centred on the desktop, the halves rounded toward zero.
     RECT desktop, window;
     GetWindowRect(GetDesktopWindow(), &desktop);
@@ -199,7 +199,7 @@ TEST(WizardPages, ProgressPageCannotBeClosedWhileTheWorkerRuns)
     }
     ASSERT_TRUE(WaitForPage(setup, Complete, InstallCeiling));
     EXPECT_TRUE(ShowsPage(setup, Complete));
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath)) << "the worker did not finish";
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath())) << "the worker did not finish";
     ASSERT_TRUE(Close(setup));
     EXPECT_EQ(0, WaitForExit(setup));
     EXPECT_TRUE(WorkFolders().empty());

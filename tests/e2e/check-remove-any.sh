@@ -36,7 +36,7 @@ install_with() {
 
 # The removal as run.sh --remove makes it; its output is shown.
 remove() {
-  output=$(run "$sources/scripts/remove.sh" "$build" "$work/prefix" "$work/shots")
+  output=$(run "$sources/scripts/remove.sh" "$work/tree" "$work/prefix" "$work/shots" "$build")
   status=$?
   echo "$output"
   echo "---"

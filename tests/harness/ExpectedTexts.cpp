@@ -1,5 +1,6 @@
 // tests/harness/ExpectedTexts.cpp: see ExpectedTexts.h.
 #include "harness/ExpectedTexts.h"
+#include "harness/Identity.h"
 #include "corvane_identity.h"
 
 namespace expected
@@ -66,8 +67,16 @@ extern const UninstallerTexts JapaneseUninstallerTexts = {
     L"何も削除されていません。",
     L"Corvane " CORVANE_VERSION_TAG_W L" を完全には削除できませんでした。次の項目が残っています:",
 };
-extern const wchar_t UninstallerCaption[] = L"Corvane " CORVANE_VERSION_TAG_W;
-extern const wchar_t SetupTitle[] = L"Corvane " CORVANE_VERSION_TAG_W;
+
+const wchar_t* UninstallerCaption()
+{
+    return identity::SetupTitle().c_str();
+}
+
+const wchar_t* SetupTitle()
+{
+    return identity::SetupTitle().c_str();
+}
 
 const wchar_t* Text(int id, bool japanese)
 {
@@ -85,7 +94,7 @@ std::wstring Formatted(int id, bool japanese)
     std::wstring text = entry != nullptr ? entry : L"(no such entry)";
     size_t at = text.find(L"%s");
     if (at != std::wstring::npos)
-        text.replace(at, 2, SetupTitle);
+        text.replace(at, 2, SetupTitle());
     return text;
 }
 

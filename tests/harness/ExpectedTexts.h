@@ -18,8 +18,9 @@ struct Entry
 extern const Entry Entries[];
 // The entry's text, or null when the table has no such id.
 const wchar_t* Text(int id, bool japanese);
-// The window caption, the shortcut names and the uninstall display name.
-extern const wchar_t SetupTitle[];
+// The window caption, the shortcut names and the uninstall display name, of the
+// identity in use (harness/Identity.h).
+const wchar_t* SetupTitle();
 // The entry with its "%s" replaced by the setup title, as the user reads it.
 std::wstring Formatted(int id, bool japanese);
 
@@ -35,7 +36,7 @@ struct ButtonCaptions
 extern const ButtonCaptions EnglishCaptions;
 extern const ButtonCaptions JapaneseCaptions;
 
-// The uninstaller's boxes as the user reads them (the title filled in).
+// The uninstaller's boxes as the user reads them (this build's title filled in).
 struct UninstallerTexts
 {
     const wchar_t* confirm;
@@ -47,7 +48,7 @@ struct UninstallerTexts
 };
 extern const UninstallerTexts EnglishUninstallerTexts;
 extern const UninstallerTexts JapaneseUninstallerTexts;
-// The caption of every uninstaller box, in both languages.
-extern const wchar_t UninstallerCaption[];
+// The caption of every uninstaller box, in both languages, of the identity in use.
+const wchar_t* UninstallerCaption();
 
 } // namespace expected

@@ -37,18 +37,17 @@ TEST(SamplePayload, TheUninstallerRefusesToRunOutsideItsInstallFolder)
 {
     // The registered fields, but started from the build's payload folder: nothing of
     // an installation is touched, and the box says so.
-    driver::Process uninstaller = driver::Start(
-        Input(L"Uninst.exe"),
-        L"\"TOLVA_Corvane" CORVANE_VERSION_TAG_W L"\" "
-                                                 L"\"Corvane"
-                                                 L" " CORVANE_VERSION_TAG_W L"\" "
-                                                                            L"\"Corvan"
-                                                                            L"e" CORVANE_VERSION_TAG_W L"\"");
+    driver::Process uninstaller =
+        driver::Start(Input(L"Uninst.exe"), L"\"TOLVA_Corvane" CORVANE_VERSION_TAG_W L"\" "
+                                            L"\"Corvane"
+                                            L" " CORVANE_VERSION_TAG_W L"\" "
+                                            L"\"Corvan"
+                                            L"e" CORVANE_VERSION_TAG_W L"\"");
     ASSERT_NE(nullptr, uninstaller.process);
     HWND box = driver::WaitForProcessWindow(uninstaller.id, L"#32770", 30000);
     ASSERT_NE(nullptr, box);
     driver::MessageBoxView view = driver::ReadMessageBox(box);
-    EXPECT_EQ(std::wstring(expected::UninstallerCaption), view.caption);
+    EXPECT_EQ(std::wstring(expected::UninstallerCaption()), view.caption);
     EXPECT_EQ(std::wstring(expected::EnglishUninstallerTexts.badArguments), view.text);
     driver::Click(box, IDOK);
     EXPECT_EQ(2, driver::WaitForExit(uninstaller, 30000));

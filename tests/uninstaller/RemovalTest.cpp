@@ -159,6 +159,11 @@ class UninstallRemoval : public ::testing::Test
         HookImport("kernel32.dll", "MoveFileExW", reinterpret_cast<void*>(originalMoveFileExW));
         HookImport("user32.dll", "MessageBoxW", reinterpret_cast<void*>(originalMessageBoxW));
         HookImport("advapi32.dll", "RegDeleteKeyW", reinterpret_cast<void*>(originalRegDeleteKeyW));
+        Clean();
+    }
+    // What LayOut made, and what a test added in its places.
+    void Clean()
+    {
         pending::DeleteBoth();
         links::DeleteUserRegistryLink(ProductKey);
         DeleteFileW(programsLink.c_str());
@@ -209,6 +214,67 @@ TEST_F(UninstallRemoval, EverythingGoesAndTheBoxSaysSo)
     EXPECT_FALSE(testfiles::Exists(desktopLink));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"Software\\tolva"));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+}
+
+bool WriteText(HKEY root, const std::wstring& path, const wchar_t* name, const wchar_t* text)
+{
+    HKEY key = NULL;
+    if (RegCreateKeyExW(root, path.c_str(), 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL) !=
+        ERROR_SUCCESS)
+        return false;
+    LONG set = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                              static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    return set == ERROR_SUCCESS;
+}
+
+// Another version installed beside this one keeps the settings marker they share; an
+// entry that only looks like one does not. Removed last, the other takes the marker.
+TEST_F(UninstallRemoval, TheSettingsMarkerStaysWhileAnotherVersionIsListed)
+{
+    const std::wstring list = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+    const struct
+    {
+        const wchar_t* key;
+        const wchar_t* publisher;
+        const wchar_t* version;
+        bool isAnotherVersion;
+    } entries[] = {
+        {L"TOLVA_CorvaneVer.0.9.0", L"TOLVA", L"Ver.0.9.0", true},
+        {L"tolva_corvaneVer.0.9.0", L"TOLVA", L"Ver.0.9.0", true}, // key names know no case
+        {L"TOLVA_CorvaneLiteVer.1", L"TOLVA", L"Ver.1", false},    // another product
+        {L"TOLVA_CorvaneVer.0.9.0", L"Someone", L"Ver.0.9.0", false},
+        {L"TOLVA_CorvaneVer.0.9.0", L"TOLVA", L"Ver.0.9.1", false}, // not its own version
+        {L"TOLVA_Corvane", L"TOLVA", L"", false},
+        {L"OTHER_CorvaneVer.0.9.0", L"TOLVA", L"Ver.0.9.0", false},
+    };
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE(driver::Narrow(entry.key) + " by " + driver::Narrow(entry.publisher) + ", " +
+                     driver::Narrow(entry.version));
+        const std::wstring other = list + entry.key;
+        ASSERT_TRUE(WriteText(HKEY_LOCAL_MACHINE, other, L"Publisher", entry.publisher));
+        ASSERT_TRUE(WriteText(HKEY_LOCAL_MACHINE, other, L"DisplayVersion", entry.version));
+        EXPECT_EQ(entry.isAnotherVersion ? 1 : 0, AnotherVersionListed());
+
+        EXPECT_EQ(EXIT_REMOVED, RemoveInPlace());
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ(Message(IDS_U_DONE), boxes[0].text);
+        EXPECT_FALSE(testfiles::Exists(installFolder));
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, other.c_str()));
+        EXPECT_EQ(entry.isAnotherVersion, KeyExists(HKEY_CURRENT_USER, ProductKey));
+
+        // The other version's removal, the last one, takes the marker with it.
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, other.c_str());
+        RemovalResult last;
+        ZeroMemory(&last, sizeof(last));
+        RemoveSettingsMarker(&last);
+        EXPECT_FALSE(AnythingLeft(&last.left));
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"Software\\tolva"));
+        Clean();
+        LayOut();
+    }
 }
 
 // Neither deleted nor scheduled: a product file (the readme, or the uninstaller's own)

@@ -27,7 +27,7 @@ TEST(UninstallerText, EveryBoxTextReadsAsItsLanguageColumn)
 {
     wchar_t title[TITLE_CHARS];
     ASSERT_NE(0, ComposeProductTitle(title));
-    EXPECT_STREQ(expected::UninstallerCaption, title);
+    EXPECT_STREQ(expected::UninstallerCaption(), title);
     const struct
     {
         UINT id;

@@ -1,7 +1,8 @@
 /* tools/lzmapack/lzmapack.c: compresses one file into an LZMA-alone stream for the
  * setup's payload: properties 0x5D, a 16 MiB dictionary and the declared unpacked
- * size in the header, no end marker.
- *   lzmapack INPUT OUTPUT */
+ * size in the header, no end marker. With --max-bytes, an input larger than that is
+ * refused (the setup maps every module into its 32-bit image).
+ *   lzmapack [--max-bytes N] INPUT OUTPUT */
 #define _FILE_OFFSET_BITS 64
 #include <stdio.h>
 #include <stdlib.h>
@@ -59,9 +60,22 @@ static int Fail(const char* what, const char* path)
 
 int main(int argc, char** argv)
 {
+    unsigned long long maxBytes = 0; /* none */
+    if (argc == 5 && strcmp(argv[1], "--max-bytes") == 0)
+    {
+        char* end = NULL;
+        maxBytes = strtoull(argv[2], &end, 10);
+        if (end == argv[2] || *end != '\0' || maxBytes == 0)
+        {
+            fprintf(stderr, "lzmapack: --max-bytes takes a positive number, not %s\n", argv[2]);
+            return 2;
+        }
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 3)
     {
-        fprintf(stderr, "usage: lzmapack INPUT OUTPUT\n");
+        fprintf(stderr, "usage: lzmapack [--max-bytes N] INPUT OUTPUT\n");
         return 2;
     }
     FileIn in = {{ReadFromFile}, fopen(argv[1], "rb")};
@@ -71,6 +85,17 @@ int main(int argc, char** argv)
         return Fail("cannot seek in", argv[1]);
     unsigned long long size = (unsigned long long)ftello(in.file);
     rewind(in.file);
+    if (maxBytes != 0 && size > maxBytes)
+    {
+        fclose(in.file);
+        remove(argv[2]); /* no stream of an earlier, smaller input stays to be linked */
+        fprintf(stderr,
+                "lzmapack: %s is %llu bytes (%.1f MiB); a payload file may hold at most %llu "
+                "bytes (%llu MiB): the setup carries every file inside its own 32-bit image, "
+                "which must fit the address space beside the program (docs/payload.md)\n",
+                argv[1], size, size / 1048576.0, maxBytes, maxBytes >> 20);
+        return 1;
+    }
 
     CLzmaEncProps props;
     LzmaEncProps_Init(&props);
