@@ -176,7 +176,9 @@ void ExpectNoClippedText(HWND dialog)
     for (int id : ids)
     {
         if (IsWindowVisible(GetDlgItem(dialog, id)))
+        {
             EXPECT_TRUE(TextFits(dialog, id));
+        }
     }
 }
 
