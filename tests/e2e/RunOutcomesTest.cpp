@@ -49,6 +49,31 @@ struct HeldRunLock
     return ::testing::AssertionSuccess();
 }
 
+// ---- The installing page -------------------------------------------------------
+
+// Another program posts the success message (WM_APP + 1) while the worker still runs:
+// the installation fails all the same, and so the wizard and the exit code say. Posted
+// at once after Next, it arrives while the worker runs (the worker reports no sooner than
+// a second later); however late it came, the failure would stand.
+TEST(RunOutcomes, ASuccessPostedByAnotherProgramDuringTheInstallationChangesNothing)
+{
+    ASSERT_TRUE(driver::WriteWholeFile(MakerFolder(), "a file, not a folder"));
+    {
+        SetupRun setup;
+        ASSERT_TRUE(StartSetup(setup));
+        ASSERT_TRUE(WaitForWizard(setup));
+        ASSERT_TRUE(GoToPage(setup, Confirm));
+        ASSERT_TRUE(Next(setup));
+        ASSERT_NE(0, PostMessageW(setup.wizard, WM_APP + 1, 0, 0));
+        ASSERT_TRUE(WaitForPage(setup, Failed, InstallCeiling));
+        EXPECT_TRUE(ShowsPage(setup, Failed));
+        ASSERT_TRUE(Close(setup));
+        EXPECT_EQ(4, WaitForExit(setup));
+    }
+    DeleteFileW(MakerFolder().c_str());
+    EXPECT_TRUE(NothingInstalled());
+}
+
 // ---- Each way a run ends, with its exit code -----------------------------------
 
 struct Path
