@@ -11,11 +11,18 @@ static int WorkerRunning = 0;
 // The worker's thread, from its start until it has ended.
 static HANDLE WorkerThread = NULL;
 
+// The worker may still be sending its result to this thread (a posted message took the
+// wizard past the installing page first): sent messages are taken in while waiting.
 void WaitForInstaller()
 {
     if (WorkerThread == NULL)
         return;
-    WaitForSingleObject(WorkerThread, INFINITE);
+    while (MsgWaitForMultipleObjects(1, &WorkerThread, FALSE, INFINITE, QS_SENDMESSAGE) ==
+           WAIT_OBJECT_0 + 1)
+    {
+        MSG message;
+        PeekMessageW(&message, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
     CloseHandle(WorkerThread);
     WorkerThread = NULL;
 }
