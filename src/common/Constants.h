@@ -25,6 +25,7 @@
 #define IDS_FAILED_TITLE 117
 #define IDS_FAILED_TEXT 118
 #define IDS_PRODUCT_RUNNING 119
+#define IDS_SETUP_BUSY 120
 
 #ifndef RC_INVOKED
 
@@ -45,6 +46,8 @@ static const wchar_t ProductFolderName[] = PRODUCT_ID PRODUCT_VERSION_TAG;
 static const wchar_t UninstallKeyName[] = MAKER_NAME L"_" PRODUCT_ID PRODUCT_VERSION_TAG;
 static const wchar_t PublisherUrl[] = CORVANE_HELP_URL_W;
 static const wchar_t ProductMutexName[] = L"Corvane_Mutex";
+// Held by every setup and by a removal while it runs (TakeRunLock).
+static const wchar_t RunLockName[] = L"Global\\Corvane_Setup_Run";
 // The uninstall entry, relative to HKEY_LOCAL_MACHINE.
 static const wchar_t UninstallKeyPath[] =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" MAKER_NAME L"_" PRODUCT_ID

@@ -17,6 +17,12 @@ extern const wchar_t* const PayloadFileNames[PAYLOAD_FILE_COUNT + 1];
 // that mutex cannot be made: it exists but this token may not open it (its owner runs
 // all the same), another kind of object holds the name, or any other failure.
 int ProductIsRunning();
+// One setup or removal at a time: holds "Global\Corvane_Setup_Run" for this process,
+// waiting at most `wait` milliseconds; 0 when another run holds it or the name cannot be
+// had (an object of another kind, or one this process may not open). The holder is
+// the thread that took it; ReleaseRunLock lets go (the process's end does as well).
+int TakeRunLock(DWORD wait);
+void ReleaseRunLock();
 // A shell folder (CSIDL_*) as it is now; 0, with `out` emptied, when the system
 // has none. `out` holds PATH_CHARS characters.
 int GetShellFolder(int folder, wchar_t* out);

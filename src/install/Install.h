@@ -7,12 +7,14 @@
 #include "common/Common.h" // UninstallKeyPath
 
 // Starts the install worker thread; the result arrives as WM_INSTALL_SUCCEEDED
-// or WM_INSTALL_FAILED at WizardWindow. Returns 0 when no thread could be
-// started: no result message will come then, and the caller shows the failure.
-int StartInstallWorker();
+// or WM_INSTALL_FAILED at WizardWindow. Returns the thread's handle, which the
+// caller owns and waits for; NULL when no thread could be started: no result message
+// will come then, and the caller shows the failure.
+HANDLE StartInstallWorker();
 
-// The thread procedure: installs, waits one second, sends the result message
-// to WizardWindow once; exit code 1 on success, 0 on failure.
+// The thread procedure: installs, waits one second, records its result in
+// InstallWorkerResult and then sends the result message to WizardWindow once; exit
+// code 1 on success, 0 on failure.
 unsigned __stdcall InstallWorker(void* unused);
 
 // Adds the low 32 bits of one file's size to the running total, which wraps

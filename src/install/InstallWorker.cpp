@@ -110,17 +110,18 @@ unsigned __stdcall InstallWorker(void* unused)
     (void)unused;
     int succeeded = Install();
     Sleep(1000);
+    // Recorded before it is sent: the wizard takes the result from here, and a message
+    // another program posts finds nothing recorded.
+    InterlockedExchange(&InstallWorkerResult, succeeded ? PageComplete : PageFailed);
     // Sent, not posted: the wizard has switched pages before this thread ends.
     SendMessageW(WizardWindow, succeeded ? WM_INSTALL_SUCCEEDED : WM_INSTALL_FAILED, 0, 0);
     return succeeded ? 1 : 0;
 }
 
-int StartInstallWorker()
+HANDLE StartInstallWorker()
 {
     unsigned threadId = 0; // received and discarded
-    // Detached: nobody waits for it, so its handle goes at once.
-    OwnedHandle thread(
-        reinterpret_cast<HANDLE>(_beginthreadex(NULL, 0, InstallWorker, NULL, 0, &threadId)));
-    // Without it the wizard shows its failure page: no result would ever come.
-    return thread.IsHeld();
+    // The wizard keeps the handle: neither it nor the work folder ends before the thread.
+    // Without a thread it shows its failure page: no result would ever come.
+    return reinterpret_cast<HANDLE>(_beginthreadex(NULL, 0, InstallWorker, NULL, 0, &threadId));
 }

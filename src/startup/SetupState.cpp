@@ -11,3 +11,4 @@ wchar_t WorkFolder[PATH_CHARS];
 wchar_t DecodeTempName[PATH_CHARS];
 HWND WizardWindow = NULL;
 WizardPage CurrentPage = PageWelcome;
+volatile LONG InstallWorkerResult = 0;

@@ -35,6 +35,10 @@ extern wchar_t WorkFolder[PATH_CHARS];
 extern wchar_t DecodeTempName[PATH_CHARS];
 extern HWND WizardWindow;
 extern WizardPage CurrentPage;
+// The install worker's result, set by the worker itself (interlocked) before it sends
+// its message: 0 while it has none, else PageComplete or PageFailed. The wizard goes by
+// this alone; a result message only says when to look, as anyone may post one.
+extern volatile LONG InstallWorkerResult;
 
 // String-table access (user-interface thread only).
 const wchar_t* LoadTextResource(UINT id);

@@ -50,6 +50,8 @@ static int StartCopy(const wchar_t* copyPath, const wchar_t* folder, const wchar
         return 0;
     CloseHandle(process.hThread);
     copy->Reset(process.hProcess);
+    // The copy removes, and takes the run lock for that: from here this process only waits.
+    ReleaseRunLock();
     // Its result box may come to the front although this process owns the foreground.
     AllowSetForegroundWindow(process.dwProcessId);
     return 1;

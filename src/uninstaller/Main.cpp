@@ -1,7 +1,12 @@
 // src/uninstaller/Main.cpp: the entry point of Uninst.exe.
 #include "uninstaller/Uninstaller.h"
 
+#include "common/guard/Leftovers.h"
+
 #include <shlobj.h>
+
+// How long a copy waits for the installed phase to let go of the run lock.
+#define COPY_LOCK_WAIT 30000
 
 // The program's own file in its long form, as the install folder is compared.
 static int GetOwnPath(wchar_t* out)
@@ -28,9 +33,26 @@ static void RunUninstaller(const wchar_t* title, RemovalResult* result)
     if (request.phase == CopyPhase)
     {
         HoldOwnFolder(ownPath);
+        // Only a setup that started in the moment between the two phases can hold it.
+        if (!TakeRunLock(COPY_LOCK_WAIT))
+        {
+            result->outcome = OutcomeBusy;
+            EndInstalledPhase(&request, UninstallExitCode(result));
+            ScheduleOwnRemoval(ownPath);
+            return;
+        }
         RemoveProduct(&request, ownPath, result);
         return;
     }
+    // Held from the question on: no setup starts while the user decides, nor while this
+    // removes in place; handed to the copy once it runs.
+    if (!TakeRunLock(0))
+    {
+        result->outcome = OutcomeBusy;
+        return;
+    }
+    // What an earlier run that was ended by force left.
+    SweepLeftoverFolders();
     if (ProductIsRunning())
     {
         result->outcome = OutcomeProductRunning;
@@ -56,6 +78,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     RemovalResult result;
     ZeroMemory(&result, sizeof(result));
     RunUninstaller(title, &result);
+    // The removal is over: a setup may start while the closing box shows.
+    ReleaseRunLock();
     ShowClosingBox(&result, title);
     return UninstallExitCode(&result);
 }

@@ -102,16 +102,17 @@ void RemoveInstalledUninstaller(const wchar_t* installFolder, RemovalResult* res
         return;
     SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
     // The folders wait, briefly, for an image that was running to be let go of. Gone, it
-    // no longer waits for the restart.
+    // no longer waits for the restart; a delete that cannot be withdrawn names nothing
+    // now and is done at the restart (a setup before then takes it out).
     if (DeleteFileW(path) && WaitUntilGone(path))
     {
-        WithdrawScheduledDelete(path, result);
+        if (!WithdrawPendingDelete(path))
+            AddPendingFile(&result->pending, path);
         return;
     }
     // Scheduled already; a file still held (this very process, removing in place)
-    // waits for the restart.
-    if (!AddPendingFile(&result->pending, path))
-        AddLeftItem(&result->left, path);
+    // waits for the restart. The list has room: at most every payload file waits.
+    AddPendingFile(&result->pending, path);
 }
 
 // Whether `folder` holds nothing but `name` (or nothing at all).
@@ -206,16 +207,19 @@ void RemoveProduct(UninstallRequest* request, const wchar_t* ownPath, RemovalRes
 {
     ZeroMemory(result, sizeof(*result));
     int inCopy = request->phase == CopyPhase;
-    // Asked again right before anything goes: the product may have started since.
-    if (inCopy && ProductIsRunning())
+    // Asked again right before anything goes, in the copy and in place alike: the product
+    // may have started while the question showed.
+    if (ProductIsRunning())
         result->outcome = OutcomeProductRunning;
     else
         RemoveAllButTheUninstaller(request, result);
-    // The caller (a deployment tool, the system's list) learns the result now, and the
-    // installed file is free once its process has ended.
+    // Every step that can change the result is done: the caller (a deployment tool, the
+    // system's list) learns it now, and the installed file is free once its process has
+    // ended. What follows deletes or leaves for the restart, never changing the code.
+    int exitCode = UninstallExitCode(result);
     if (inCopy)
-        EndInstalledPhase(request, UninstallExitCode(result));
-    if (UninstallExitCode(result) == EXIT_REMOVED)
+        EndInstalledPhase(request, exitCode);
+    if (exitCode == EXIT_REMOVED)
     {
         RemoveInstalledUninstaller(request->installFolder, result);
         RemoveProductFolders(request->installFolder, request->programFiles,

@@ -42,6 +42,8 @@ int UninstallExitCode(const RemovalResult* result)
         return (int)result->copyExitCode;
     case OutcomeCopyLost:
         return EXIT_INCOMPLETE;
+    case OutcomeBusy:
+        return EXIT_BUSY;
     case OutcomeRemoval:
         break;
     }
@@ -57,6 +59,9 @@ void ShowClosingBox(const RemovalResult* result, const wchar_t* title)
         return;
     case OutcomeProductRunning:
         ShowMessage(IDS_U_RUNNING, title, MB_OK | MB_ICONERROR);
+        return;
+    case OutcomeBusy:
+        ShowMessage(IDS_U_BUSY, title, MB_OK | MB_ICONERROR);
         return;
     case OutcomeRemoval:
         break;

@@ -6,14 +6,8 @@
 #include <windows.h>
 
 #include "common/Common.h"
+#include "common/ExitCodes.h" // EXIT_REMOVED and the other exit codes
 #include "uninstaller/UninstallerIds.h"
-
-// Exit codes.
-#define EXIT_REMOVED 0
-#define EXIT_DECLINED 1
-#define EXIT_BAD_ARGUMENTS 2
-#define EXIT_PRODUCT_RUNNING 3
-#define EXIT_INCOMPLETE 4
 
 #define TITLE_CHARS 64
 #define MESSAGE_CHARS 4096
@@ -85,7 +79,8 @@ enum UninstallOutcome
     OutcomeDeclined,       // the user answered No
     OutcomeProductRunning, // the product runs: nothing was removed
     OutcomeCopyExited,     // the copy ended before it ended this process: its code stands
-    OutcomeCopyLost        // so, but how it ended cannot be read
+    OutcomeCopyLost,       // so, but how it ended cannot be read
+    OutcomeBusy            // a setup or another removal runs: nothing was removed
 };
 struct RemovalResult
 {
@@ -98,7 +93,7 @@ struct RemovalResult
 // outcome, or the copy's own.
 int UninstallExitCode(const RemovalResult* result);
 // The run's last box: U_DONE; U_PENDING with the waiting files; with a warning icon,
-// U_INCOMPLETE with the left items; U_BADARGS or U_RUNNING as errors. None when the user
+// U_INCOMPLETE with the left items; U_BADARGS, U_RUNNING or U_BUSY as errors. None when the user
 // declined or a copy ended first (it showed its own).
 void ShowClosingBox(const RemovalResult* result, const wchar_t* title);
 
@@ -128,8 +123,11 @@ void RemoveUninstallEntry(RemovalResult* result);
 // (0, and left, when it cannot be); once its process has ended (or, removing in place,
 // it is this process) it is deleted at once where it can be, then the folders go.
 // Once deleted, its scheduled delete is withdrawn; so it is when the entry stays after
-// all (WithdrawInstalledUninstaller). One that cannot be withdrawn is left as the value
-// HKEY_LOCAL_MACHINE\<PENDING_RENAMES_KEY>\PendingFileRenameOperations.
+// all (WithdrawInstalledUninstaller), where one that cannot be withdrawn is left as the
+// value HKEY_LOCAL_MACHINE\<PENDING_RENAMES_KEY>\PendingFileRenameOperations.
+// RemoveInstalledUninstaller runs after the caller has its exit code and never changes
+// it: a file it cannot delete, or a delete it cannot withdraw, waits for the restart
+// (the next setup takes such a delete out before it installs).
 int ScheduleInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result);
 void WithdrawInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result);
 void RemoveInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result);
@@ -138,18 +136,19 @@ void RemoveProductFolders(const wchar_t* installFolder, const wchar_t* programFi
 // shell object parses them); 0 when it is not a plain link to a local path.
 int ReadShortcutTarget(HANDLE linkFile, wchar_t* target);
 
-// The whole removal, filling `result` from empty. In the copy, the product is asked
-// for again first (then nothing goes), the installed uninstaller is ended with the exit
-// code once everything but its file is done, and the copy's own file and folder are
-// scheduled last (ScheduleOwnRemoval of `ownPath`); removing in place, this process is
-// the installed one and its file waits for the restart.
+// The whole removal, filling `result` from empty. The product is asked for again first,
+// in the copy and in place alike (then nothing goes). In the copy the installed
+// uninstaller is ended with the exit code once every step that can change it is done,
+// and the copy's own file and folder are scheduled last (ScheduleOwnRemoval of
+// `ownPath`); removing in place, this process is the installed one and its file waits
+// for the restart. The caller holds the run lock.
 void RemoveProduct(UninstallRequest* request, const wchar_t* ownPath, RemovalResult* result);
 
 // The hand-over. Copies this program into a fresh folder of its own, held for the
-// whole run, starts the copy with the same fields and the hand-over field and waits
-// for it. Nonzero when the copy ran; `result` then says how it ended (the copy ends this
-// process with its exit code, so this only returns when the copy died first). Without a
-// copy `result` is left as it was.
+// whole run, starts the copy with the same fields and the hand-over field, lets go of
+// the run lock for the copy to take and waits for it. Nonzero when the copy ran; `result` then says
+// how it ended (the copy ends this process with its exit code, so this only returns when the copy
+// died first). Without a copy `result` is left as it was.
 int HandOverToCopy(const UninstallRequest* request, const wchar_t* ownPath, RemovalResult* result);
 // In the copy, first: pins its own folder for the rest of its run, as the installed
 // process does until it is ended.

@@ -13,3 +13,4 @@
 #define IDS_U_RUNNING 205
 #define IDS_U_BADARGS 206
 #define IDS_U_INCOMPLETE 207
+#define IDS_U_BUSY 208

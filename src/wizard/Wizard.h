@@ -5,12 +5,17 @@
 
 #include "startup/SetupState.h"
 
-// Starts the installation as the installing page is shown; 0 when it could not start,
-// and no result message will come. The result arrives as WM_INSTALL_SUCCEEDED or
-// WM_INSTALL_FAILED at WizardWindow.
-typedef int (*InstallStarter)();
+// Starts the installation as the installing page is shown and gives a handle that is
+// signalled once the installation has ended (the wizard owns it); NULL when it could not
+// start, and no result message will come. The result is recorded in InstallWorkerResult
+// before WM_INSTALL_SUCCEEDED or WM_INSTALL_FAILED arrives at WizardWindow.
+typedef HANDLE (*InstallStarter)();
 // The installer the wizard starts; connected before the wizard runs.
 void ConnectInstaller(InstallStarter start);
+// Waits until the installation the wizard started (if any) has ended and lets go of
+// its handle; the dialog does so before it ends, the entry point before the work
+// folder goes.
+void WaitForInstaller();
 
 INT_PTR CALLBACK WizardDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Sets the controls for `page`; a value outside 1 to 6 changes nothing. Callers set

@@ -5,8 +5,27 @@
 
 // Set while the worker this wizard started has not reported: its result is the only
 // one that counts. Any other program may post the same message numbers, and before
-// Vista nothing stops it from reaching an elevated window.
+// Vista nothing stops it from reaching an elevated window; so the page follows only
+// what the worker itself recorded (InstallWorkerResult), never the message's word.
 static int WorkerRunning = 0;
+// The worker's thread, from its start until it has ended.
+static HANDLE WorkerThread = NULL;
+
+// The worker may still be sending its result to this thread (a posted message took the
+// wizard past the installing page first): sent messages are taken in while waiting.
+void WaitForInstaller()
+{
+    if (WorkerThread == NULL)
+        return;
+    while (MsgWaitForMultipleObjects(1, &WorkerThread, FALSE, INFINITE, QS_SENDMESSAGE) ==
+           WAIT_OBJECT_0 + 1)
+    {
+        MSG message;
+        PeekMessageW(&message, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    CloseHandle(WorkerThread);
+    WorkerThread = NULL;
+}
 
 static INT_PTR OnInitDialog(HWND window)
 {
@@ -37,6 +56,9 @@ static void EndWizard(HWND window)
 {
     if (CurrentPage == PageInstalling)
         return;
+    // Past the installing page the worker has recorded its result and at most finishes
+    // its message: the wait is short.
+    WaitForInstaller();
     EndDialog(window, 0);
 }
 
@@ -64,20 +86,26 @@ static void OnNext(HWND window)
     GoTo(window, CurrentPage + 1);
     if (CurrentPage != PageInstalling)
         return;
-    WorkerRunning = Installer != NULL && Installer();
+    WaitForInstaller(); // none runs on the pages before; only a second start would find one
+    InterlockedExchange(&InstallWorkerResult, 0);
+    WorkerThread = Installer != NULL ? Installer() : NULL;
+    WorkerRunning = WorkerThread != NULL;
     // No worker means no result message ever: say so instead of waiting for good.
     if (!WorkerRunning)
         GoTo(window, PageFailed);
 }
 
-// The worker's one report, taken on the installing page only; any other, on any page,
-// changes nothing.
-static void OnInstallResult(HWND window, WizardPage resultPage)
+// The worker's one report, taken on the installing page only and only once the worker
+// has recorded its result; any other, on any page, changes nothing.
+static void OnInstallResult(HWND window)
 {
     if (!WorkerRunning || CurrentPage != PageInstalling)
         return;
+    LONG recorded = InterlockedCompareExchange(&InstallWorkerResult, 0, 0);
+    if (recorded != PageComplete && recorded != PageFailed)
+        return;
     WorkerRunning = 0;
-    GoTo(window, resultPage);
+    GoTo(window, (WizardPage)recorded);
 }
 
 static void OnConsentClicked(HWND window)
@@ -138,10 +166,8 @@ INT_PTR CALLBACK WizardDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_CTLCOLORSTATIC:
         return OnCtlColorStatic(window, reinterpret_cast<HWND>(lParam));
     case WM_INSTALL_SUCCEEDED:
-        OnInstallResult(window, PageComplete);
-        return TRUE;
     case WM_INSTALL_FAILED:
-        OnInstallResult(window, PageFailed);
+        OnInstallResult(window);
         return TRUE;
     case WM_DESTROY:
         StopLicenceKeys();

@@ -19,7 +19,7 @@ TEST(Cancel, OnEachPageBeforeInstallingLeavesNothingBehind)
         ASSERT_EQ(1u, WorkFolders().size()) << "the payload lies in one work folder meanwhile";
 
         ASSERT_TRUE(Cancel(setup));
-        EXPECT_EQ(0, WaitForExit(setup));
+        EXPECT_EQ(1, WaitForExit(setup)) << "cancelled";
         EXPECT_TRUE(NothingInstalled());
     }
 }

@@ -26,7 +26,7 @@ void InstallAndExpectTheFailurePage()
     ASSERT_TRUE(InstallUntil(setup, Failed));
     EXPECT_TRUE(ShowsPage(setup, Failed));
     ASSERT_TRUE(Close(setup));
-    EXPECT_EQ(0, WaitForExit(setup));
+    EXPECT_EQ(4, WaitForExit(setup)) << "the installation failed";
 }
 
 class FailedInstall : public ::testing::Test

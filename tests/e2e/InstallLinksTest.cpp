@@ -22,7 +22,7 @@ void InstallUntilPage(int page)
     ASSERT_TRUE(WaitForWizard(setup));
     ASSERT_TRUE(InstallUntil(setup, page));
     ASSERT_TRUE(Close(setup));
-    EXPECT_EQ(0, WaitForExit(setup));
+    EXPECT_EQ(page == Complete ? 0 : 4, WaitForExit(setup));
 }
 
 // The shortcut is refused, so the installation fails as a failed shortcut does; the

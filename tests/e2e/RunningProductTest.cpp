@@ -59,7 +59,7 @@ TEST(RunningProduct, SetupRefusesUntilTheProductHasEnded)
         EXPECT_TRUE(NothingInstalled()) << "nothing is written before the refusal";
 
         driver::Click(box, IDOK);
-        EXPECT_EQ(0, WaitForExit(setup));
+        EXPECT_EQ(3, WaitForExit(setup));
         EXPECT_TRUE(NothingInstalled());
     }
 
@@ -69,7 +69,7 @@ TEST(RunningProduct, SetupRefusesUntilTheProductHasEnded)
     ASSERT_TRUE(StartSetup(setup));
     ASSERT_TRUE(WaitForWizard(setup)) << "the setup runs once the product has ended";
     ASSERT_TRUE(Cancel(setup));
-    EXPECT_EQ(0, WaitForExit(setup));
+    EXPECT_EQ(1, WaitForExit(setup));
 }
 
 TEST(RunningProduct, AMutexThatCannotBeOpenedCountsAsRunning)
@@ -87,7 +87,7 @@ TEST(RunningProduct, AMutexThatCannotBeOpenedCountsAsRunning)
         driver::MessageBoxView view = driver::ReadMessageBox(box);
         EXPECT_EQ(StringEntry(119, setup.language), view.text);
         driver::Click(box, IDOK);
-        EXPECT_EQ(0, WaitForExit(setup));
+        EXPECT_EQ(3, WaitForExit(setup));
         EXPECT_TRUE(NothingInstalled());
     }
     CloseHandle(mutex);
@@ -109,7 +109,7 @@ TEST(RunningProduct, AnotherKindOfObjectUnderTheMutexNameCountsAsRunning)
             ASSERT_NE(nullptr, box) << "the setup went on";
             EXPECT_EQ(StringEntry(119, setup.language), driver::ReadMessageBox(box).text);
             driver::Click(box, IDOK);
-            EXPECT_EQ(0, WaitForExit(setup));
+            EXPECT_EQ(3, WaitForExit(setup));
             EXPECT_TRUE(NothingInstalled());
         }
         CloseHandle(held);

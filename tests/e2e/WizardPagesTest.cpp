@@ -87,7 +87,7 @@ TEST(WizardPages, ConsentGatesNextAndSurvivesBackAndNext)
     EXPECT_TRUE(ShowsPage(setup, Confirm));
 
     ASSERT_TRUE(Cancel(setup));
-    EXPECT_EQ(0, WaitForExit(setup));
+    EXPECT_EQ(1, WaitForExit(setup));
 }
 
 bool ContainsRtfSource(const std::wstring& text)
@@ -159,7 +159,7 @@ TEST(WizardPages, LicenceViewShowsThePlainTextOfTheLanguagesLicence)
     EXPECT_EQ(0u, end);
 
     ASSERT_TRUE(Cancel(setup));
-    EXPECT_EQ(0, WaitForExit(setup));
+    EXPECT_EQ(1, WaitForExit(setup));
 }
 
 // The ways a window is closed besides Cancel, each as the dialog receives it.

@@ -38,6 +38,11 @@ const Entry Entries[] = {
      L"%s のインストール中にエラーが発生しました。\n\n終了するには、[閉じる]をクリックして"
      L"下さい。"},
     {119, L"Running.Can not be installed.", L"起動中です。インストールできません。"},
+    {120,
+     L"Another installation or removal of Corvane is running. Wait until it has finished, then "
+     L"try again.",
+     L"Corvane の別のインストールまたは削除が実行中です。終了するまで待ってから、もう一度お試し"
+     L"ください。"},
     {0, nullptr, nullptr},
 };
 
@@ -56,6 +61,8 @@ extern const UninstallerTexts EnglishUninstallerTexts = {
     L"This uninstaller was started with a command line that does not belong to this "
     L"installation. Nothing was removed.",
     L"Corvane " CORVANE_VERSION_TAG_W L" could not be removed completely. These items are left:",
+    L"An installation or another removal of Corvane is running. Nothing was removed. Wait until "
+    L"it has finished, then try again.",
 };
 extern const UninstallerTexts JapaneseUninstallerTexts = {
     L"Corvane " CORVANE_VERSION_TAG_W L" をコンピュータから削除しますか？",
@@ -66,6 +73,8 @@ extern const UninstallerTexts JapaneseUninstallerTexts = {
     L"このアンインストーラーは、このインストールのものではないコマンドラインで起動されました。"
     L"何も削除されていません。",
     L"Corvane " CORVANE_VERSION_TAG_W L" を完全には削除できませんでした。次の項目が残っています:",
+    L"Corvane のインストールまたは別の削除が実行中です。何も削除されていません。終了するまで待って"
+    L"から、もう一度お試しください。",
 };
 
 const wchar_t* UninstallerCaption()

@@ -45,6 +45,7 @@ struct UninstallerTexts
     const wchar_t* running;
     const wchar_t* badArguments;
     const wchar_t* incomplete; // followed by a line feed and the items left
+    const wchar_t* busy;
 };
 extern const UninstallerTexts EnglishUninstallerTexts;
 extern const UninstallerTexts JapaneseUninstallerTexts;

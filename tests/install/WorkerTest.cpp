@@ -3,6 +3,7 @@
 #include "InstallTestSupport.h"
 #include "WorkerChecks.h"
 
+#include "common/Owned.h"
 #include "install/Install.h"
 #include "payload/Payload.h"
 #include "startup/SetupState.h"
@@ -87,11 +88,15 @@ class StartWorker : public WorkerTest
 {
 };
 
-TEST_F(StartWorker, DetachedWorkerInstallsAndReportsOnce)
+TEST_F(StartWorker, WorkerInstallsRecordsAndReportsOnce)
 {
     Results = ResultLog();
-    EXPECT_EQ(1, StartInstallWorker());
+    InterlockedExchange(&InstallWorkerResult, 0);
+    OwnedHandle thread(StartInstallWorker());
+    ASSERT_TRUE(thread.IsHeld()) << "the caller gets the thread to wait for";
     ASSERT_TRUE(PumpUntilResult(120000));
+    EXPECT_EQ(PageComplete, InstallWorkerResult) << "recorded before the message";
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.Get(), 60000));
     // The worker ends right after its one message: a second one sent now
     // would be delivered by the pumping below.
     Sleep(300);
@@ -116,7 +121,7 @@ TEST_F(StartWorker, AThreadThatCannotStartIsReportedToTheCaller)
     {
         ImportHook refuse("msvcrt.dll", "_beginthreadex", (void*)RefusedThreadStart);
         ASSERT_TRUE(refuse.Installed());
-        EXPECT_EQ(0, StartInstallWorker());
+        EXPECT_EQ(nullptr, StartInstallWorker());
     }
     // The caller (the wizard) shows the failure page; no worker, so no message.
     MSG message;

@@ -37,7 +37,7 @@ void RunToTheFailureBox(const std::wstring& program, const std::function<void()>
     EXPECT_TRUE(view.systemModal);
     whileShown();
     driver::Click(box, IDOK);
-    EXPECT_EQ(0, driver::WaitForExit(setup, 30000));
+    EXPECT_EQ(2, driver::WaitForExit(setup, 30000)) << "the payload could not be unpacked";
     driver::Close(setup);
 }
 
@@ -77,7 +77,7 @@ TEST(LongTemp, AnElevatedSetupDoesNotDependOnTheUsersTemp)
         ASSERT_NE(nullptr, wizard) << length;
         EXPECT_NE(nullptr, GetDlgItem(wizard, 1004)) << "not the wizard: " << length;
         driver::Click(wizard, IDCANCEL);
-        EXPECT_EQ(0, driver::WaitForExit(setup, 30000));
+        EXPECT_EQ(1, driver::WaitForExit(setup, 30000)) << "cancelled";
         driver::Close(setup);
         EXPECT_TRUE(driver::ListFolder(temp).empty()) << length;
     }

@@ -113,7 +113,7 @@ struct PlantedProgram
 };
 
 const PlantedProgram Programs[] = {
-    {"setup", L"CORVANE_SETUP_EXE", L"#32770", IDCANCEL, 0},
+    {"setup", L"CORVANE_SETUP_EXE", L"#32770", IDCANCEL, 1},         // cancelled
     {"uninstaller", L"CORVANE_UNINSTALLER_EXE", L"#32770", IDOK, 2}, // a foreign command line
     {"product", L"CORVANE_PRODUCT_EXE", NULL, 0, 0},
 };

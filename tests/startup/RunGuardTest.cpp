@@ -46,7 +46,7 @@ TEST(RunGuard, RefusesWhileTheProductMutexExists)
     EXPECT_EQ(tempBefore, driver::ListFolder(TempFolder()));
 
     driver::Click(box, IDOK);
-    EXPECT_EQ(0, driver::WaitForExit(setup, 30000));
+    EXPECT_EQ(3, driver::WaitForExit(setup, 30000)) << "Corvane runs";
     driver::Close(setup);
     EXPECT_EQ(tempBefore, driver::ListFolder(TempFolder()));
     CloseHandle(mutex);
@@ -60,7 +60,7 @@ TEST(RunGuard, GoesOnToTheWizardWithoutTheMutex)
     ASSERT_NE(nullptr, wizard);
     EXPECT_EQ(std::wstring(L"Corvane " CORVANE_VERSION_TAG_W), driver::WindowText(wizard));
     driver::Click(wizard, IDCANCEL);
-    EXPECT_EQ(0, driver::WaitForExit(setup, 30000));
+    EXPECT_EQ(1, driver::WaitForExit(setup, 30000)) << "cancelled";
     driver::Close(setup);
 }
 
@@ -74,7 +74,7 @@ TEST(RunGuard, TwoRunsOneAfterTheOtherBothPass)
         ASSERT_NE(nullptr, wizard) << "run " << run;
         EXPECT_EQ(std::wstring(L"Corvane " CORVANE_VERSION_TAG_W), driver::WindowText(wizard));
         driver::Click(wizard, IDCANCEL);
-        EXPECT_EQ(0, driver::WaitForExit(setup, 30000));
+        EXPECT_EQ(1, driver::WaitForExit(setup, 30000)) << "cancelled";
         driver::Close(setup);
     }
 }

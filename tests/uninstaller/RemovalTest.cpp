@@ -418,22 +418,40 @@ TEST_F(UninstallRemoval, AnEntryThatStaysKeepsItsUninstallerPastTheRestart)
 }
 
 // A list of a form not to be rewritten (an odd number of strings): the delete of the
-// deleted uninstaller cannot be withdrawn, and the removal says so.
-TEST_F(UninstallRemoval, ARestartDeleteThatCannotBeWithdrawnIsListed)
+// deleted uninstaller cannot be withdrawn. That step comes after the caller has its exit
+// code, so it cannot change it: the delete stays for the restart, where it names no file
+// (a setup before then takes it out), and the box says what waits.
+TEST_F(UninstallRemoval, ARestartDeleteThatCannotBeWithdrawnWaitsForTheRestart)
 {
     const std::vector<std::wstring> odd = {OtherEntry, L"", L"\\??\\C:\\other\\b.tmp"};
     ASSERT_TRUE(pending::Write(pending::ValueNames[0], REG_MULTI_SZ, pending::Bytes(odd)));
-    EXPECT_EQ(EXIT_INCOMPLETE, RemoveInPlace());
+    EXPECT_EQ(EXIT_REMOVED, RemoveInPlace());
     ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ(Message(IDS_U_INCOMPLETE) +
-                  L"\nHKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session "
-                  L"Manager\\PendingFileRenameOperations",
-              boxes[0].text);
+    EXPECT_EQ(Message(IDS_U_PENDING) + L"\n" + InstalledFile(PAYLOAD_UNINSTALLER), boxes[0].text);
     EXPECT_FALSE(testfiles::Exists(InstalledFile(PAYLOAD_UNINSTALLER)));
     EXPECT_TRUE(IsPending(InstalledFile(PAYLOAD_UNINSTALLER)));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
     std::vector<std::wstring> now = pending::Strings(pending::Read(pending::ValueNames[0]).bytes);
     ASSERT_LE(odd.size(), now.size());
     EXPECT_TRUE(std::equal(odd.begin(), odd.end(), now.begin())) << "the list was rewritten";
+}
+
+// Removing in place (no copy could be made) asks again whether Corvane runs, as the copy
+// does: started while the question showed, it keeps every file.
+TEST_F(UninstallRemoval, InPlaceTheProductIsAskedForAgain)
+{
+    HANDLE product = CreateMutexW(NULL, TRUE, L"Corvane_Mutex");
+    ASSERT_NE(nullptr, product);
+    EXPECT_EQ(EXIT_PRODUCT_RUNNING, RemoveInPlace());
+    CloseHandle(product);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(Message(IDS_U_RUNNING), boxes[0].text);
+    EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONERROR), boxes[0].style);
+    for (int i = 0; i < PAYLOAD_FILE_COUNT; ++i)
+        EXPECT_TRUE(testfiles::Exists(InstalledFile(i))) << i;
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+    EXPECT_FALSE(IsPending(InstalledFile(PAYLOAD_UNINSTALLER)));
+    // The check keeps its handle of the mutex for the rest of this process: no second run.
 }
 
 // ---- Each way a run ends ----
@@ -474,6 +492,8 @@ TEST(UninstallResult, EachEndGivesItsExitCodeAndClosingBox)
          Message(IDS_U_BADARGS), MB_OK | MB_ICONERROR},
         {"product running", OutcomeProductRunning, 0, false, 0, 0, EXIT_PRODUCT_RUNNING,
          IDS_U_RUNNING, Message(IDS_U_RUNNING), MB_OK | MB_ICONERROR},
+        {"another setup or removal runs", OutcomeBusy, 0, false, 0, 0, EXIT_BUSY, IDS_U_BUSY,
+         Message(IDS_U_BUSY), MB_OK | MB_ICONERROR},
         {"declined", OutcomeDeclined, 0, false, 0, 0, EXIT_DECLINED, 0, L"", 0},
         {"the copy ended removed", OutcomeCopyExited, EXIT_REMOVED, false, 0, 0, EXIT_REMOVED, 0,
          L"", 0},

@@ -33,9 +33,13 @@ TEST(UninstallerText, EveryBoxTextReadsAsItsLanguageColumn)
         UINT id;
         const wchar_t* text;
     } entries[] = {
-        {IDS_U_CONFIRM, Wanted().confirm},      {IDS_U_DONE, Wanted().done},
-        {IDS_U_PENDING, Wanted().pending},      {IDS_U_RUNNING, Wanted().running},
-        {IDS_U_BADARGS, Wanted().badArguments}, {IDS_U_INCOMPLETE, Wanted().incomplete},
+        {IDS_U_CONFIRM, Wanted().confirm},
+        {IDS_U_DONE, Wanted().done},
+        {IDS_U_PENDING, Wanted().pending},
+        {IDS_U_RUNNING, Wanted().running},
+        {IDS_U_BADARGS, Wanted().badArguments},
+        {IDS_U_INCOMPLETE, Wanted().incomplete},
+        {IDS_U_BUSY, Wanted().busy},
     };
     for (const auto& entry : entries)
     {

@@ -8,7 +8,7 @@ int Calls = 0;
 Call LastCall;
 int Result = 1;
 
-static int RecordStart()
+static HANDLE RecordStart()
 {
     ++Calls;
     LastCall.page = CurrentPage;
@@ -18,7 +18,20 @@ static int RecordStart()
     wchar_t title[256] = L"";
     GetDlgItemTextW(WizardWindow, IDC_TITLE, title, 256);
     LastCall.titleText = title;
-    return Result;
+    // A worker that has ended already: waiting for it returns at once.
+    return Result ? CreateEventW(NULL, TRUE, TRUE, NULL) : NULL;
+}
+
+void Record(WizardPage resultPage)
+{
+    InterlockedExchange(&InstallWorkerResult, resultPage);
+}
+
+void Report(HWND dialog, WizardPage resultPage)
+{
+    Record(resultPage);
+    SendMessageW(dialog, resultPage == PageComplete ? WM_INSTALL_SUCCEEDED : WM_INSTALL_FAILED, 0,
+                 0);
 }
 
 void Reset()

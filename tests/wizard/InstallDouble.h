@@ -20,8 +20,14 @@ struct Call
 
 extern int Calls;
 extern Call LastCall;
-// What the installer answers (1: the worker started).
+// What the installer answers (1: the worker started; it has ended at once, its handle
+// is signalled).
 extern int Result;
+
+// The worker's report as the worker makes it: the result recorded, then the message.
+void Report(HWND dialog, WizardPage resultPage);
+// Only its record, without a message.
+void Record(WizardPage resultPage);
 
 // Clears the record and connects the recording installer to the wizard.
 void Reset();

@@ -127,11 +127,11 @@ void NextCommand(HWND d)
 }
 void Succeed(HWND d)
 {
-    SendMessageW(d, WM_INSTALL_SUCCEEDED, 0, 0);
+    install_double::Report(d, PageComplete);
 }
 void Fail(HWND d)
 {
-    SendMessageW(d, WM_INSTALL_FAILED, 0, 0);
+    install_double::Report(d, PageFailed);
 }
 
 // Seen just before the result arrives.

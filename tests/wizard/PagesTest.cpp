@@ -109,9 +109,11 @@ void Perform(HWND dialog, Step step)
         break;
     case Succeeded:
         // Called as the dialog manager calls it, to see what the procedure answers.
+        install_double::Record(PageComplete);
         EXPECT_EQ(TRUE, WizardDialogProc(dialog, WM_INSTALL_SUCCEEDED, 0, 0));
         break;
     case Failed:
+        install_double::Record(PageFailed);
         EXPECT_EQ(TRUE, WizardDialogProc(dialog, WM_INSTALL_FAILED, 0, 0));
         break;
     }
@@ -218,8 +220,9 @@ void WalkAndProbe(HWND dialog, const std::vector<Move>& moves,
     }
 }
 
-// The worker's result counts only on the installing page, once, while the worker it
-// started runs: posted anywhere else by another program it changes nothing.
+// The worker's result counts only on the installing page, once, from the worker it
+// started: posted by another program, anywhere, also while that worker still copies on
+// the installing page, it changes nothing.
 TEST_F(Pages, ResultMessagesCountOnlyFromTheRunningWorker)
 {
     const std::vector<std::pair<UINT, WPARAM>> results = {
@@ -236,7 +239,7 @@ TEST_F(Pages, ResultMessagesCountOnlyFromTheRunningWorker)
           {NextClick, true},
           {AgreeClick, true},
           {NextClick, true},
-          {NextClick, false},
+          {NextClick, true},
           {Succeeded, true}}},
         // After the worker's own result, a second one changes nothing.
         {"failed",
@@ -244,7 +247,7 @@ TEST_F(Pages, ResultMessagesCountOnlyFromTheRunningWorker)
          {{NextClick, false},
           {AgreeClick, false},
           {NextClick, false},
-          {NextClick, false},
+          {NextClick, true},
           {Failed, true}}},
         {"no worker started",
          0,

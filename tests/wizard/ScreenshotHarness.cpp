@@ -59,9 +59,9 @@ int wmain(int argc, wchar_t** argv)
     if (page >= PageInstalling)
         Click(dialog, IDC_NEXT);
     if (page == PageComplete)
-        SendMessageW(dialog, WM_INSTALL_SUCCEEDED, 0, 0);
+        install_double::Report(dialog, PageComplete);
     if (page == PageFailed)
-        SendMessageW(dialog, WM_INSTALL_FAILED, 0, 0);
+        install_double::Report(dialog, PageFailed);
     PumpFor(700);
 
     RECT r;

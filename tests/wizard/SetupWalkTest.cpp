@@ -77,7 +77,7 @@ TEST(SetupWalk, WelcomeLicenceConfirmBackAndCancel)
     EXPECT_EQ(BST_CHECKED, SendMessageW(GetDlgItem(dialog, IDC_AGREE), BM_GETCHECK, 0, 0));
 
     driver::Click(dialog, IDCANCEL);
-    EXPECT_EQ(0, driver::WaitForExit(process, 30000));
+    EXPECT_EQ(1, driver::WaitForExit(process, 30000)) << "cancelled";
     driver::Close(process);
 }
 

@@ -1,0 +1,36 @@
+// src/common/RunLock.cpp: one installation or removal of the product at a time, on the
+// whole machine. The lock is a mutex in the Global namespace: what a setup or a removal
+// changes (Program Files, the uninstall entry, the restart list) is shared by every
+// session, so a run in another user's session is as much in the way as one in this.
+#include "common/Product.h"
+
+static HANDLE RunLock = NULL;
+
+int TakeRunLock(DWORD wait)
+{
+    if (RunLock != NULL)
+        return 1;
+    HANDLE mutex = CreateMutexW(NULL, FALSE, RunLockName);
+    // A name this process may not open, or held by an object of another kind: whoever
+    // holds it may be a run all the same, so this one does not go ahead.
+    if (mutex == NULL)
+        return 0;
+    DWORD waited = WaitForSingleObject(mutex, wait);
+    // Abandoned: a run that was ended by force; its leftovers are this run's to sweep.
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
+    {
+        CloseHandle(mutex);
+        return 0;
+    }
+    RunLock = mutex;
+    return 1;
+}
+
+void ReleaseRunLock()
+{
+    if (RunLock == NULL)
+        return;
+    ReleaseMutex(RunLock);
+    CloseHandle(RunLock);
+    RunLock = NULL;
+}
