@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The exit-code tables of docs/exit-codes.md against the enums of src/common/ExitCodes.h.
+"""The exit-code tables of README.md against the enums of src/common/ExitCodes.h.
 
 Each program's table (a "| code | meaning |" table under the program's heading) must list
 exactly the values of its enum, each once, in increasing order; a code the programs can
@@ -16,7 +16,7 @@ def page_tables(text):
     heading = None
     rows = None
     for line in text.splitlines():
-        found = re.match(r"^##\s+(.*?)\s*$", line)
+        found = re.match(r"^#{2,4}\s+(.*?)\s*$", line)
         if found:
             heading, rows = found.group(1), None
             continue
