@@ -47,18 +47,14 @@ static int InstallPathsFit(const wchar_t* installFolder)
 }
 
 // The work file's bytes and last-write time into the new file.
-static int CopyInto(HANDLE target, const wchar_t* source, unsigned long long* size)
+static int CopyInto(HANDLE target, HANDLE source, unsigned long long* size)
 {
-    OwnedHandle from(CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                                 FILE_FLAG_SEQUENTIAL_SCAN, NULL));
-    if (!from.IsHeld())
-        return 0;
     BYTE chunk[COPY_CHUNK_BYTES];
     for (;;)
     {
         DWORD read = 0;
         DWORD written = 0;
-        if (!ReadFile(from.Get(), chunk, sizeof chunk, &read, NULL))
+        if (!ReadFile(source, chunk, sizeof chunk, &read, NULL))
             return 0;
         if (read == 0)
             break;
@@ -66,23 +62,28 @@ static int CopyInto(HANDLE target, const wchar_t* source, unsigned long long* si
             return 0;
         *size += read;
     }
-    FILETIME written;
+    FILETIME lastWrite;
     // As a file copy keeps it; not needed to go on.
-    if (GetFileTime(from.Get(), NULL, NULL, &written))
-        SetFileTime(target, NULL, NULL, &written);
+    if (GetFileTime(source, NULL, NULL, &lastWrite))
+        SetFileTime(target, NULL, NULL, &lastWrite);
     return 1;
 }
 
 // One item, relative to the held install folder: whatever entry has its name goes first
 // (a link, or a second name of another file, goes itself, never what it leads to), and
-// the file is created new, so that nothing is written through another name.
+// the file is created new, so that nothing is written through another name. The work
+// file is opened before anything of the item's name is touched.
 static int PutInPlace(InstallRecord* record, int index, SECURITY_ATTRIBUTES* protection,
                       DWORD* installedBytes)
 {
     HANDLE folder = record->folders.install.handle;
     const wchar_t* name = PayloadFileNames[index];
-    wchar_t source[PATH_CHARS];
-    if (!JoinPath(source, PATH_CHARS, WorkFolder, name))
+    wchar_t sourcePath[PATH_CHARS];
+    if (!JoinPath(sourcePath, PATH_CHARS, WorkFolder, name))
+        return 0;
+    OwnedHandle source(CreateFileW(sourcePath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                                   FILE_FLAG_SEQUENTIAL_SCAN, NULL));
+    if (!source.IsHeld())
         return 0;
     EntryState standing = RemoveEntry(folder, name);
     if (standing != EntryMissing && standing != EntryRemoved)
@@ -93,7 +94,7 @@ static int PutInPlace(InstallRecord* record, int index, SECURITY_ATTRIBUTES* pro
     // Unfinished, it is this run's to take away, whatever stood before.
     record->createdFiles[index] = 1;
     unsigned long long size = 0;
-    if (!CopyInto(file.Get(), source, &size))
+    if (!CopyInto(file.Get(), source.Get(), &size))
         return 0;
     record->createdFiles[index] = standing == EntryMissing;
     *installedBytes = AddInstalledBytes(*installedBytes, size);
@@ -130,7 +131,8 @@ static void MarkInstalled()
     }
 }
 
-// Steps 1 to 9; the first that fails ends the pass.
+// Steps 1 to 9 (the uninstall entry before the settings marker); the first that fails
+// ends the pass.
 static int InstallSteps(InstallRecord* record)
 {
     wchar_t installFolder[PATH_CHARS];
@@ -164,8 +166,12 @@ static int InstallSteps(InstallRecord* record)
     if (!WriteShortcutIn(CSIDL_PROGRAMS, linkPath, productExePath, &record->links[0]) ||
         !WriteShortcutIn(CSIDL_DESKTOP, linkPath, productExePath, &record->links[1]))
         return 0;
+    // The entry before the marker: the marker's result never matters, so once the entry
+    // is written nothing can fail, and a failed entry leaves no marker behind.
+    if (!WriteUninstallEntry(uninstallerPath, productExePath, installedBytes))
+        return 0;
     MarkInstalled();
-    return WriteUninstallEntry(uninstallerPath, productExePath, installedBytes);
+    return 1;
 }
 
 // A failed run takes away what it made, newest first, and nothing else: without an

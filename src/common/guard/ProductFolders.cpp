@@ -112,7 +112,7 @@ int IsNameSurrogate(const AttributeTag& tag)
            (tag.reparseTag & ReparseTagNameSurrogate);
 }
 
-// Whether the folder lies where its name says, by the final paths of both handles
+// Whether the entry lies where its name says, by the final paths of both handles
 // (Vista on): a link the system does not show as a reparse point (as Wine shows a Unix
 // symbolic link) leads elsewhere. Where the system cannot tell, the tag has decided.
 int LiesInParent(HANDLE parent, HANDLE folder, const wchar_t* name)
@@ -417,6 +417,10 @@ EntryState RemoveEntry(HANDLE folder, const wchar_t* name)
         return EntryFailed;
     if (tag.attributes & FILE_ATTRIBUTE_DIRECTORY)
         return EntryFolder;
+    // A link the system does not show as one (Wine's view of a Unix symbolic link) was
+    // followed: deleting through it would delete what it leads to.
+    if (!IsNameSurrogate(tag) && !LiesInParent(folder, handle, name))
+        return EntryFailed;
     // A link itself has no read-only attribute of another file's to clear.
     if (!IsNameSurrogate(tag) && !ClearReadOnly(handle))
         return EntryFailed;

@@ -71,7 +71,8 @@ enum EntryState
     EntryRemoved, // it was there and is gone (its other names, if any, stay)
     EntryFolder,  // a folder of that name
     EntryInUse,   // held open without delete sharing, or a running image
-    EntryFailed   // it could not be removed (also: read-only with a second name)
+    EntryFailed   // it could not be removed, or not without reaching another file: a link
+                  // the system followed, or a read-only file with a second name
 };
 // Deletes the entry itself: a link goes, not what it leads to; a second name goes, not
 // the file's other names. A read-only attribute is cleared first, but only on a file with
