@@ -164,7 +164,9 @@ static int RemoveFolderOnceFree(HANDLE parent, const wchar_t* name, OwnFolder* f
     {
         if (RemoveOwnFolder(parent, name, folder))
             return WaitUntilGone(parent, name);
-        if (!EntryStands(parent, name) || !HoldsAtMost(path, lingering))
+        if (!EntryStands(parent, name))
+            return 1;
+        if (!HoldsAtMost(path, lingering))
             return 0;
         Sleep(IMAGE_RELEASE_STEP);
     }
