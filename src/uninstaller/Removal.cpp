@@ -179,7 +179,7 @@ void RemoveProductFolders(ProductFolders* folders, const wchar_t* installFolder,
                           const wchar_t* programFiles, int filesWait)
 {
     wchar_t makerFolder[PATH_CHARS];
-    if (folders->install.handle == INVALID_HANDLE_VALUE ||
+    if (folders->maker.handle == INVALID_HANDLE_VALUE ||
         !ComposeMakerFolder(makerFolder, programFiles))
         return;
     if (filesWait)
@@ -188,8 +188,10 @@ void RemoveProductFolders(ProductFolders* folders, const wchar_t* installFolder,
         MoveFileExW(makerFolder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
         return;
     }
-    // The maker's folder empties only once the install folder's last handle is gone.
-    if (RemoveFolderOnceFree(folders->maker.handle, ProductFolderName, &folders->install,
+    // The maker's folder empties only once the install folder's last handle is gone; an
+    // install folder gone already leaves the maker's to try.
+    if (folders->install.handle == INVALID_HANDLE_VALUE ||
+        RemoveFolderOnceFree(folders->maker.handle, ProductFolderName, &folders->install,
                              installFolder, PayloadFileNames[PAYLOAD_UNINSTALLER]))
         RemoveFolderOnceFree(folders->programFiles, MakerName, &folders->maker, makerFolder,
                              ProductFolderName);

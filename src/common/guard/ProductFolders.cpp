@@ -60,7 +60,7 @@ int SidIsTrusted(PSID sid)
 // `name` (no backslash) in the folder behind `root`, never through a reparse point.
 NtStatus OpenRelative(HANDLE root, const wchar_t* name, ACCESS_MASK access, ULONG share,
                       ULONG disposition, ULONG options, SECURITY_ATTRIBUTES* protection,
-                      HANDLE* out, ULONG_PTR* information)
+                      HANDLE* out)
 {
     *out = INVALID_HANDLE_VALUE;
     NtCreateFileProc createFile = LateNtCreateFile();
@@ -86,8 +86,6 @@ NtStatus OpenRelative(HANDLE root, const wchar_t* name, ACCESS_MASK access, ULON
                    share, disposition, options | FileSynchronousIo | FileOpenReparsePoint, NULL, 0);
     if (status >= 0)
         *out = handle;
-    if (information != NULL)
-        *information = io.information;
     return status;
 }
 
@@ -281,16 +279,16 @@ OwnFolderState OpenOwnFolder(HANDLE parent, const wchar_t* name, int create,
     folder->created = 0;
     folder->identified = 0;
     HANDLE handle = INVALID_HANDLE_VALUE;
-    ULONG_PTR information = 0;
     const ULONG share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     NtStatus status = OpenRelative(parent, name, HeldFolderAccess, share, FileOpenDisposition,
-                                   FileDirectoryFile, NULL, &handle, &information);
+                                   FileDirectoryFile, NULL, &handle);
     int created = 0;
-    if ((status == StatusObjectNameNotFound) && create)
+    if (status == StatusObjectNameNotFound && create)
     {
-        // Made and opened in one call: what it holds is what it made.
+        // Made and opened in one call: what it holds is what it made. A name taken in
+        // between fails rather than being taken over.
         status = OpenRelative(parent, name, HeldFolderAccess, share, FileCreateDisposition,
-                              FileDirectoryFile, protection, &handle, &information);
+                              FileDirectoryFile, protection, &handle);
         created = status >= 0;
     }
     if (status == StatusObjectNameNotFound || status == StatusObjectPathNotFound)
@@ -331,7 +329,7 @@ int RemoveOwnFolder(HANDLE parent, const wchar_t* name, OwnFolder* folder)
     HANDLE handle = INVALID_HANDLE_VALUE;
     NtStatus status = OpenRelative(parent, name, DELETE | FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   FileOpenDisposition, FileDirectoryFile, NULL, &handle, NULL);
+                                   FileOpenDisposition, FileDirectoryFile, NULL, &handle);
     if (status < 0)
         return 0;
     OwnedHandle again(handle);
@@ -396,12 +394,12 @@ EntryState RemoveEntry(HANDLE folder, const wchar_t* name)
     const ULONG share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     NtStatus status =
         OpenRelative(folder, name, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, share,
-                     FileOpenDisposition, FileNonDirectoryFile, NULL, &handle, NULL);
+                     FileOpenDisposition, FileNonDirectoryFile, NULL, &handle);
     // Wine refuses write-attribute access to a read-only file, and lets the attributes
     // be set through a handle without it.
     if (status == StatusAccessDenied)
         status = OpenRelative(folder, name, DELETE | FILE_READ_ATTRIBUTES, share,
-                              FileOpenDisposition, FileNonDirectoryFile, NULL, &handle, NULL);
+                              FileOpenDisposition, FileNonDirectoryFile, NULL, &handle);
     if (status == StatusObjectNameNotFound || status == StatusObjectPathNotFound ||
         status == StatusDeletePending)
         return status == StatusDeletePending ? EntryInUse : EntryMissing;
@@ -435,7 +433,7 @@ int EntryStands(HANDLE folder, const wchar_t* name)
     HANDLE handle = INVALID_HANDLE_VALUE;
     NtStatus status = OpenRelative(folder, name, FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   FileOpenDisposition, 0, NULL, &handle, NULL);
+                                   FileOpenDisposition, 0, NULL, &handle);
     if (status >= 0)
         CloseHandle(handle);
     return !(status == StatusObjectNameNotFound || status == StatusObjectPathNotFound);
@@ -446,6 +444,6 @@ HANDLE CreateEntryNew(HANDLE folder, const wchar_t* name, SECURITY_ATTRIBUTES* p
     HANDLE handle = INVALID_HANDLE_VALUE;
     NtStatus status =
         OpenRelative(folder, name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
-                     FileCreateDisposition, FileNonDirectoryFile, protection, &handle, NULL);
+                     FileCreateDisposition, FileNonDirectoryFile, protection, &handle);
     return status >= 0 ? handle : INVALID_HANDLE_VALUE;
 }
