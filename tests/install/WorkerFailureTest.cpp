@@ -19,6 +19,7 @@
 #include <shlobj.h>
 #include <wchar.h>
 
+#include <string.h>
 #include <vector>
 
 #include <string>
@@ -236,6 +237,59 @@ TEST_F(InstallFailure, AFolderLinkWhereTheProductsFoldersGoGetsNothing)
         ExpectNoRegistryData();
         driver::RemoveTree(other);
     }
+}
+
+// A junction (a mount-point reparse point, which stands for another name) where the
+// install folder goes, as Windows makes one: refused by its tag alone.
+bool MakeJunction(const std::wstring& path, const std::wstring& target)
+{
+    if (!CreateDirectoryW(path.c_str(), NULL))
+        return false;
+    HANDLE folder = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    if (folder == INVALID_HANDLE_VALUE)
+        return false;
+    // REPARSE_DATA_BUFFER, mount point: substitute name "\??\target", print name "target".
+    std::wstring substitute = L"\\??\\" + target;
+    std::vector<BYTE> buffer(8 + 8 + (substitute.size() + target.size() + 2) * sizeof(wchar_t));
+    DWORD* header = reinterpret_cast<DWORD*>(&buffer[0]);
+    USHORT* fields = reinterpret_cast<USHORT*>(&buffer[8]);
+    header[0] = 0xA0000003; // IO_REPARSE_TAG_MOUNT_POINT
+    reinterpret_cast<USHORT*>(&buffer[0])[2] = (USHORT)(buffer.size() - 8);
+    fields[0] = 0;
+    fields[1] = (USHORT)(substitute.size() * sizeof(wchar_t));
+    fields[2] = (USHORT)(fields[1] + sizeof(wchar_t));
+    fields[3] = (USHORT)(target.size() * sizeof(wchar_t));
+    memcpy(&buffer[16], substitute.c_str(), fields[1]);
+    memcpy(&buffer[16 + fields[2]], target.c_str(), fields[3]);
+    DWORD returned = 0;
+    BOOL set = DeviceIoControl(folder, 0x000900A4 /* FSCTL_SET_REPARSE_POINT */, &buffer[0],
+                               (DWORD)buffer.size(), NULL, 0, &returned, NULL);
+    CloseHandle(folder);
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return set && attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+TEST_F(InstallFailure, AJunctionWhereTheInstallFolderGoesGetsNothing)
+{
+    std::wstring other = FreshScratchFolder(L"cvnjunctiontarget");
+    ASSERT_TRUE(driver::WriteWholeFile(other + L"\\Readme.rtf", "another program's"));
+    ASSERT_TRUE(CreateDirectoryW(MakerFolderPath().c_str(), NULL));
+    if (!MakeJunction(InstallFolderPath(), other))
+    {
+        RemoveDirectoryW(InstallFolderPath().c_str());
+        driver::RemoveTree(other);
+        GTEST_SKIP() << "not meaningful here: the system makes no junction (the link Wine "
+                        "shows of a Unix symbolic link is tested instead)";
+    }
+    RunWorkerExpecting(WM_INSTALL_FAILED);
+    EXPECT_EQ(std::vector<std::wstring>{L"Readme.rtf"}, driver::ListFolder(other));
+    EXPECT_EQ("another program's", ReadFileBytes(other + L"\\Readme.rtf"));
+    ExpectShortcuts(false, false);
+    ExpectNoRegistryData();
+    RemoveDirectoryW(InstallFolderPath().c_str());
+    driver::RemoveTree(other);
 }
 
 // A descriptor the test hands out for the maker's or the install folder, and for the
