@@ -25,7 +25,10 @@ DWORD AddInstalledBytes(DWORD installedBytes, unsigned long long fileSize);
 // target is set. Nonzero when the shortcut file was saved. Written through one held
 // handle (OpenHeldFile): a file there that is a link or has a second name gets
 // nothing, nor does a folder where the user could not write it; the call gives 0.
-int CreateShortcut(const wchar_t* linkPath, const wchar_t* targetPath);
+// A shortcut saved where no file stood stays held in *made (when given), so that a
+// failed installation deletes exactly that file again.
+struct HeldFile;
+int CreateShortcut(const wchar_t* linkPath, const wchar_t* targetPath, HeldFile* made = NULL);
 
 // The settings marker: Install = 1 under HKCU\Software\tolva\Corvane.
 class ProductSettingsKey

@@ -6,58 +6,118 @@
 #include "common/PendingRenames.h"
 #include "common/Product.h"
 #include "common/Owned.h"
+#include "common/guard/HeldFile.h"
+#include "common/guard/PinnedFolder.h"
+#include "common/guard/ProductFolders.h"
+#include "common/guard/Protection.h"
 #include "payload/Payload.h"
 #include "startup/SetupState.h"
 
-#include <io.h>
 #include <process.h>
 #include <shlobj.h>
-#include <sys/stat.h>
-#include <sys/types.h>
 
-// Any entry of that name counts as there, a file as well as a folder.
-static int EnsureFolder(const wchar_t* path)
-{
-    if (_waccess(path, 0) == 0)
-        return 1;
-    return CreateDirectoryW(path, NULL) != 0;
-}
+// The work files are copied in pieces of this size, on the worker's own stack.
+#define COPY_CHUNK_BYTES (64 * 1024)
 
 DWORD AddInstalledBytes(DWORD installedBytes, unsigned long long fileSize)
 {
     return installedBytes + (DWORD)(fileSize & 0xFFFFFFFFu);
 }
 
-// Leaves the last item's installed path, the uninstaller's, in `destination`.
-static int CopyPayload(const wchar_t* installFolder, wchar_t* destination, DWORD* installedBytes)
+// What this run made, so that a failed run takes exactly that away again in one place.
+// What stood before stays: an earlier installation's file that this run replaced keeps
+// this run's bytes, under a name that earlier installation's uninstall entry covers.
+struct InstallRecord
 {
-    wchar_t source[PATH_CHARS];
+    ProductFolders folders;
+    int createdFiles[PAYLOAD_FILE_COUNT]; // put where no entry stood, or left unfinished
+    HeldFile links[2];                    // shortcuts saved where none stood
+};
+
+// Every path the installation composes fits its buffer: a path cut short would be
+// another folder or file. Checked before anything is made.
+static int InstallPathsFit(const wchar_t* installFolder)
+{
+    wchar_t path[PATH_CHARS];
     for (int i = 0; PayloadFileNames[i] != NULL; ++i)
+        if (!JoinPath(path, PATH_CHARS, WorkFolder, PayloadFileNames[i]) ||
+            !JoinPath(path, PATH_CHARS, installFolder, PayloadFileNames[i]))
+            return 0;
+    return 1;
+}
+
+// The work file's bytes and last-write time into the new file.
+static int CopyInto(HANDLE target, HANDLE source, unsigned long long* size)
+{
+    BYTE chunk[COPY_CHUNK_BYTES];
+    for (;;)
     {
-        const wchar_t* name = PayloadFileNames[i];
-        if (!JoinPath(source, PATH_CHARS, WorkFolder, name) ||
-            !JoinPath(destination, PATH_CHARS, installFolder, name))
+        DWORD read = 0;
+        DWORD written = 0;
+        if (!ReadFile(source, chunk, sizeof chunk, &read, NULL))
             return 0;
-        // Clears a read-only attribute left by an earlier installation; fails
-        // harmlessly while the file is not there yet.
-        SetFileAttributesW(destination, FILE_ATTRIBUTE_NORMAL);
-        if (!CopyFileW(source, destination, FALSE))
+        if (read == 0)
+            break;
+        if (!WriteFile(target, chunk, read, &written, NULL) || written != read)
             return 0;
-        // No attribute of the work file is kept.
-        SetFileAttributesW(destination, FILE_ATTRIBUTE_NORMAL);
-        struct _stati64 status;
-        if (_wstati64(destination, &status) == 0)
-            *installedBytes =
-                AddInstalledBytes(*installedBytes, (unsigned long long)status.st_size);
+        *size += read;
     }
+    FILETIME lastWrite;
+    // As a file copy keeps it; not needed to go on.
+    if (GetFileTime(source, NULL, NULL, &lastWrite))
+        SetFileTime(target, NULL, NULL, &lastWrite);
+    return 1;
+}
+
+// One item, relative to the held install folder: whatever entry has its name goes first
+// (a link, or a second name of another file, goes itself, never what it leads to), and
+// the file is created new, so that nothing is written through another name. The work
+// file is opened before anything of the item's name is touched.
+static int PutInPlace(InstallRecord* record, int index, SECURITY_ATTRIBUTES* protection,
+                      DWORD* installedBytes)
+{
+    HANDLE folder = record->folders.install.handle;
+    const wchar_t* name = PayloadFileNames[index];
+    wchar_t sourcePath[PATH_CHARS];
+    if (!JoinPath(sourcePath, PATH_CHARS, WorkFolder, name))
+        return 0;
+    OwnedHandle source(CreateFileW(sourcePath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                                   FILE_FLAG_SEQUENTIAL_SCAN, NULL));
+    if (!source.IsHeld())
+        return 0;
+    EntryState standing = RemoveEntry(folder, name);
+    if (standing != EntryMissing && standing != EntryRemoved)
+        return 0;
+    OwnedHandle file(CreateEntryNew(folder, name, protection));
+    if (!file.IsHeld())
+        return 0;
+    // Unfinished, it is this run's to take away, whatever stood before.
+    record->createdFiles[index] = 1;
+    unsigned long long size = 0;
+    if (!CopyInto(file.Get(), source.Get(), &size))
+        return 0;
+    record->createdFiles[index] = standing == EntryMissing;
+    *installedBytes = AddInstalledBytes(*installedBytes, size);
+    return 1;
+}
+
+static int CopyPayload(InstallRecord* record, DWORD* installedBytes)
+{
+    HeldProtection protection;
+    if (!protection.Acquire(0, 1))
+        return 0;
+    for (int i = 0; PayloadFileNames[i] != NULL; ++i)
+        if (!PutInPlace(record, i, protection.Use(), installedBytes))
+            return 0;
     return 1;
 }
 
 // SetupTitle + ".lnk" directly in a shell folder; the link buffer is reused.
-static int WriteShortcutIn(int folder, wchar_t* linkPath, const wchar_t* productExePath)
+static int WriteShortcutIn(int folder, wchar_t* linkPath, const wchar_t* productExePath,
+                           HeldFile* made)
 {
     return ComposeShortcutPath(linkPath, folder, SetupTitle) &&
-           CreateShortcut(linkPath, productExePath);
+           CreateShortcut(linkPath, productExePath, made);
 }
 
 // Whether the marker could be written never matters to the installation.
@@ -71,11 +131,12 @@ static void MarkInstalled()
     }
 }
 
-// Steps 1 to 9; the first that fails ends the pass and nothing is undone.
-static int Install()
+// Steps 1 to 9 (the uninstall entry before the settings marker); the first that fails
+// ends the pass.
+static int InstallSteps(InstallRecord* record)
 {
     wchar_t installFolder[PATH_CHARS];
-    wchar_t destination[PATH_CHARS];
+    wchar_t uninstallerPath[PATH_CHARS];
     wchar_t productExePath[PATH_CHARS];
     wchar_t linkPath[PATH_CHARS];
     DWORD installedBytes = 0;
@@ -89,20 +150,59 @@ static int Install()
     // Deletes that an earlier removal left for the restart (a file held open then) would
     // take this installation's files at the restart. They go before anything is copied;
     // where one may stay, nothing is installed rather than an installation that vanishes.
-    if (!TakeOutPendingRenamesBelow(installFolder) || !EnsureFolder(installFolder))
+    if (!TakeOutPendingRenamesBelow(installFolder))
         return 0;
-    if (!ComposeInstallFolder(installFolder, programFiles) || !EnsureFolder(installFolder))
+    if (!ComposeInstallFolder(installFolder, programFiles) || !InstallPathsFit(installFolder) ||
+        !JoinPath(productExePath, PATH_CHARS, installFolder,
+                  PayloadFileNames[PAYLOAD_PRODUCT_EXE]) ||
+        !JoinPath(uninstallerPath, PATH_CHARS, installFolder,
+                  PayloadFileNames[PAYLOAD_UNINSTALLER]))
         return 0;
-    destination[0] = L'\0';
-    if (!CopyPayload(installFolder, destination, &installedBytes))
+    // Both folders held, made here or checked as they stood, before anything is written.
+    if (OpenProductFolders(programFiles, 1, &record->folders) != OwnFolderHeld)
         return 0;
-    if (!JoinPath(productExePath, PATH_CHARS, installFolder, PayloadFileNames[PAYLOAD_PRODUCT_EXE]))
+    if (!CopyPayload(record, &installedBytes))
         return 0;
-    if (!WriteShortcutIn(CSIDL_PROGRAMS, linkPath, productExePath) ||
-        !WriteShortcutIn(CSIDL_DESKTOP, linkPath, productExePath))
+    if (!WriteShortcutIn(CSIDL_PROGRAMS, linkPath, productExePath, &record->links[0]) ||
+        !WriteShortcutIn(CSIDL_DESKTOP, linkPath, productExePath, &record->links[1]))
+        return 0;
+    // The entry before the marker: the marker's result never matters, so once the entry
+    // is written nothing can fail, and a failed entry leaves no marker behind.
+    if (!WriteUninstallEntry(uninstallerPath, productExePath, installedBytes))
         return 0;
     MarkInstalled();
-    return WriteUninstallEntry(destination, productExePath, installedBytes);
+    return 1;
+}
+
+// A failed run takes away what it made, newest first, and nothing else: without an
+// uninstall entry of its own, nothing could ever remove it.
+static void RollBack(InstallRecord* record)
+{
+    for (int i = 1; i >= 0; --i)
+        if (record->links[i].file != INVALID_HANDLE_VALUE)
+            DeleteThroughHandle(record->links[i].file);
+    OwnFolder* install = &record->folders.install;
+    if (install->handle != INVALID_HANDLE_VALUE)
+        for (int i = PAYLOAD_FILE_COUNT - 1; i >= 0; --i)
+            if (record->createdFiles[i])
+                RemoveEntry(install->handle, PayloadFileNames[i]);
+    if (install->created)
+        RemoveOwnFolder(record->folders.maker.handle, ProductFolderName, install);
+    if (record->folders.maker.created)
+    {
+        CloseOwnFolder(install);
+        RemoveOwnFolder(record->folders.programFiles, MakerName, &record->folders.maker);
+    }
+}
+
+static int Install()
+{
+    InstallRecord record;
+    ZeroMemory(record.createdFiles, sizeof record.createdFiles);
+    int succeeded = InstallSteps(&record);
+    if (!succeeded)
+        RollBack(&record);
+    return succeeded;
 }
 
 unsigned __stdcall InstallWorker(void* unused)

@@ -30,7 +30,7 @@ static int SaveLinkTo(HANDLE file, const wchar_t* targetPath)
     return 0;
 }
 
-int CreateShortcut(const wchar_t* linkPath, const wchar_t* targetPath)
+int CreateShortcut(const wchar_t* linkPath, const wchar_t* targetPath, HeldFile* made)
 {
     HeldFile held;
     if (OpenHeldFile(linkPath, 1, &held) != HeldFileOpened)
@@ -45,5 +45,8 @@ int CreateShortcut(const wchar_t* linkPath, const wchar_t* targetPath)
     // A link this call could not write is not left empty behind.
     if (!result && held.created)
         DeleteThroughHandle(held.file);
+    // A link made new stays held for the caller, who may have to take it away again.
+    if (result && held.created && made != NULL)
+        MoveHeldFile(made, &held);
     return result;
 }

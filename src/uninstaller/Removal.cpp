@@ -3,25 +3,40 @@
 // had to leave to the result.
 #include "uninstaller/Uninstaller.h"
 
+#include "common/guard/ProductFolders.h"
+
 #include <wchar.h>
 
 // How long the folders wait for what the ended installed uninstaller held to vanish.
 #define IMAGE_RELEASE_ROUNDS 100
 #define IMAGE_RELEASE_STEP 50
 
-// A file that is held open goes at the next restart instead; one that can go neither
-// way is left.
-static void RemoveInstalledFile(const wchar_t* installFolder, const wchar_t* name,
-                                RemovalResult* result)
+// Before anything there is deleted, both folders are held as the setup holds them; a
+// folder that is a link or that others may change gets nothing deleted in it and is
+// listed. Gone, there is nothing to delete.
+static void HoldProductFolders(const UninstallRequest* request, ProductFolders* folders,
+                               RemovalResult* result)
+{
+    OwnFolderState state = OpenProductFolders(request->programFiles, 0, folders);
+    if (state == OwnFolderRefused || state == OwnFolderFailed)
+    {
+        CloseProductFolders(folders);
+        AddLeftItem(&result->left, request->installFolder);
+    }
+}
+
+// Deleted relative to the held install folder, never through a link. A file that is
+// held open goes at the next restart instead; one that can go neither way is left.
+static void RemoveInstalledFile(const ProductFolders* folders, const wchar_t* installFolder,
+                                const wchar_t* name, RemovalResult* result)
 {
     wchar_t path[PATH_CHARS];
-    if (!JoinPath(path, PATH_CHARS, installFolder, name))
+    if (folders->install.handle == INVALID_HANDLE_VALUE ||
+        !JoinPath(path, PATH_CHARS, installFolder, name))
         return;
-    DWORD attributes = GetFileAttributesW(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return; // gone, or a folder of that name that the setup never made
-    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-    if (DeleteFileW(path))
+    EntryState state = RemoveEntry(folders->install.handle, name);
+    // Gone, or a folder of that name that the setup never made.
+    if (state == EntryRemoved || state == EntryMissing || state == EntryFolder)
         return;
     if (MoveFileExW(path, NULL, MOVEFILE_DELAY_UNTIL_REBOOT) &&
         AddPendingFile(&result->pending, path))
@@ -29,22 +44,23 @@ static void RemoveInstalledFile(const wchar_t* installFolder, const wchar_t* nam
     AddLeftItem(&result->left, path);
 }
 
-void RemovePayloadFiles(const wchar_t* installFolder, RemovalResult* result)
+void RemovePayloadFiles(const ProductFolders* folders, const wchar_t* installFolder,
+                        RemovalResult* result)
 {
     for (int i = 0; i < PAYLOAD_FILE_COUNT && PayloadFileNames[i] != NULL; ++i)
     {
         if (i != PAYLOAD_UNINSTALLER)
-            RemoveInstalledFile(installFolder, PayloadFileNames[i], result);
+            RemoveInstalledFile(folders, installFolder, PayloadFileNames[i], result);
     }
 }
 
 // What a process that has just ended held goes only once the system has let go of
 // it, which may lag behind the process's end.
-static int WaitUntilGone(const wchar_t* path)
+static int WaitUntilGone(HANDLE folder, const wchar_t* name)
 {
     for (int round = 0; round < IMAGE_RELEASE_ROUNDS; ++round)
     {
-        if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
+        if (!EntryStands(folder, name))
             return 1;
         Sleep(IMAGE_RELEASE_STEP);
     }
@@ -92,19 +108,21 @@ void WithdrawInstalledUninstaller(const wchar_t* installFolder, RemovalResult* r
         WithdrawScheduledDelete(path, result);
 }
 
-void RemoveInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result)
+void RemoveInstalledUninstaller(const ProductFolders* folders, const wchar_t* installFolder,
+                                RemovalResult* result)
 {
     wchar_t path[PATH_CHARS];
-    if (!InstalledUninstallerPath(installFolder, path))
+    HANDLE folder = folders->install.handle;
+    if (folder == INVALID_HANDLE_VALUE || !InstalledUninstallerPath(installFolder, path))
         return;
-    DWORD attributes = GetFileAttributesW(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    const wchar_t* name = PayloadFileNames[PAYLOAD_UNINSTALLER];
+    EntryState state = RemoveEntry(folder, name);
+    if (state == EntryMissing || state == EntryFolder)
         return;
-    SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
     // The folders wait, briefly, for an image that was running to be let go of. Gone, it
     // no longer waits for the restart; a delete that cannot be withdrawn names nothing
     // now and is done at the restart (a setup before then takes it out).
-    if (DeleteFileW(path) && WaitUntilGone(path))
+    if (state == EntryRemoved && WaitUntilGone(folder, name))
     {
         if (!WithdrawPendingDelete(path))
             AddPendingFile(&result->pending, path);
@@ -136,31 +154,34 @@ static int HoldsAtMost(const wchar_t* folder, const wchar_t* name)
     return only;
 }
 
-// An empty folder goes. One that still shows only what was just removed from it (a
-// deleted image the system has not let go of yet) is tried again, briefly; one that
-// holds anything else is the user's and stays at once.
-static void RemoveFolderOnceFree(const wchar_t* folder, const wchar_t* lingering)
+// An empty folder goes, relative to its held parent and only while it is the folder
+// that was held. One that still shows only what was just removed from it (a deleted
+// image the system has not let go of yet) is tried again, briefly; one that holds
+// anything else is the user's and stays at once.
+static int RemoveFolderOnceFree(HANDLE parent, const wchar_t* name, OwnFolder* folder,
+                                const wchar_t* path, const wchar_t* lingering)
 {
     for (int round = 0; round < IMAGE_RELEASE_ROUNDS; ++round)
     {
-        if (RemoveDirectoryW(folder))
-        {
-            WaitUntilGone(folder);
-            return;
-        }
-        if (GetFileAttributesW(folder) == INVALID_FILE_ATTRIBUTES ||
-            !HoldsAtMost(folder, lingering))
-            return;
+        if (RemoveOwnFolder(parent, name, folder))
+            return WaitUntilGone(parent, name);
+        if (!EntryStands(parent, name))
+            return 1;
+        if (!HoldsAtMost(path, lingering))
+            return 0;
         Sleep(IMAGE_RELEASE_STEP);
     }
+    return 0;
 }
 
 // Only empty folders go; with files waiting, the folders are scheduled after them,
 // as the system removes a folder at the restart only when it is empty by then.
-void RemoveProductFolders(const wchar_t* installFolder, const wchar_t* programFiles, int filesWait)
+void RemoveProductFolders(ProductFolders* folders, const wchar_t* installFolder,
+                          const wchar_t* programFiles, int filesWait)
 {
     wchar_t makerFolder[PATH_CHARS];
-    if (!ComposeMakerFolder(makerFolder, programFiles))
+    if (folders->maker.handle == INVALID_HANDLE_VALUE ||
+        !ComposeMakerFolder(makerFolder, programFiles))
         return;
     if (filesWait)
     {
@@ -168,8 +189,13 @@ void RemoveProductFolders(const wchar_t* installFolder, const wchar_t* programFi
         MoveFileExW(makerFolder, NULL, MOVEFILE_DELAY_UNTIL_REBOOT);
         return;
     }
-    RemoveFolderOnceFree(installFolder, PayloadFileNames[PAYLOAD_UNINSTALLER]);
-    RemoveFolderOnceFree(makerFolder, ProductFolderName);
+    // The maker's folder empties only once the install folder's last handle is gone; an
+    // install folder gone already leaves the maker's to try.
+    if (folders->install.handle == INVALID_HANDLE_VALUE ||
+        RemoveFolderOnceFree(folders->maker.handle, ProductFolderName, &folders->install,
+                             installFolder, PayloadFileNames[PAYLOAD_UNINSTALLER]))
+        RemoveFolderOnceFree(folders->programFiles, MakerName, &folders->maker, makerFolder,
+                             ProductFolderName);
 }
 
 // Opened as the setup created it (no view flag), so a 32-bit program on 64-bit
@@ -186,9 +212,11 @@ void RemoveUninstallEntry(RemovalResult* result)
 }
 
 // Everything but the installed uninstaller's own file, which its entry starts.
-static void RemoveAllButTheUninstaller(const UninstallRequest* request, RemovalResult* result)
+static void RemoveAllButTheUninstaller(const UninstallRequest* request, ProductFolders* folders,
+                                       RemovalResult* result)
 {
-    RemovePayloadFiles(request->installFolder, result);
+    HoldProductFolders(request, folders, result);
+    RemovePayloadFiles(folders, request->installFolder, result);
     RemoveShortcuts(request->title, request->installFolder, result);
     RemoveSettingsMarker(result);
     // With anything left, the entry and what it starts stay for another try; and the
@@ -207,12 +235,13 @@ void RemoveProduct(UninstallRequest* request, const wchar_t* ownPath, RemovalRes
 {
     ZeroMemory(result, sizeof(*result));
     int inCopy = request->phase == CopyPhase;
+    ProductFolders folders;
     // Asked again right before anything goes, in the copy and in place alike: the product
     // may have started while the question showed.
     if (ProductIsRunning())
         result->outcome = OutcomeProductRunning;
     else
-        RemoveAllButTheUninstaller(request, result);
+        RemoveAllButTheUninstaller(request, &folders, result);
     // Every step that can change the result is done: the caller (a deployment tool, the
     // system's list) learns it now, and the installed file is free once its process has
     // ended. What follows deletes or leaves for the restart, never changing the code.
@@ -221,8 +250,8 @@ void RemoveProduct(UninstallRequest* request, const wchar_t* ownPath, RemovalRes
         EndInstalledPhase(request, exitCode);
     if (exitCode == EXIT_REMOVED)
     {
-        RemoveInstalledUninstaller(request->installFolder, result);
-        RemoveProductFolders(request->installFolder, request->programFiles,
+        RemoveInstalledUninstaller(&folders, request->installFolder, result);
+        RemoveProductFolders(&folders, request->installFolder, request->programFiles,
                              result->pending.count != 0);
     }
     if (inCopy)

@@ -108,8 +108,12 @@ int FormatPendingText(const wchar_t* pendingText, const PendingFiles* pending, w
 int FormatLeftText(const wchar_t* heading, const LeftItems* left, wchar_t* out);
 
 // Removal steps, each tolerant of what is already gone and each adding what it left.
-// The uninstaller's own file is not among the payload files removed first.
-void RemovePayloadFiles(const wchar_t* installFolder, RemovalResult* result);
+// The uninstaller's own file is not among the payload files removed first. The files
+// and folders go relative to the product's folders as RemoveProduct holds them
+// (OpenProductFolders); where the install folder is not held, nothing goes there.
+struct ProductFolders;
+void RemovePayloadFiles(const ProductFolders* folders, const wchar_t* installFolder,
+                        RemovalResult* result);
 void RemoveShortcuts(const wchar_t* title, const wchar_t* installFolder, RemovalResult* result);
 // The settings marker stays while another version's entry is listed (it is theirs too).
 void RemoveSettingsMarker(RemovalResult* result);
@@ -130,8 +134,10 @@ void RemoveUninstallEntry(RemovalResult* result);
 // (the next setup takes such a delete out before it installs).
 int ScheduleInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result);
 void WithdrawInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result);
-void RemoveInstalledUninstaller(const wchar_t* installFolder, RemovalResult* result);
-void RemoveProductFolders(const wchar_t* installFolder, const wchar_t* programFiles, int filesWait);
+void RemoveInstalledUninstaller(const ProductFolders* folders, const wchar_t* installFolder,
+                                RemovalResult* result);
+void RemoveProductFolders(ProductFolders* folders, const wchar_t* installFolder,
+                          const wchar_t* programFiles, int filesWait);
 // The local path a shortcut file names, read from its bytes through its handle (no
 // shell object parses them); 0 when it is not a plain link to a local path.
 int ReadShortcutTarget(HANDLE linkFile, wchar_t* target);

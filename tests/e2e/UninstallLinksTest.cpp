@@ -141,5 +141,41 @@ TEST_F(UninstallLinks, OnceTheLinksAreGoneASecondRunRemovesEverything)
     EXPECT_EQ("", Differences(run->before, run->afterSecond));
 }
 
+// The install folder a link to another program's folder, as an administrator or another
+// program may have made it after the installation: the uninstaller deletes nothing in
+// it or through it, lists it, keeps the entry and ends with 4; with the folder back in
+// its place a second run removes everything.
+TEST(UninstallLinkedFolder, NothingIsDeletedThroughALinkedInstallFolder)
+{
+    const MachineState before = TakeSnapshot();
+    ASSERT_TRUE(InstallProduct());
+    const std::wstring other = MakerFolder() + L"\\OtherTool";
+    const std::vector<std::wstring> installed = driver::ListFolder(InstallFolder());
+    ASSERT_EQ(7u, installed.size());
+    ASSERT_TRUE(MoveFileW(InstallFolder().c_str(), other.c_str()));
+    ASSERT_TRUE(links::CreateUnixSymlink(other, InstallFolder()));
+
+    Removal first;
+    RemoveWithYes(first, RegisteredUninstallCommand());
+    ASSERT_TRUE(first.walk);
+    EXPECT_TRUE(BoxReads(first.result,
+                         std::wstring(UninstallerTexts().incomplete) + L"\n" + InstallFolder(),
+                         "warning"));
+    EXPECT_EQ(4, first.copyExit);
+    EXPECT_EQ(4, first.installedExit);
+    EXPECT_EQ(installed, driver::ListFolder(other)) << "deleted through the link";
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+
+    ASSERT_TRUE(links::RemoveUnixSymlink(InstallFolder()));
+    ASSERT_TRUE(MoveFileW(other.c_str(), InstallFolder().c_str()));
+    Removal second;
+    RemoveWithYes(second, RegisteredUninstallCommand());
+    ASSERT_TRUE(second.walk);
+    EXPECT_TRUE(BoxReads(second.result, UninstallerTexts().done, "information"));
+    EXPECT_EQ(0, second.copyExit);
+    ASSERT_TRUE(Restart());
+    EXPECT_EQ("", Differences(before, TakeSnapshot()));
+}
+
 } // namespace
 } // namespace e2e

@@ -4,6 +4,8 @@
 #include "WorkerChecks.h"
 
 #include "common/Owned.h"
+#include "harness/Links.h"
+
 #include "install/Install.h"
 #include "payload/Payload.h"
 #include "startup/SetupState.h"
@@ -14,6 +16,7 @@
 #include <shlobj.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -54,12 +57,67 @@ TEST_F(FreshInstall, InstallsFilesShortcutsAndBothRecords)
     EXPECT_NE(0u, installedBytes % 1024);
 }
 
+// An installed name that stands as a second name of another file (a hard link) or as
+// a link to one: the name is replaced by a file of the setup's own, and the other file
+// keeps its bytes.
+TEST_F(FreshInstall, ANameThatIsASecondNameOrALinkIsReplacedNotWrittenThrough)
+{
+    wchar_t windows[MAX_PATH];
+    ASSERT_NE(0u, GetSystemWindowsDirectoryW(windows, MAX_PATH));
+    const std::wstring system = std::wstring(windows) + L"\\cvnsystem.dat";
+    const struct
+    {
+        const char* name;
+        bool hardLink; // else a symbolic link
+    } cases[] = {{"a second name of a system file", true}, {"a link to a system file", false}};
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        RemoveInstallation();
+        ASSERT_TRUE(driver::WriteWholeFile(system, "the system's bytes"));
+        ASSERT_TRUE(CreateDirectoryW(MakerFolderPath().c_str(), NULL));
+        ASSERT_TRUE(CreateDirectoryW(InstallFolderPath().c_str(), NULL));
+        const std::wstring readme = InstalledFile(L"Readme.rtf");
+        if (item.hardLink)
+            ASSERT_TRUE(CreateHardLinkW(readme.c_str(), system.c_str(), NULL));
+        else
+            ASSERT_TRUE(links::CreateUnixSymlink(system, readme));
+
+        // Wine shows a symbolic link as the file it leads to: nothing can tell the link
+        // from the file except where it lies, and then the name is not taken over at all.
+        bool shownAsLink = item.hardLink ||
+                           (GetFileAttributesW(readme.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        RunWorkerExpecting(shownAsLink ? WM_INSTALL_SUCCEEDED : WM_INSTALL_FAILED);
+
+        EXPECT_EQ("the system's bytes", ReadFileBytes(system));
+        if (!shownAsLink)
+        {
+            EXPECT_EQ("the system's bytes", ReadFileBytes(readme));
+            EXPECT_TRUE(links::RemoveUnixSymlink(readme));
+            EXPECT_EQ(std::vector<std::wstring>{}, driver::ListFolder(InstallFolderPath()));
+            DeleteFileW(system.c_str());
+            continue;
+        }
+        ExpectCompleteInstallation(0, installedBytes);
+        HANDLE installed = CreateFileW(readme.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, NULL,
+                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, installed);
+        BY_HANDLE_FILE_INFORMATION information;
+        EXPECT_TRUE(GetFileInformationByHandle(installed, &information));
+        CloseHandle(installed);
+        EXPECT_EQ(1u, information.nNumberOfLinks);
+        EXPECT_EQ(0u, information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        DeleteFileW(system.c_str());
+    }
+}
+
 TEST_F(FreshInstall, ResultArrivesNoSoonerThanASecondAfterTheLastStep)
 {
     RunWorkerExpecting(WM_INSTALL_SUCCEEDED);
     ASSERT_EQ(1u, Results.arrivals.size());
-    // The uninstall entry is the last thing written; its key's time tells when.
-    ULONGLONG lastStep = LastWriteTime(HKEY_LOCAL_MACHINE, UninstallKeyPath);
+    // The settings marker is the last thing written; its key's time tells when.
+    ULONGLONG lastStep = LastWriteTime(HKEY_CURRENT_USER, SettingsKeyPath);
+    EXPECT_GE(lastStep, LastWriteTime(HKEY_LOCAL_MACHINE, UninstallKeyPath));
     ASSERT_NE(0u, lastStep);
     EXPECT_GE(Results.arrivals[0], lastStep + 990 * 10000ull)
         << "waited " << (Results.arrivals[0] - lastStep) / 10000 << " ms";

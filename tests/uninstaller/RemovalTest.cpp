@@ -6,6 +6,8 @@
 // with its exit code and closing box.
 #include "uninstaller/Uninstaller.h"
 
+#include "common/LateBound.h"
+
 #include "harness/ApiHook.h"
 #include "TestFiles.h"
 #include "harness/Driver.h"
@@ -14,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <aclapi.h>
 #include <objbase.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -35,23 +39,12 @@ struct Box
     UINT style = 0;
 };
 std::vector<Box> boxes;
-std::wstring refusedPath; // DeleteFileW and MoveFileExW fail for it
+std::wstring refusedPath; // MoveFileExW fails for it
 bool refuseEntry = false; // RegDeleteKeyW fails for the uninstall entry
 
-decltype(&DeleteFileW) originalDeleteFileW = NULL;
 decltype(&MoveFileExW) originalMoveFileExW = NULL;
 decltype(&MessageBoxW) originalMessageBoxW = NULL;
 decltype(&RegDeleteKeyW) originalRegDeleteKeyW = NULL;
-
-BOOL WINAPI RefusingDeleteFileW(LPCWSTR path)
-{
-    if (_wcsicmp(path, refusedPath.c_str()) == 0)
-    {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    return originalDeleteFileW(path);
-}
 
 BOOL WINAPI RefusingMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
 {
@@ -95,6 +88,8 @@ bool WriteNumber(HKEY root, const wchar_t* path, const wchar_t* name, DWORD numb
     return set == ERROR_SUCCESS;
 }
 
+bool IsPending(const std::wstring& path);
+
 std::wstring Message(UINT id)
 {
     wchar_t text[MESSAGE_CHARS];
@@ -107,13 +102,10 @@ class UninstallRemoval : public ::testing::Test
   protected:
     void SetUp() override
     {
-        originalDeleteFileW = reinterpret_cast<decltype(&DeleteFileW)>(HookImport(
-            "kernel32.dll", "DeleteFileW", reinterpret_cast<void*>(RefusingDeleteFileW)));
         originalMoveFileExW = reinterpret_cast<decltype(&MoveFileExW)>(HookImport(
             "kernel32.dll", "MoveFileExW", reinterpret_cast<void*>(RefusingMoveFileExW)));
         originalMessageBoxW = reinterpret_cast<decltype(&MessageBoxW)>(
             HookImport("user32.dll", "MessageBoxW", reinterpret_cast<void*>(NotedMessageBoxW)));
-        ASSERT_NE(nullptr, originalDeleteFileW);
         ASSERT_NE(nullptr, originalMoveFileExW);
         originalRegDeleteKeyW = reinterpret_cast<decltype(&RegDeleteKeyW)>(HookImport(
             "advapi32.dll", "RegDeleteKeyW", reinterpret_cast<void*>(RefusingRegDeleteKeyW)));
@@ -155,7 +147,6 @@ class UninstallRemoval : public ::testing::Test
     }
     void TearDown() override
     {
-        HookImport("kernel32.dll", "DeleteFileW", reinterpret_cast<void*>(originalDeleteFileW));
         HookImport("kernel32.dll", "MoveFileExW", reinterpret_cast<void*>(originalMoveFileExW));
         HookImport("user32.dll", "MessageBoxW", reinterpret_cast<void*>(originalMessageBoxW));
         HookImport("advapi32.dll", "RegDeleteKeyW", reinterpret_cast<void*>(originalRegDeleteKeyW));
@@ -289,8 +280,13 @@ TEST_F(UninstallRemoval, AFileThatCanGoNeitherWayIsListedAndKeepsTheEntry)
             ASSERT_NO_FATAL_FAILURE(LayOut());
         }
         refusedPath = InstalledFile(index);
+        // Held open by another program, without delete sharing: it cannot be deleted now.
+        HANDLE held = CreateFileW(refusedPath.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+        ASSERT_NE(INVALID_HANDLE_VALUE, held);
 
         EXPECT_EQ(EXIT_INCOMPLETE, RemoveInPlace());
+        CloseHandle(held);
 
         ASSERT_EQ(1u, boxes.size());
         EXPECT_EQ(Message(IDS_U_INCOMPLETE) + L"\n" + refusedPath, boxes[0].text);
@@ -304,6 +300,125 @@ TEST_F(UninstallRemoval, AFileThatCanGoNeitherWayIsListedAndKeepsTheEntry)
 
         refusedPath.clear();
         ExpectASecondRunRemovesEverything();
+    }
+}
+
+// A descriptor the test hands out for one folder, and for the Windows folder (owned by
+// SYSTEM, so that owners count here): what a system that keeps descriptors would answer.
+decltype(&GetSecurityInfo) originalGetSecurityInfo = NULL;
+std::wstring describedFolder;
+const wchar_t* describedAs = NULL;
+
+std::wstring FinalPathOf(HANDLE handle)
+{
+    wchar_t path[MAX_PATH];
+    GetFinalPathNameByHandleWProc getFinalPath = LateGetFinalPathNameByHandleW();
+    DWORD length = getFinalPath != NULL ? getFinalPath(handle, path, MAX_PATH, 0) : 0;
+    return length > 0 && length < MAX_PATH ? std::wstring(path) : std::wstring();
+}
+
+DWORD WINAPI DescribedSecurityInfo(HANDLE handle, SE_OBJECT_TYPE type, SECURITY_INFORMATION which,
+                                   PSID* owner, PSID* group, PACL* dacl, PACL* sacl,
+                                   PSECURITY_DESCRIPTOR* descriptor)
+{
+    wchar_t windows[MAX_PATH];
+    GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    std::wstring path = FinalPathOf(handle);
+    const wchar_t* sddl = NULL;
+    if (_wcsicmp(path.c_str(), (L"\\\\?\\" + std::wstring(windows)).c_str()) == 0)
+        sddl = L"O:SYD:(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)";
+    else if (_wcsicmp(path.c_str(), (L"\\\\?\\" + describedFolder).c_str()) == 0)
+        sddl = describedAs;
+    if (sddl == NULL)
+        return originalGetSecurityInfo(handle, type, which, owner, group, dacl, sacl, descriptor);
+    PSECURITY_DESCRIPTOR made = NULL;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &made, NULL))
+        return GetLastError();
+    BOOL present = FALSE, defaulted = FALSE;
+    if (owner != NULL)
+        GetSecurityDescriptorOwner(made, owner, &defaulted);
+    if (dacl != NULL)
+        GetSecurityDescriptorDacl(made, &present, dacl, &defaulted);
+    if (group != NULL)
+        *group = NULL;
+    if (sacl != NULL)
+        *sacl = NULL;
+    *descriptor = made;
+    return ERROR_SUCCESS;
+}
+
+// The install folder or the maker's a link to another program's folder, or a folder
+// others may change: nothing is deleted in it or through it. The folder is listed and
+// the entry stays; the rest goes.
+TEST_F(UninstallRemoval, AProductFolderThatIsALinkOrOthersMayChangeKeepsEverythingInIt)
+{
+    enum Way
+    {
+        InstallFolderLinked,
+        MakerFolderLinked,
+        InstallFolderOwnedByAUser,
+        MakerFolderWritableByUsers
+    };
+    const struct
+    {
+        const char* name;
+        Way way;
+    } cases[] = {
+        {"the install folder a link to another program's folder", InstallFolderLinked},
+        {"the maker folder a link to another maker's folder", MakerFolderLinked},
+        {"the install folder owned by a user", InstallFolderOwnedByAUser},
+        {"the maker folder writable by Users", MakerFolderWritableByUsers},
+    };
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE(item.name);
+        if (item.way != cases[0].way)
+        {
+            // What the case before left, then the installation laid out anew.
+            driver::RemoveTree(programFiles);
+            ASSERT_NO_FATAL_FAILURE(LayOut());
+        }
+        const std::wstring other = std::wstring(Elsewhere) + L"\\other";
+        std::wstring link;
+        if (item.way == InstallFolderLinked || item.way == MakerFolderLinked)
+        {
+            // Another program's files where the product's were, reached through a link.
+            link = item.way == InstallFolderLinked ? installFolder : makerFolder;
+            ASSERT_TRUE(MoveFileW(link.c_str(), other.c_str()));
+            ASSERT_TRUE(links::CreateUnixSymlink(other, link));
+        }
+        else
+        {
+            describedFolder = item.way == InstallFolderOwnedByAUser ? installFolder : makerFolder;
+            describedAs = item.way == InstallFolderOwnedByAUser
+                              ? L"O:S-1-5-21-1-2-3-1001D:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)"
+                              : L"O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1301bf;;;BU)";
+            originalGetSecurityInfo = reinterpret_cast<decltype(&GetSecurityInfo)>(HookImport(
+                "advapi32.dll", "GetSecurityInfo", reinterpret_cast<void*>(DescribedSecurityInfo)));
+            ASSERT_NE(nullptr, originalGetSecurityInfo);
+        }
+
+        int exitCode = RemoveInPlace();
+        if (originalGetSecurityInfo != NULL)
+            HookImport("advapi32.dll", "GetSecurityInfo",
+                       reinterpret_cast<void*>(originalGetSecurityInfo));
+        originalGetSecurityInfo = NULL;
+
+        EXPECT_EQ(EXIT_INCOMPLETE, exitCode);
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ(Message(IDS_U_INCOMPLETE) + L"\n" + installFolder, boxes[0].text);
+        for (int i = 0; i < PAYLOAD_FILE_COUNT; ++i)
+        {
+            EXPECT_TRUE(testfiles::Exists(InstalledFile(i))) << i;
+        }
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+        EXPECT_FALSE(IsPending(InstalledFile(PAYLOAD_UNINSTALLER)));
+        EXPECT_FALSE(testfiles::Exists(desktopLink)) << "the rest goes all the same";
+        if (!link.empty())
+        {
+            ASSERT_TRUE(links::RemoveUnixSymlink(link));
+            ASSERT_TRUE(MoveFileW(other.c_str(), link.c_str()));
+        }
     }
 }
 

@@ -363,6 +363,19 @@ void CloseHeldFile(HeldFile* held)
     held->created = 0;
 }
 
+void MoveHeldFile(HeldFile* to, HeldFile* from)
+{
+    CloseHeldFile(to);
+    to->folder = from->folder;
+    to->file = from->file;
+    to->userToken = from->userToken;
+    to->created = from->created;
+    from->folder = INVALID_HANDLE_VALUE;
+    from->file = INVALID_HANDLE_VALUE;
+    from->userToken = NULL;
+    from->created = 0;
+}
+
 int WriteHeldFile(HANDLE file, IStream* stream)
 {
     STATSTG status;

@@ -46,5 +46,7 @@ HeldFileState OpenHeldFile(const wchar_t* path, int toWrite, HeldFile* held);
 // Deletes the held file through its handle, where the user could have deleted it.
 int DeleteHeldFile(HeldFile* held);
 void CloseHeldFile(HeldFile* held);
+// Hands what `from` holds over to `to` (closed first); `from` holds nothing afterwards.
+void MoveHeldFile(HeldFile* to, HeldFile* from);
 // Replaces the file's content by the stream's (one made by CreateStreamOnHGlobal).
 int WriteHeldFile(HANDLE file, IStream* stream);

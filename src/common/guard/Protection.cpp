@@ -1,5 +1,6 @@
 // src/common/guard/Protection.cpp: the security descriptor of what an elevated program
-// creates for itself (its pinned folders and the decoder's file): only Administrators
+// creates for itself (its pinned folders and the decoder's file, the product's folders
+// and installed files): only Administrators
 // and SYSTEM may write, so that no process of the user who started it can change
 // what it will copy or start.
 #include "common/guard/Protection.h"
@@ -60,17 +61,14 @@ static wchar_t* UserSidString()
 }
 
 // Owner Administrators, so that the user cannot rewrite the DACL as its owner;
-// protected, so that nothing of TEMP's inheritable grants flows in.
-static int BuildProtection(int forFolder, SECURITY_ATTRIBUTES* storage)
+// protected, so that nothing of the parent's inheritable grants flows in. `reader`
+// (a SID string) may read and execute.
+static int BuildProtection(int forFolder, const wchar_t* reader, SECURITY_ATTRIBUTES* storage)
 {
-    OwnedLocal sidText(UserSidString());
-    const wchar_t* sid = static_cast<const wchar_t*>(sidText.Get());
-    if (sid == NULL)
-        return 0;
     const wchar_t* inherit = forFolder ? L"OICI" : L"";
     wchar_t sddl[512];
     int ok = CopyBounded(sddl, 512, L"O:BAD:PAI(A;") && AppendBounded(sddl, 512, inherit) &&
-             AppendBounded(sddl, 512, L";FRFX;;;") && AppendBounded(sddl, 512, sid) &&
+             AppendBounded(sddl, 512, L";FRFX;;;") && AppendBounded(sddl, 512, reader) &&
              AppendBounded(sddl, 512, L")(A;") && AppendBounded(sddl, 512, inherit) &&
              AppendBounded(sddl, 512, L";FA;;;BA)(A;") && AppendBounded(sddl, 512, inherit) &&
              AppendBounded(sddl, 512, L";FA;;;SY)");
@@ -81,13 +79,29 @@ static int BuildProtection(int forFolder, SECURITY_ATTRIBUTES* storage)
                      sddl, SDDL_REVISION_1, &storage->lpSecurityDescriptor, NULL);
 }
 
+static int BuildOwnProtection(int forFolder, int forEveryUser, SECURITY_ATTRIBUTES* storage)
+{
+    // What is installed is every user's to run; a work folder only its user's to read.
+    if (forEveryUser)
+        return BuildProtection(forFolder, L"BU", storage);
+    OwnedLocal sidText(UserSidString());
+    const wchar_t* sid = static_cast<const wchar_t*>(sidText.Get());
+    return sid != NULL && BuildProtection(forFolder, sid, storage);
+}
+
 int AcquireProtection(int forFolder, SECURITY_ATTRIBUTES* storage, SECURITY_ATTRIBUTES** use)
+{
+    return AcquireProtectionFor(forFolder, 0, storage, use);
+}
+
+int AcquireProtectionFor(int forFolder, int forEveryUser, SECURITY_ATTRIBUTES* storage,
+                         SECURITY_ATTRIBUTES** use)
 {
     storage->lpSecurityDescriptor = NULL;
     *use = NULL;
     if (!ProcessRunsElevated())
         return 1;
-    if (!BuildProtection(forFolder, storage))
+    if (!BuildOwnProtection(forFolder, forEveryUser, storage))
         return 0;
     *use = storage;
     return 1;

@@ -12,6 +12,10 @@ int ProcessRunsElevated();
 // elevated, *use is null (the default security). Returns 0 when an elevated
 // process could not build its descriptor; the caller must then not go on.
 int AcquireProtection(int forFolder, SECURITY_ATTRIBUTES* storage, SECURITY_ATTRIBUTES** use);
+// The same, where `forEveryUser` nonzero lets Users (every user of the machine) read and
+// execute instead of this process's user alone: the product's folders and files.
+int AcquireProtectionFor(int forFolder, int forEveryUser, SECURITY_ATTRIBUTES* storage,
+                         SECURITY_ATTRIBUTES** use);
 void ReleaseProtection(SECURITY_ATTRIBUTES* storage);
 
 // The same descriptor, freed when it goes out of scope; Use() is NULL when not elevated.
@@ -31,10 +35,10 @@ class HeldProtection
     HeldProtection(const HeldProtection&) = delete;
     HeldProtection& operator=(const HeldProtection&) = delete;
 
-    int Acquire(int forFolder)
+    int Acquire(int forFolder, int forEveryUser = 0)
     {
         Release();
-        return AcquireProtection(forFolder, &storage, &use);
+        return AcquireProtectionFor(forFolder, forEveryUser, &storage, &use);
     }
     SECURITY_ATTRIBUTES* Use() const
     {
