@@ -83,15 +83,17 @@ static int Install()
     // A path that would not fit fails the install: a shorter path would be
     // another folder or file.
     wchar_t programFiles[PATH_CHARS];
+    wchar_t makerFolder[PATH_CHARS];
     if (!GetShellFolder(CSIDL_PROGRAM_FILES, programFiles) ||
-        !ComposeMakerFolder(installFolder, programFiles))
+        !ComposeMakerFolder(makerFolder, programFiles) ||
+        !ComposeInstallFolder(installFolder, programFiles))
         return 0;
-    // Deletes that an earlier removal left for the restart (a file held open then) would
-    // take this installation's files at the restart. They go before anything is copied;
-    // where one may stay, nothing is installed rather than an installation that vanishes.
-    if (!TakeOutPendingRenamesBelow(installFolder) || !EnsureFolder(installFolder))
-        return 0;
-    if (!ComposeInstallFolder(installFolder, programFiles) || !EnsureFolder(installFolder))
+    // What the restart would do to the install folder (a delete an earlier removal left,
+    // another program's replace of a file there) would take this installation's files.
+    // It goes before anything is copied; where one may stay, nothing is installed rather
+    // than an installation that vanishes or changes at the restart.
+    if (!TakeOutPendingRenamesOf(installFolder, makerFolder) || !EnsureFolder(makerFolder) ||
+        !EnsureFolder(installFolder))
         return 0;
     destination[0] = L'\0';
     if (!CopyPayload(installFolder, destination, &installedBytes))
