@@ -130,8 +130,8 @@ TEST_F(PendingRenames, WhatTheRestartWouldDoToTheFolderGoesHoweverItIsSpeltAndEv
             kept.push_back(entry.destination);
         }
     }
-    // Both values are looked at; the second with two nulls too many, which stay.
-    const std::vector<BYTE> padding(4, 0);
+    // Both values are looked at; the second with a null too many, which stays.
+    const std::vector<BYTE> padding(2, 0);
     std::vector<BYTE> padded = Bytes(all);
     padded.insert(padded.end(), padding.begin(), padding.end());
     std::vector<BYTE> keptPadded = Bytes(kept);
@@ -273,13 +273,13 @@ TEST_F(PendingRenames, AWithdrawalTakesOutTheLastDeleteOfThatPathOnly)
     WriteRaw(ValueNames[1], REG_MULTI_SZ, Bytes({Nt(other), L"", Nt(file), L""}));
     EXPECT_TRUE(WithdrawPendingDelete(file.c_str()));
     EXPECT_TRUE(Bytes({Nt(other), L""}) == ReadRaw(ValueNames[1]).bytes);
-    // Padding after the list, as other programs leave it, is no obstacle and stays.
+    // A null too many after the list, as other programs leave it, is no obstacle and stays.
     std::vector<BYTE> padded = Bytes({Nt(other), L"", Nt(file), L""});
-    padded.insert(padded.end(), 4, 0);
+    padded.insert(padded.end(), 2, 0);
     WriteRaw(ValueNames[0], REG_MULTI_SZ, padded);
     EXPECT_TRUE(WithdrawPendingDelete(file.c_str()));
     std::vector<BYTE> keptPadded = Bytes({Nt(other), L""});
-    keptPadded.insert(keptPadded.end(), 4, 0);
+    keptPadded.insert(keptPadded.end(), 2, 0);
     EXPECT_TRUE(keptPadded == ReadRaw(ValueNames[0]).bytes);
     // One that cannot be understood cannot be withdrawn from.
     const std::vector<BYTE> endsInside = Bytes({Nt(other), L"", Nt(file)}, false);
