@@ -224,9 +224,9 @@ TEST_F(InstallFailure, FailedLookupsAndPathsThatDoNotFitFailInsteadOfBeingCut)
         {"Program Files lookup fails", CSIDL_PROGRAM_FILES, E_FAIL, 0, 0, false, 0},
         {"programs lookup fails", CSIDL_PROGRAMS, E_FAIL, 0, 7, false, 0},
         {"desktop lookup fails", CSIDL_DESKTOP, E_FAIL, 0, 7, true, 0},
-        // The padding folder, then TOLVA and CorvaneVer.1.0.0 where they fit.
+        // The padding folder, then TOLVA and CorvaneVer.1.0.0 where both paths fit.
         {"maker folder does not fit", CSIDL_PROGRAM_FILES, S_OK, 254, 0, false, 1},
-        {"install folder does not fit", CSIDL_PROGRAM_FILES, S_OK, 242, 0, false, 2},
+        {"install folder does not fit", CSIDL_PROGRAM_FILES, S_OK, 242, 0, false, 1},
         {"installed file paths do not fit", CSIDL_PROGRAM_FILES, S_OK, 236, 0, false, 3},
         {"programs link path does not fit", CSIDL_PROGRAMS, S_OK, 250, 7, false, 1},
         {"desktop link path does not fit", CSIDL_DESKTOP, S_OK, 250, 7, true, 1},
