@@ -30,10 +30,11 @@ static RenameUnit FoldUnit(RenameUnit unit)
 }
 
 // A path in its full form, in one letter case, each level that exists in its long form
-// (or its short one): `out` (COMPARE_CHARS units) and its length. The levels below the
-// deepest one that exists stay as written. 0 when it does not fit.
+// (or its short one): `out` (COMPARE_CHARS units) and its length, of which the first
+// `*existing` units are the levels that exist. The levels below the deepest one that
+// exists stay as written. 0 when it does not fit.
 static int ComparableForm(const RenameUnit* path, size_t length, int shortNames, RenameUnit* out,
-                          size_t* outLength)
+                          size_t* outLength, size_t* existing)
 {
     wchar_t raw[COMPARE_CHARS];
     wchar_t full[COMPARE_CHARS];
@@ -77,6 +78,7 @@ static int ComparableForm(const RenameUnit* path, size_t length, int shortNames,
     for (size_t i = 0; i < rest; ++i)
         out[formLength + i] = FoldUnit((RenameUnit)full[cut + i]);
     *outLength = formLength + rest;
+    *existing = formLength;
     return 1;
 }
 
@@ -88,6 +90,7 @@ struct PathTarget
     size_t longLength;
     RenameUnit shortForm[COMPARE_CHARS];
     size_t shortLength;
+    size_t existing; // the units of `longForm` that exist
 };
 
 static int PrepareTarget(const wchar_t* path, PathTarget* target)
@@ -98,8 +101,11 @@ static int PrepareTarget(const wchar_t* path, PathTarget* target)
         return 0;
     for (size_t i = 0; i < length; ++i)
         units[i] = (RenameUnit)path[i];
-    return ComparableForm(units, length, 0, target->longForm, &target->longLength) &&
-           ComparableForm(units, length, 1, target->shortForm, &target->shortLength);
+    size_t shortExisting = 0;
+    return ComparableForm(units, length, 0, target->longForm, &target->longLength,
+                          &target->existing) &&
+           ComparableForm(units, length, 1, target->shortForm, &target->shortLength,
+                          &shortExisting);
 }
 
 // Whether `form` is the target itself, or a stream of it.
@@ -118,6 +124,30 @@ static int IsExactly(const RenameUnit* form, size_t length, const PathTarget* ta
     return 1;
 }
 
+// Whether `form` lies in a folder the target is to be, by a short name it may get: the
+// target's last level does not exist yet, the path's level there is a "~" name that names
+// nothing either, and everything above is the same. The file system gives a folder its
+// short name only when it is made, so that name cannot be known before; as it names
+// nothing now, nobody else's entry is lost.
+static int MayBeItsShortName(const RenameUnit* form, size_t length, size_t existing,
+                             const PathTarget* target)
+{
+    size_t parent = target->existing;
+    if (parent == 0 || parent >= target->longLength || existing != parent || length <= parent + 1 ||
+        form[parent] != '\\' || target->longForm[parent] != '\\' ||
+        memcmp(form, target->longForm, parent * sizeof(RenameUnit)) != 0)
+        return 0;
+    // The target's missing part is its last level alone.
+    for (size_t i = parent + 1; i < target->longLength; ++i)
+        if (target->longForm[i] == '\\')
+            return 0;
+    int tilde = 0;
+    for (size_t i = parent + 1; i < length && form[i] != '\\' && form[i] != ':'; ++i)
+        if (form[i] == '~')
+            tilde = 1;
+    return tilde;
+}
+
 // Whether a DOS path names the target (`exact`) or something in or below it. Its text
 // settles most: only a path that can be a spelling of the target is brought into its long
 // form, and where that cannot be had, a match by the target's own names stands.
@@ -129,7 +159,8 @@ static int PathIsMeant(const RenameUnit* path, size_t length, const PathTarget* 
         return 0;
     RenameUnit form[COMPARE_CHARS];
     size_t formLength = 0;
-    if (!ComparableForm(path, length, 0, form, &formLength))
+    size_t existing = 0;
+    if (!ComparableForm(path, length, 0, form, &formLength, &existing))
     {
         if (reach == RenameReachNamed)
             return 1;
@@ -138,8 +169,10 @@ static int PathIsMeant(const RenameUnit* path, size_t length, const PathTarget* 
         for (size_t i = 0; i < formLength; ++i)
             form[i] = FoldUnit(path[i]);
     }
-    return exact ? IsExactly(form, formLength, target)
-                 : RenamePathIsInOrBelow(form, formLength, target->longForm, target->longLength);
+    if (exact)
+        return IsExactly(form, formLength, target);
+    return RenamePathIsInOrBelow(form, formLength, target->longForm, target->longLength) ||
+           MayBeItsShortName(form, formLength, existing, target);
 }
 
 // Which pairs go: the product's (RenamePairIsProducts), or, withdrawing, a delete of

@@ -168,6 +168,25 @@ TEST_F(PendingRenames, AValueOfOnlyTheProductsEntriesIsDeletedAndNoValueIsNothin
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, ReadRaw(ValueNames[0]).status);
 }
 
+// Before the install folder is made, its short name is not known yet: an entry by a short
+// name that nothing has now may become ours, and goes; one by the other version's stays.
+TEST_F(PendingRenames, BeforeTheFolderIsMadeAShortNameNothingHasYetGoes)
+{
+    const std::wstring unmade = maker + L"\\Product Folder 3";
+    ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(unmade.c_str()));
+    const std::wstring shortMaker = ShortForm(maker);
+    ASSERT_FALSE(shortMaker.empty());
+    const std::vector<std::wstring> kept = {Nt(shortOtherVersion + L"\\Corvane.exe"), L"",
+                                            Nt(shortMaker + L"\\PRODUC~9.x\\..\\a"), L""};
+    std::vector<std::wstring> all = kept;
+    all.insert(all.end(), {Nt(shortMaker + L"\\PRODUC~9\\Corvane.exe"), L"",
+                           Nt(L"C:\\windows\\Temp\\stale.exe"), L"!" + Nt(maker + L"\\PRODUC~9")});
+    WriteRaw(ValueNames[0], REG_MULTI_SZ, Bytes(all));
+    EXPECT_TRUE(TakeOutPendingRenamesOf(unmade.c_str(), maker.c_str()));
+    EXPECT_TRUE(Bytes(kept) == ReadRaw(ValueNames[0]).bytes);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(unmade.c_str()));
+}
+
 // A value far beyond 4 MiB of other programs' entries (below the parent, so that they
 // share every level with the folder but two) costs no refusal.
 TEST_F(PendingRenames, ALargeValueIsFilteredAndOnlyOursGoes)
