@@ -12,8 +12,8 @@
 // and a delete of `makerFolder` itself; every other entry (the maker's other products
 // and versions included), and whatever follows the list, keeps its bytes and its place.
 // Nonzero when none is left pending (also when there was none); 0 when one may be: a value
-// that could not be read or written, or one that names a path of ours where the system's
-// reading of it is unclear (a value of another type, a pair the value ends inside).
+// that could not be read or written, or one that names a path of ours where it cannot be
+// taken out (a value of another type, a pair the value ends inside).
 #define PENDING_RENAMES_KEY L"SYSTEM\\CurrentControlSet\\Control\\Session Manager"
 int TakeOutPendingRenamesOf(const wchar_t* installFolder, const wchar_t* makerFolder);
 // Withdraws the last pending delete of `path` (as MoveFileExW with

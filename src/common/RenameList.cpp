@@ -49,14 +49,21 @@ RenameListResult FilterRenameList(const RenameUnit* value, size_t bytes, RenameL
 {
     *outBytes = 0;
     const RenameUnit* end = value + bytes / sizeof(RenameUnit);
-    size_t written = 0; // units of kept pairs in `out` (taking every meant pair)
+    size_t written = 0; // units in `out` (taking every meant pair)
     size_t meant = 0;
     const RenameUnit* lastStart = NULL; // the last meant pair
     const RenameUnit* lastEnd = NULL;
-    // Pairs up to an empty source or the end, as the system reads them.
     const RenameUnit* p = value;
-    while (p < end && *p != 0)
+    while (p < end)
     {
+        // The list's end, and the padding after it: kept as they are.
+        if (*p == 0)
+        {
+            if (take == RenameTakeEvery)
+                out[written++] = 0;
+            ++p;
+            continue;
+        }
         RenamePair pair;
         pair.source = p;
         int whole = StringEnd(p, end, &pair.sourceLength);
@@ -86,12 +93,11 @@ RenameListResult FilterRenameList(const RenameUnit* value, size_t bytes, RenameL
         }
         p = next;
     }
-    // What follows is carried out by no one; but a meant path there is left alone rather
-    // than trusted to stay dead.
-    if (AnyStringMeant(p, end, test, context))
-        return RenameListUnexpected;
     if (meant == 0)
         return RenameListUnchanged;
+    // What the value ends inside, and an odd byte, follow as they were.
+    const unsigned char* rest = (const unsigned char*)p;
+    size_t restBytes = bytes - (size_t)(p - value) * sizeof(RenameUnit);
     if (take == RenameTakeLast)
     {
         size_t before = (size_t)(lastStart - value);
@@ -100,12 +106,10 @@ RenameListResult FilterRenameList(const RenameUnit* value, size_t bytes, RenameL
         memcpy(out + before, lastEnd, after * sizeof(RenameUnit));
         written = before + after;
     }
-    const unsigned char* rest = (const unsigned char*)p;
-    size_t restBytes = bytes - (size_t)(p - value) * sizeof(RenameUnit);
-    if (written == 0 && OnlyNulls(rest, restBytes))
-        return RenameListChanged; // nothing left but padding
     memcpy((unsigned char*)(out + written), rest, restBytes);
-    *outBytes = written * sizeof(RenameUnit) + restBytes;
+    size_t total = written * sizeof(RenameUnit) + restBytes;
+    // Nothing left but nulls: the value is better deleted.
+    *outBytes = OnlyNulls((const unsigned char*)out, total) ? 0 : total;
     return RenameListChanged;
 }
 

@@ -2,10 +2,11 @@
 // next restart, as a registry value holds it (PendingFileRenameOperations): pairs of
 // null-terminated UTF-16 strings, source then destination. An empty destination deletes
 // the source; paths carry the "\??\" prefix, a destination may start with "!" (replace
-// what is there). The system reads pairs up to an empty source or the value's end; what
-// follows (the final null, often more nulls that other programs leave) is carried out by
-// no one. Pure code over the value's bytes, without the system, so that it builds and is
-// tested natively too.
+// what is there). The list ends in a null, often followed by more that other programs
+// leave; the system stops at that empty source, but MoveFileExW appends its next entry
+// after them. So every nonempty string where a source is due starts a pair, and the nulls
+// before it stay as they were. Pure code over the value's bytes, without the system, so
+// that it builds and is tested natively too.
 #pragma once
 
 #include <stddef.h>
@@ -28,7 +29,7 @@ enum RenameListResult
 {
     RenameListUnchanged, // no pair meant: the value stays as it is
     RenameListChanged,   // `out` holds the value without the pairs taken out
-    RenameListUnexpected // something meant lies where the system's reading is unclear: leave it
+    RenameListUnexpected // something meant lies in a pair the value ends inside: leave it
 };
 
 // Which pairs go: every one the test means, or only the last one it means.
@@ -39,12 +40,11 @@ enum RenameListTake
 };
 
 // Copies the value (`bytes` long, at `value`) into `out`, which holds as many bytes,
-// without the pairs taken out; every other pair keeps its bytes and its place, and
-// whatever follows the list (its end, padding, an odd byte) is kept as it was. The test
-// also sees, as pairs, a last pair the value ends inside and the strings after the list's
-// end: where it means one of those, the value is unexpected. `*outBytes` is the new
-// length: 0 when no pair is left and nothing but nulls followed them (the value is then
-// better deleted).
+// without the pairs taken out; every other pair, every null between or after them, and
+// a last pair the value ends inside or an odd byte keep their bytes and their place. The
+// test also sees, as a pair, the one the value ends inside: where it means that one, the
+// value is unexpected. `*outBytes` is the new length: 0 when nothing but nulls is left
+// (the value is then better deleted).
 RenameListResult FilterRenameList(const RenameUnit* value, size_t bytes, RenameListTake take,
                                   RenamePairTest test, void* context, RenameUnit* out,
                                   size_t* outBytes);

@@ -231,8 +231,6 @@ TEST_F(PendingRenames, AValueOfAnUnexpectedFormKeepsItsBytes)
          false},
         {"others' pair the value ends inside", REG_MULTI_SZ, Bytes({other, L"", other}, false),
          true},
-        {"ours after an empty source", REG_MULTI_SZ, Bytes({other, L"", L"", L"", ours, L""}),
-         false},
     };
     for (const Form& form : forms)
     {
@@ -250,16 +248,28 @@ TEST_F(PendingRenames, AValueOfAnUnexpectedFormKeepsItsBytes)
     oddSize.pop_back();
     std::vector<BYTE> keptOdd = Bytes({other, L""}, false);
     keptOdd.push_back(0);
-    const Form read[] = {
-        {"an odd number of strings", REG_MULTI_SZ, Bytes({other, L"", ours}), true},
-        {"no final null", REG_MULTI_SZ, Bytes({other, L"", ours, L"x"}, false), true},
+    // A pair after the list's end (MoveFileExW adds there after a null too many) is read
+    // as well; the nulls before it stay.
+    struct Read
+    {
+        const char* what;
+        DWORD type;
+        std::vector<BYTE> bytes, kept;
     };
-    for (const Form& form : read)
+    const Read read[] = {
+        {"an odd number of strings", REG_MULTI_SZ, Bytes({other, L"", ours}),
+         Bytes({other, L""}, false)},
+        {"no final null", REG_MULTI_SZ, Bytes({other, L"", ours, L"x"}, false),
+         Bytes({other, L""}, false)},
+        {"ours after an empty source", REG_MULTI_SZ, Bytes({other, L"", L"", L"", ours, L""}),
+         Bytes({other, L"", L"", L""})},
+    };
+    for (const Read& form : read)
     {
         SCOPED_TRACE(form.what);
         WriteRaw(ValueNames[1], form.type, form.bytes);
         EXPECT_TRUE(TakeOut());
-        EXPECT_TRUE(Bytes({other, L""}, false) == ReadRaw(ValueNames[1]).bytes);
+        EXPECT_TRUE(form.kept == ReadRaw(ValueNames[1]).bytes);
     }
     WriteRaw(ValueNames[1], REG_MULTI_SZ, oddSize);
     EXPECT_TRUE(TakeOut());
@@ -299,6 +309,10 @@ TEST_F(PendingRenames, AWithdrawalTakesOutTheLastDeleteOfThatPathOnly)
     EXPECT_TRUE(WithdrawPendingDelete(file.c_str()));
     std::vector<BYTE> keptPadded = Bytes({Nt(other), L""});
     keptPadded.insert(keptPadded.end(), 2, 0);
+    EXPECT_TRUE(keptPadded == ReadRaw(ValueNames[0]).bytes);
+    // The system's own next entry lands after that null, and is withdrawn from there.
+    ASSERT_TRUE(MoveFileExW(file.c_str(), NULL, MOVEFILE_DELAY_UNTIL_REBOOT));
+    EXPECT_TRUE(WithdrawPendingDelete(file.c_str()));
     EXPECT_TRUE(keptPadded == ReadRaw(ValueNames[0]).bytes);
     // One that cannot be understood cannot be withdrawn from.
     const std::vector<BYTE> endsInside = Bytes({Nt(other), L"", Nt(file)}, false);
@@ -360,9 +374,9 @@ TEST_F(InstallPending, ManyOtherEntriesStayAndAStaleReplaceOfTheProductGoes)
 
 TEST_F(InstallPending, AnEntryThatCannotBeTakenOutStopsTheInstallationBeforeAnything)
 {
-    // After the list's end: carried out by no one, but not trusted to stay dead.
-    const std::vector<BYTE> bytes = Bytes(
-        {L"\\??\\C:\\other\\a.tmp", L"", L"", L"", L"\\??\\" + InstalledFile(L"Uninst.exe"), L""});
+    // The value ends inside the product's pair: not a list to rewrite.
+    const std::vector<BYTE> bytes =
+        Bytes({L"\\??\\C:\\other\\a.tmp", L"", L"\\??\\" + InstalledFile(L"Uninst.exe")}, false);
     WriteRaw(ValueNames[0], REG_MULTI_SZ, bytes);
     RunWorkerExpecting(WM_INSTALL_FAILED);
     EXPECT_FALSE(Exists(MakerFolderPath()));

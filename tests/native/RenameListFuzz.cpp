@@ -1,8 +1,8 @@
 // tests/native/RenameListFuzz.cpp: libFuzzer target for the restart's rename list on any
 // value. The first byte picks the folders and whether every meant pair goes or the last
-// one; the rest is the value. Read as the system reads it (pairs up to an empty source or
-// the end, then whatever follows), what is kept must be the input's pairs, in order,
-// without exactly the ones taken out, followed by the input's rest byte for byte.
+// one; the rest is the value. Read pair by pair (a nonempty string where a source is due
+// starts one; the nulls between are kept), what is kept must be the input's bytes
+// without exactly the pairs taken out, or nothing when only nulls would be left.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -67,8 +67,8 @@ void Check(bool condition)
         __builtin_trap();
 }
 
-// A value as the system reads it: its whole pairs, as [start, end) in units, and the
-// unit where the rest begins.
+// A value's whole pairs, as [start, end) in units, and the unit where a pair the value
+// ends inside begins (else its end).
 struct Reading
 {
     std::vector<size_t> starts, ends;
@@ -79,8 +79,13 @@ Reading Read(const RenameUnit* value, size_t units)
 {
     Reading reading;
     size_t p = 0;
-    while (p < units && value[p] != 0)
+    while (p < units)
     {
+        if (value[p] == 0)
+        {
+            ++p;
+            continue;
+        }
         size_t q = p;
         int strings = 0;
         while (q < units && strings < 2)
@@ -94,13 +99,6 @@ Reading Read(const RenameUnit* value, size_t units)
     }
     reading.rest = p;
     return reading;
-}
-
-bool SamePair(const RenameUnit* a, size_t aStart, size_t aEnd, const RenameUnit* b, size_t bStart,
-              size_t bEnd)
-{
-    return aEnd - aStart == bEnd - bStart &&
-           memcmp(a + aStart, b + bStart, (aEnd - aStart) * sizeof(RenameUnit)) == 0;
 }
 
 } // namespace
@@ -146,29 +144,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             lastMeant = i;
     }
     Check(lastMeant < in.starts.size());
-    // The pairs that stay, in order.
-    std::vector<size_t> stays;
+    // The input without the pairs taken out, byte for byte.
+    std::vector<uint8_t> expected;
+    size_t from = 0;
     for (size_t i = 0; i < in.starts.size(); ++i)
+    {
         if (take == RenameTakeEvery ? !meant[i] : i != lastMeant)
-            stays.push_back(i);
-    const size_t restBytes = bytes - in.rest * 2;
-    const uint8_t* rest = data + 1 + in.rest * 2;
+            continue;
+        expected.insert(expected.end(), data + 1 + from * 2, data + 1 + in.starts[i] * 2);
+        from = in.ends[i];
+    }
+    expected.insert(expected.end(), data + 1 + from * 2, data + size);
+    bool onlyNulls = true;
+    for (uint8_t byte : expected)
+        onlyNulls = onlyNulls && byte == 0;
     if (keptBytes == 0)
     {
-        // Deleted: nothing stays, and nothing but nulls followed.
-        Check(stays.empty());
-        for (size_t i = 0; i < restBytes; ++i)
-            Check(rest[i] == 0);
+        Check(onlyNulls);
         return 0;
     }
-    const Reading out = Read(kept.data(), keptBytes / 2);
-    Check(out.starts.size() == stays.size());
-    for (size_t i = 0; i < stays.size(); ++i)
-        Check(SamePair(kept.data(), out.starts[i], out.ends[i], value.data(), in.starts[stays[i]],
-                       in.ends[stays[i]]));
-    Check(keptBytes - out.rest * 2 == restBytes);
-    Check(memcmp(reinterpret_cast<const uint8_t*>(kept.data()) + out.rest * 2, rest, restBytes) ==
-          0);
+    Check(!onlyNulls && keptBytes == expected.size());
+    Check(memcmp(kept.data(), expected.data(), keptBytes) == 0);
     // Nothing meant is left when every one was taken out, and the kept value reads alike.
     std::vector<RenameUnit> again(keptBytes / 2 + 1, 0);
     size_t againBytes = 0;

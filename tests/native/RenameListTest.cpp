@@ -178,7 +178,7 @@ TEST(RenameList, TakesOutExactlyTheProductsPairsAndKeepsEveryOtherByteInPlace)
         {"a pair the value ends inside stays when it is not ours",
          L({Ours, u""}).substr(0, (Ours.size() + 2) * 2) + BytesOf(Foreign), RenameListChanged,
          BytesOf(Foreign), RenameTakeEvery},
-        {"a pair after an empty source is carried out by no one and stays",
+        {"pairs after padding are read too, and the nulls stay",
          L({Ours, u"", u"", u"", Foreign, u""}), RenameListChanged, L({u"", u"", Foreign, u""}),
          RenameTakeEvery},
         // Ours where the system's reading is unclear: the value is left alone.
@@ -187,8 +187,11 @@ TEST(RenameList, TakesOutExactlyTheProductsPairsAndKeepsEveryOtherByteInPlace)
          RenameListUnexpected, "", RenameTakeEvery},
         {"ours as a source without its null", BytesOf(Foreign) + nul2 + nul2 + BytesOf(Ours),
          RenameListUnexpected, "", RenameTakeEvery},
-        {"ours after an empty source", L({Foreign, u"", u"", u"", Foreign, OursToo}),
-         RenameListUnexpected, "", RenameTakeEvery},
+        {"ours after an empty source goes", L({Foreign, u"", u"", u"", Foreign, OursToo}),
+         RenameListChanged, L({Foreign, u"", u"", u""}), RenameTakeEvery},
+        {"the entry MoveFileExW adds after a null too many is withdrawn, the null stays",
+         L({Foreign, u"", u"", Ours, u""}), RenameListChanged, L({Foreign, u"", u""}),
+         RenameTakeLast},
     };
     for (const Case& c : cases)
     {

@@ -35,13 +35,15 @@ struct Box
     UINT style = 0;
 };
 std::vector<Box> boxes;
-std::wstring refusedPath; // DeleteFileW and MoveFileExW fail for it
-bool refuseEntry = false; // RegDeleteKeyW fails for the uninstall entry
+std::wstring refusedPath;   // DeleteFileW and MoveFileExW fail for it
+bool refuseEntry = false;   // RegDeleteKeyW fails for the uninstall entry
+bool refusePending = false; // RegSetValueExW fails for the restart's first list
 
 decltype(&DeleteFileW) originalDeleteFileW = NULL;
 decltype(&MoveFileExW) originalMoveFileExW = NULL;
 decltype(&MessageBoxW) originalMessageBoxW = NULL;
 decltype(&RegDeleteKeyW) originalRegDeleteKeyW = NULL;
+decltype(&RegSetValueExW) originalRegSetValueExW = NULL;
 
 BOOL WINAPI RefusingDeleteFileW(LPCWSTR path)
 {
@@ -68,6 +70,14 @@ LONG WINAPI RefusingRegDeleteKeyW(HKEY root, LPCWSTR path)
     if (refuseEntry && root == HKEY_LOCAL_MACHINE && _wcsicmp(path, UninstallKeyPath) == 0)
         return ERROR_ACCESS_DENIED;
     return originalRegDeleteKeyW(root, path);
+}
+
+LONG WINAPI RefusingRegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type,
+                                   const BYTE* data, DWORD bytes)
+{
+    if (refusePending && name != NULL && _wcsicmp(name, L"PendingFileRenameOperations") == 0)
+        return ERROR_ACCESS_DENIED;
+    return originalRegSetValueExW(key, name, reserved, type, data, bytes);
 }
 
 int WINAPI NotedMessageBoxW(HWND, LPCWSTR text, LPCWSTR, UINT style)
@@ -119,6 +129,9 @@ class UninstallRemoval : public ::testing::Test
             "advapi32.dll", "RegDeleteKeyW", reinterpret_cast<void*>(RefusingRegDeleteKeyW)));
         ASSERT_NE(nullptr, originalMessageBoxW);
         ASSERT_NE(nullptr, originalRegDeleteKeyW);
+        originalRegSetValueExW = reinterpret_cast<decltype(&RegSetValueExW)>(HookImport(
+            "advapi32.dll", "RegSetValueExW", reinterpret_cast<void*>(RefusingRegSetValueExW)));
+        ASSERT_NE(nullptr, originalRegSetValueExW);
         pending::DeleteBoth();
         LayOut();
     }
@@ -128,6 +141,7 @@ class UninstallRemoval : public ::testing::Test
         boxes.clear();
         refusedPath.clear();
         refuseEntry = false;
+        refusePending = false;
         programFiles = testfiles::NewFolder(L"Program Files");
         ZeroMemory(&request, sizeof(request));
         request.phase = InstalledPhase;
@@ -159,6 +173,8 @@ class UninstallRemoval : public ::testing::Test
         HookImport("kernel32.dll", "MoveFileExW", reinterpret_cast<void*>(originalMoveFileExW));
         HookImport("user32.dll", "MessageBoxW", reinterpret_cast<void*>(originalMessageBoxW));
         HookImport("advapi32.dll", "RegDeleteKeyW", reinterpret_cast<void*>(originalRegDeleteKeyW));
+        HookImport("advapi32.dll", "RegSetValueExW",
+                   reinterpret_cast<void*>(originalRegSetValueExW));
         pending::DeleteBoth();
         links::DeleteUserRegistryLink(ProductKey);
         DeleteFileW(programsLink.c_str());
@@ -324,16 +340,25 @@ bool IsPending(const std::wstring& path)
 const wchar_t OtherEntry[] = L"\\??\\C:\\other\\update.tmp";
 
 // Scheduled before the entry goes, the uninstaller's file is deleted at once: its delete
-// is withdrawn, and another program's entry keeps its bytes.
+// is withdrawn, and another program's entry keeps its bytes; so does a null too many
+// after it, as other programs leave it, after which the system adds the delete.
 TEST_F(UninstallRemoval, TheUninstallersRestartDeleteIsWithdrawnOnceItIsDeleted)
 {
-    const std::vector<BYTE> other = pending::Bytes({OtherEntry, L""});
-    ASSERT_TRUE(pending::Write(pending::ValueNames[0], REG_MULTI_SZ, other));
-    EXPECT_EQ(EXIT_REMOVED, RemoveInPlace());
-    ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ(Message(IDS_U_DONE), boxes[0].text);
-    EXPECT_FALSE(testfiles::Exists(makerFolder));
-    EXPECT_TRUE(other == pending::Read(pending::ValueNames[0]).bytes);
+    std::vector<BYTE> padded = pending::Bytes({OtherEntry, L""});
+    padded.insert(padded.end(), 2, 0);
+    const std::vector<BYTE> values[] = {pending::Bytes({OtherEntry, L""}), padded};
+    for (const std::vector<BYTE>& other : values)
+    {
+        SCOPED_TRACE(other.size());
+        if (&other != &values[0])
+            LayOut();
+        ASSERT_TRUE(pending::Write(pending::ValueNames[0], REG_MULTI_SZ, other));
+        EXPECT_EQ(EXIT_REMOVED, RemoveInPlace());
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ(Message(IDS_U_DONE), boxes[0].text);
+        EXPECT_FALSE(testfiles::Exists(makerFolder));
+        EXPECT_TRUE(other == pending::Read(pending::ValueNames[0]).bytes);
+    }
 }
 
 // An entry that stays keeps the uninstaller it starts, after a restart too.
@@ -351,12 +376,13 @@ TEST_F(UninstallRemoval, AnEntryThatStaysKeepsItsUninstallerPastTheRestart)
     ExpectASecondRunRemovesEverything();
 }
 
-// A list of a form not to be rewritten (an odd number of strings): the delete of the
-// deleted uninstaller cannot be withdrawn, and the removal says so.
+// A list that cannot be written again: the delete of the deleted uninstaller cannot be
+// withdrawn, and the removal says so.
 TEST_F(UninstallRemoval, ARestartDeleteThatCannotBeWithdrawnIsListed)
 {
-    const std::vector<std::wstring> odd = {OtherEntry, L"", L"\\??\\C:\\other\\b.tmp"};
+    const std::vector<std::wstring> odd = {OtherEntry, L""};
     ASSERT_TRUE(pending::Write(pending::ValueNames[0], REG_MULTI_SZ, pending::Bytes(odd)));
+    refusePending = true;
     EXPECT_EQ(EXIT_INCOMPLETE, RemoveInPlace());
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(Message(IDS_U_INCOMPLETE) +
