@@ -9,10 +9,11 @@
 
 #include <string.h>
 
-// Long enough for any path this program composes and most others; a longer source is
+// Long enough for any path this program composes and most others; a longer path is
 // compared as it is written, only folded to one letter case.
 #define COMPARE_CHARS 1024
 #define VALUE_ROUNDS 4
+#define VALUE_MAX_BYTES 0x40000000u
 
 static const wchar_t* const PendingValueNames[2] = {L"PendingFileRenameOperations",
                                                     L"PendingFileRenameOperations2"};
@@ -28,14 +29,16 @@ static RenameUnit FoldUnit(RenameUnit unit)
     return (RenameUnit)one[0];
 }
 
-// A path in its full, long form, in one letter case: `out` (COMPARE_CHARS units) and its
-// length. The long form is that of the deepest part that exists, the rest as written.
-// 0 when it does not fit.
-static int ComparableForm(const RenameUnit* path, size_t length, RenameUnit* out, size_t* outLength)
+// A path in its full form, in one letter case, each level that exists in its long form
+// (or its short one): `out` (COMPARE_CHARS units) and its length, of which the first
+// `*existing` units are the levels that exist. The levels below the deepest one that
+// exists stay as written. 0 when it does not fit.
+static int ComparableForm(const RenameUnit* path, size_t length, int shortNames, RenameUnit* out,
+                          size_t* outLength, size_t* existing)
 {
     wchar_t raw[COMPARE_CHARS];
     wchar_t full[COMPARE_CHARS];
-    wchar_t longForm[COMPARE_CHARS];
+    wchar_t form[COMPARE_CHARS];
     if (length == 0 || length >= COMPARE_CHARS)
         return 0;
     for (size_t i = 0; i < length; ++i)
@@ -46,38 +49,51 @@ static int ComparableForm(const RenameUnit* path, size_t length, RenameUnit* out
         return 0;
     // Shortened from its end until a part is found that exists.
     size_t cut = fullLength;
-    DWORD longLength = 0;
+    DWORD formLength = 0;
     for (;;)
     {
         wchar_t saved = full[cut];
         full[cut] = L'\0';
-        longLength = GetLongPathNameW(full, longForm, COMPARE_CHARS);
+        formLength = shortNames ? GetShortPathNameW(full, form, COMPARE_CHARS)
+                                : GetLongPathNameW(full, form, COMPARE_CHARS);
         full[cut] = saved;
-        if (longLength != 0 && longLength < COMPARE_CHARS)
+        if (formLength != 0 && formLength < COMPARE_CHARS)
             break;
         while (cut > 0 && full[cut - 1] != L'\\')
             --cut;
         // Down to "X:\" or "\\server\": nothing of it exists, it stays as written.
         if (cut <= 3)
         {
-            longLength = 0;
+            formLength = 0;
             cut = 0;
             break;
         }
         --cut; // before the backslash
     }
     size_t rest = fullLength - cut;
-    if (longLength + rest >= COMPARE_CHARS)
+    if (formLength + rest >= COMPARE_CHARS)
         return 0;
-    for (size_t i = 0; i < longLength; ++i)
-        out[i] = FoldUnit((RenameUnit)longForm[i]);
+    for (size_t i = 0; i < formLength; ++i)
+        out[i] = FoldUnit((RenameUnit)form[i]);
     for (size_t i = 0; i < rest; ++i)
-        out[longLength + i] = FoldUnit((RenameUnit)full[cut + i]);
-    *outLength = longLength + rest;
+        out[formLength + i] = FoldUnit((RenameUnit)full[cut + i]);
+    *outLength = formLength + rest;
+    *existing = formLength;
     return 1;
 }
 
-static int ComparableFormOf(const wchar_t* path, RenameUnit* out, size_t* outLength)
+// What a list's paths are compared with: a folder or file in its long form, and with the
+// short name of each level that has one.
+struct PathTarget
+{
+    RenameUnit longForm[COMPARE_CHARS];
+    size_t longLength;
+    RenameUnit shortForm[COMPARE_CHARS];
+    size_t shortLength;
+    size_t existing; // the units of `longForm` that exist
+};
+
+static int PrepareTarget(const wchar_t* path, PathTarget* target)
 {
     RenameUnit units[COMPARE_CHARS];
     size_t length = wcslen(path);
@@ -85,46 +101,104 @@ static int ComparableFormOf(const wchar_t* path, RenameUnit* out, size_t* outLen
         return 0;
     for (size_t i = 0; i < length; ++i)
         units[i] = (RenameUnit)path[i];
-    return ComparableForm(units, length, out, outLength);
+    size_t shortExisting = 0;
+    return ComparableForm(units, length, 0, target->longForm, &target->longLength,
+                          &target->existing) &&
+           ComparableForm(units, length, 1, target->shortForm, &target->shortLength,
+                          &shortExisting);
 }
 
-// What a pair is compared with: a folder, or one path exactly.
-struct PathTarget
+// Whether `form` is the target itself, or a stream of it.
+static int IsExactly(const RenameUnit* form, size_t length, const PathTarget* target)
 {
-    RenameUnit form[COMPARE_CHARS];
-    size_t length;
-    int exactDelete; // the path itself, with an empty destination
-};
-
-static int SourceIsMeant(const RenamePair* pair, void* context)
-{
-    const PathTarget* target = (const PathTarget*)context;
-    if (target->exactDelete && pair->destinationLength != 0)
+    size_t targetLength = target->longLength;
+    while (targetLength != 0 && target->longForm[targetLength - 1] == '\\')
+        --targetLength;
+    while (length != 0 && form[length - 1] == '\\')
+        --length;
+    if (!RenamePathIsInOrBelow(form, length, target->longForm, targetLength))
         return 0;
-    const RenameUnit* path = NULL;
-    size_t length = 0;
-    if (!RenameSourceDrivePath(pair->source, pair->sourceLength, &path, &length))
+    for (size_t i = targetLength; i < length; ++i)
+        if (form[i] == '\\')
+            return 0;
+    return 1;
+}
+
+// Whether `form` lies in a folder the target is to be, by a short name it may get: the
+// target's last level does not exist yet, the path's level there is a "~" name that names
+// nothing either, and everything above is the same. The file system gives a folder its
+// short name only when it is made, so that name cannot be known before; as it names
+// nothing now, nobody else's entry is lost.
+static int MayBeItsShortName(const RenameUnit* form, size_t length, size_t existing,
+                             const PathTarget* target)
+{
+    size_t parent = target->existing;
+    if (parent == 0 || parent >= target->longLength || existing != parent || length <= parent + 1 ||
+        form[parent] != '\\' || target->longForm[parent] != '\\' ||
+        memcmp(form, target->longForm, parent * sizeof(RenameUnit)) != 0)
+        return 0;
+    // The target's missing part is its last level alone.
+    for (size_t i = parent + 1; i < target->longLength; ++i)
+        if (target->longForm[i] == '\\')
+            return 0;
+    int tilde = 0;
+    for (size_t i = parent + 1; i < length && form[i] != '\\' && form[i] != ':'; ++i)
+        if (form[i] == '~')
+            tilde = 1;
+    return tilde;
+}
+
+// Whether a DOS path names the target (`exact`) or something in or below it. Its text
+// settles most: only a path that can be a spelling of the target is brought into its long
+// form, and where that cannot be had, a match by the target's own names stands.
+static int PathIsMeant(const RenameUnit* path, size_t length, const PathTarget* target, int exact)
+{
+    RenameReach reach = RenamePathReaches(path, length, target->longForm, target->longLength,
+                                          target->shortForm, target->shortLength, exact, FoldUnit);
+    if (reach == RenameReachNone)
         return 0;
     RenameUnit form[COMPARE_CHARS];
     size_t formLength = 0;
-    if (ComparableForm(path, length, form, &formLength))
+    size_t existing = 0;
+    if (!ComparableForm(path, length, 0, form, &formLength, &existing))
     {
-        path = form;
-        length = formLength;
-    }
-    else
-    {
-        // Too long to bring into its long form: folded only, compared up to the target's length.
-        if (length > target->length)
-            length = target->length + 1;
-        for (size_t i = 0; i < length; ++i)
+        if (reach == RenameReachNamed)
+            return 1;
+        // Too long to bring into its long form: folded only, compared as written.
+        formLength = length < COMPARE_CHARS ? length : COMPARE_CHARS;
+        for (size_t i = 0; i < formLength; ++i)
             form[i] = FoldUnit(path[i]);
-        path = form;
     }
-    if (!RenamePathIsInOrBelow(path, length, target->form, target->length))
-        return 0;
-    return !target->exactDelete ||
-           RenamePathIsInOrBelow(target->form, target->length, path, length);
+    if (exact)
+        return IsExactly(form, formLength, target);
+    return RenamePathIsInOrBelow(form, formLength, target->longForm, target->longLength) ||
+           MayBeItsShortName(form, formLength, existing, target);
+}
+
+// Which pairs go: the product's (RenamePairIsProducts), or, withdrawing, a delete of
+// one path.
+struct Scope
+{
+    PathTarget folder; // the install folder, or the path withdrawn
+    PathTarget maker;  // not used withdrawing
+};
+
+static int ScopePathIsMeant(const RenameUnit* path, size_t length, RenameTarget target,
+                            void* context)
+{
+    const Scope* scope = (const Scope*)context;
+    return target == RenameInstallFolder ? PathIsMeant(path, length, &scope->folder, 0)
+                                         : PathIsMeant(path, length, &scope->maker, 1);
+}
+
+static int WithdrawnPairIsMeant(const RenamePair* pair, void* context)
+{
+    const Scope* scope = (const Scope*)context;
+    const RenameUnit* path = NULL;
+    size_t length = 0;
+    return pair->destinationLength == 0 &&
+           RenameSourceDrivePath(pair->source, pair->sourceLength, &path, &length) &&
+           PathIsMeant(path, length, &scope->folder, 1);
 }
 
 static void FreeUnits(RenameUnit* units)
@@ -151,7 +225,8 @@ static ValueState ReadValue(HKEY key, const wchar_t* name, RenameUnit** data, DW
         LONG status = RegQueryValueExW(key, name, NULL, type, NULL, &size);
         if (status == ERROR_FILE_NOT_FOUND)
             return ValueMissing;
-        if (status != ERROR_SUCCESS || size > RENAME_LIST_MAX_BYTES)
+        // Any size the process can hold; beyond that, what it holds cannot be told.
+        if (status != ERROR_SUCCESS || size > VALUE_MAX_BYTES)
             return ValueUnreadable;
         // Room for at least one unit, so that an empty value still has a buffer.
         RenameUnit* units = (RenameUnit*)HeapAlloc(GetProcessHeap(), 0, size + sizeof(RenameUnit));
@@ -194,10 +269,11 @@ enum ValueOutcome
     ValueTakenOut  // the value was rewritten without it
 };
 
-// Takes the meant pairs out of one value. An unexpected value stays as it is; it counts
-// as failed only when one of its strings is meant.
+// Takes the meant pairs out of one value. A value of another type stays as it is; it
+// counts as failed only when one of its strings is meant, as does a list where a meant
+// entry lies in a part that the system's reading leaves unclear.
 static ValueOutcome CleanValue(HKEY key, const wchar_t* name, RenameListTake take,
-                               PathTarget* target)
+                               RenamePairTest test, void* context)
 {
     for (int round = 0; round < VALUE_ROUNDS; ++round)
     {
@@ -214,15 +290,18 @@ static ValueOutcome CleanValue(HKEY key, const wchar_t* name, RenameListTake tak
             return ValueFailed;
         }
         size_t keptBytes = 0;
-        RenameListResult result =
-            type != REG_MULTI_SZ
-                ? RenameListUnexpected
-                : FilterRenameList(data, bytes, take, SourceIsMeant, target, kept, &keptBytes);
         ValueOutcome outcome = ValueNotMeant;
+        RenameListResult result = RenameListUnchanged;
+        if (type != REG_MULTI_SZ)
+        {
+            if (RenameListNames(data, bytes, test, context))
+                outcome = ValueFailed;
+        }
+        else
+            result = FilterRenameList(data, bytes, take, test, context, kept, &keptBytes);
         int again = 0;
         if (result == RenameListUnexpected)
-            outcome =
-                RenameListNames(data, bytes, SourceIsMeant, target) ? ValueFailed : ValueNotMeant;
+            outcome = ValueFailed;
         else if (result == RenameListChanged)
         {
             // Written only over what was read: an entry another program added meanwhile
@@ -256,35 +335,40 @@ static int OpenSessionManager(HKEY* key)
            ERROR_SUCCESS;
 }
 
-// The target in its comparable form, and the key.
-static int Prepare(const wchar_t* path, int exactDelete, PathTarget* target, HKEY* key)
+int TakeOutPendingRenamesOf(const wchar_t* installFolder, const wchar_t* makerFolder)
 {
-    target->exactDelete = exactDelete;
-    return ComparableFormOf(path, target->form, &target->length) && OpenSessionManager(key);
-}
-
-int TakeOutPendingRenamesBelow(const wchar_t* folder)
-{
-    PathTarget target;
-    OwnedKey key;
-    if (!Prepare(folder, 0, &target, key.Receive()))
+    Scope* scope = (Scope*)HeapAlloc(GetProcessHeap(), 0, sizeof(Scope));
+    if (scope == NULL)
         return 0;
-    int clean = 1;
-    for (int i = 0; i < 2; ++i)
-        if (CleanValue(key.Get(), PendingValueNames[i], RenameTakeEvery, &target) == ValueFailed)
+    RenameScope products = {ScopePathIsMeant, scope};
+    OwnedKey key;
+    int ready = PrepareTarget(installFolder, &scope->folder) &&
+                PrepareTarget(makerFolder, &scope->maker) && OpenSessionManager(key.Receive());
+    int clean = ready;
+    for (int i = 0; ready && i < 2; ++i)
+        if (CleanValue(key.Get(), PendingValueNames[i], RenameTakeEvery, RenamePairIsProducts,
+                       &products) == ValueFailed)
             clean = 0;
+    HeapFree(GetProcessHeap(), 0, scope);
     return clean;
 }
 
 int WithdrawPendingDelete(const wchar_t* path)
 {
-    PathTarget target;
-    OwnedKey key;
-    if (!Prepare(path, 1, &target, key.Receive()))
+    Scope* scope = (Scope*)HeapAlloc(GetProcessHeap(), 0, sizeof(Scope));
+    if (scope == NULL)
         return 0;
-    // MoveFileExW adds to the first value; the second is looked at when it holds none.
-    ValueOutcome outcome = CleanValue(key.Get(), PendingValueNames[0], RenameTakeLast, &target);
-    if (outcome == ValueNotMeant)
-        outcome = CleanValue(key.Get(), PendingValueNames[1], RenameTakeLast, &target);
+    OwnedKey key;
+    ValueOutcome outcome = ValueFailed;
+    if (PrepareTarget(path, &scope->folder) && OpenSessionManager(key.Receive()))
+    {
+        // MoveFileExW adds to the first value; the second is looked at when it holds none.
+        outcome = CleanValue(key.Get(), PendingValueNames[0], RenameTakeLast, WithdrawnPairIsMeant,
+                             scope);
+        if (outcome == ValueNotMeant)
+            outcome = CleanValue(key.Get(), PendingValueNames[1], RenameTakeLast,
+                                 WithdrawnPairIsMeant, scope);
+    }
+    HeapFree(GetProcessHeap(), 0, scope);
     return outcome != ValueFailed;
 }

@@ -144,19 +144,20 @@ static int InstallSteps(InstallRecord* record)
     // A path that would not fit fails the install: a shorter path would be
     // another folder or file.
     wchar_t programFiles[PATH_CHARS];
+    wchar_t makerFolder[PATH_CHARS];
     if (!GetShellFolder(CSIDL_PROGRAM_FILES, programFiles) ||
-        !ComposeMakerFolder(installFolder, programFiles))
-        return 0;
-    // Deletes that an earlier removal left for the restart (a file held open then) would
-    // take this installation's files at the restart. They go before anything is copied;
-    // where one may stay, nothing is installed rather than an installation that vanishes.
-    if (!TakeOutPendingRenamesBelow(installFolder))
-        return 0;
-    if (!ComposeInstallFolder(installFolder, programFiles) || !InstallPathsFit(installFolder) ||
+        !ComposeMakerFolder(makerFolder, programFiles) ||
+        !ComposeInstallFolder(installFolder, programFiles) || !InstallPathsFit(installFolder) ||
         !JoinPath(productExePath, PATH_CHARS, installFolder,
                   PayloadFileNames[PAYLOAD_PRODUCT_EXE]) ||
         !JoinPath(uninstallerPath, PATH_CHARS, installFolder,
                   PayloadFileNames[PAYLOAD_UNINSTALLER]))
+        return 0;
+    // What the restart would do to the install folder (a delete an earlier removal left,
+    // another program's replace of a file there) would take this installation's files.
+    // It goes before anything is copied; where one may stay, nothing is installed rather
+    // than an installation that vanishes or changes at the restart.
+    if (!TakeOutPendingRenamesOf(installFolder, makerFolder))
         return 0;
     // Both folders held, made here or checked as they stood, before anything is written.
     if (OpenProductFolders(programFiles, 1, &record->folders) != OwnFolderHeld)

@@ -39,12 +39,14 @@ struct Box
     UINT style = 0;
 };
 std::vector<Box> boxes;
-std::wstring refusedPath; // MoveFileExW fails for it
-bool refuseEntry = false; // RegDeleteKeyW fails for the uninstall entry
+std::wstring refusedPath;   // MoveFileExW fails for it
+bool refuseEntry = false;   // RegDeleteKeyW fails for the uninstall entry
+bool refusePending = false; // RegSetValueExW fails for the restart's first list
 
 decltype(&MoveFileExW) originalMoveFileExW = NULL;
 decltype(&MessageBoxW) originalMessageBoxW = NULL;
 decltype(&RegDeleteKeyW) originalRegDeleteKeyW = NULL;
+decltype(&RegSetValueExW) originalRegSetValueExW = NULL;
 
 BOOL WINAPI RefusingMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
 {
@@ -61,6 +63,14 @@ LONG WINAPI RefusingRegDeleteKeyW(HKEY root, LPCWSTR path)
     if (refuseEntry && root == HKEY_LOCAL_MACHINE && _wcsicmp(path, UninstallKeyPath) == 0)
         return ERROR_ACCESS_DENIED;
     return originalRegDeleteKeyW(root, path);
+}
+
+LONG WINAPI RefusingRegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type,
+                                   const BYTE* data, DWORD bytes)
+{
+    if (refusePending && name != NULL && _wcsicmp(name, L"PendingFileRenameOperations") == 0)
+        return ERROR_ACCESS_DENIED;
+    return originalRegSetValueExW(key, name, reserved, type, data, bytes);
 }
 
 int WINAPI NotedMessageBoxW(HWND, LPCWSTR text, LPCWSTR, UINT style)
@@ -111,6 +121,9 @@ class UninstallRemoval : public ::testing::Test
             "advapi32.dll", "RegDeleteKeyW", reinterpret_cast<void*>(RefusingRegDeleteKeyW)));
         ASSERT_NE(nullptr, originalMessageBoxW);
         ASSERT_NE(nullptr, originalRegDeleteKeyW);
+        originalRegSetValueExW = reinterpret_cast<decltype(&RegSetValueExW)>(HookImport(
+            "advapi32.dll", "RegSetValueExW", reinterpret_cast<void*>(RefusingRegSetValueExW)));
+        ASSERT_NE(nullptr, originalRegSetValueExW);
         pending::DeleteBoth();
         LayOut();
     }
@@ -120,6 +133,7 @@ class UninstallRemoval : public ::testing::Test
         boxes.clear();
         refusedPath.clear();
         refuseEntry = false;
+        refusePending = false;
         programFiles = testfiles::NewFolder(L"Program Files");
         ZeroMemory(&request, sizeof(request));
         request.phase = InstalledPhase;
@@ -150,6 +164,8 @@ class UninstallRemoval : public ::testing::Test
         HookImport("kernel32.dll", "MoveFileExW", reinterpret_cast<void*>(originalMoveFileExW));
         HookImport("user32.dll", "MessageBoxW", reinterpret_cast<void*>(originalMessageBoxW));
         HookImport("advapi32.dll", "RegDeleteKeyW", reinterpret_cast<void*>(originalRegDeleteKeyW));
+        HookImport("advapi32.dll", "RegSetValueExW",
+                   reinterpret_cast<void*>(originalRegSetValueExW));
         Clean();
     }
     // What LayOut made, and what a test added in its places.
@@ -505,16 +521,25 @@ bool IsPending(const std::wstring& path)
 const wchar_t OtherEntry[] = L"\\??\\C:\\other\\update.tmp";
 
 // Scheduled before the entry goes, the uninstaller's file is deleted at once: its delete
-// is withdrawn, and another program's entry keeps its bytes.
+// is withdrawn, and another program's entry keeps its bytes; so does a null too many
+// after it, as other programs leave it, after which the system adds the delete.
 TEST_F(UninstallRemoval, TheUninstallersRestartDeleteIsWithdrawnOnceItIsDeleted)
 {
-    const std::vector<BYTE> other = pending::Bytes({OtherEntry, L""});
-    ASSERT_TRUE(pending::Write(pending::ValueNames[0], REG_MULTI_SZ, other));
-    EXPECT_EQ(EXIT_REMOVED, RemoveInPlace());
-    ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ(Message(IDS_U_DONE), boxes[0].text);
-    EXPECT_FALSE(testfiles::Exists(makerFolder));
-    EXPECT_TRUE(other == pending::Read(pending::ValueNames[0]).bytes);
+    std::vector<BYTE> padded = pending::Bytes({OtherEntry, L""});
+    padded.insert(padded.end(), 2, 0);
+    const std::vector<BYTE> values[] = {pending::Bytes({OtherEntry, L""}), padded};
+    for (const std::vector<BYTE>& other : values)
+    {
+        SCOPED_TRACE(other.size());
+        if (&other != &values[0])
+            LayOut();
+        ASSERT_TRUE(pending::Write(pending::ValueNames[0], REG_MULTI_SZ, other));
+        EXPECT_EQ(EXIT_REMOVED, RemoveInPlace());
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_EQ(Message(IDS_U_DONE), boxes[0].text);
+        EXPECT_FALSE(testfiles::Exists(makerFolder));
+        EXPECT_TRUE(other == pending::Read(pending::ValueNames[0]).bytes);
+    }
 }
 
 // An entry that stays keeps the uninstaller it starts, after a restart too.
@@ -532,14 +557,15 @@ TEST_F(UninstallRemoval, AnEntryThatStaysKeepsItsUninstallerPastTheRestart)
     ExpectASecondRunRemovesEverything();
 }
 
-// A list of a form not to be rewritten (an odd number of strings): the delete of the
-// deleted uninstaller cannot be withdrawn. That step comes after the caller has its exit
-// code, so it cannot change it: the delete stays for the restart, where it names no file
-// (a setup before then takes it out), and the box says what waits.
+// A list that cannot be written again: the delete of the deleted uninstaller cannot be
+// withdrawn. That step comes after the caller has its exit code, so it cannot change it:
+// the delete stays for the restart, where it names no file (a setup before then takes it
+// out), and the box says what waits.
 TEST_F(UninstallRemoval, ARestartDeleteThatCannotBeWithdrawnWaitsForTheRestart)
 {
-    const std::vector<std::wstring> odd = {OtherEntry, L"", L"\\??\\C:\\other\\b.tmp"};
+    const std::vector<std::wstring> odd = {OtherEntry, L""};
     ASSERT_TRUE(pending::Write(pending::ValueNames[0], REG_MULTI_SZ, pending::Bytes(odd)));
+    refusePending = true;
     EXPECT_EQ(EXIT_REMOVED, RemoveInPlace());
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(Message(IDS_U_PENDING) + L"\n" + InstalledFile(PAYLOAD_UNINSTALLER), boxes[0].text);
