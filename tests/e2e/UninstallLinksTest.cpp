@@ -164,7 +164,7 @@ TEST(UninstallLinkedFolder, NothingIsDeletedThroughALinkedInstallFolder)
     EXPECT_EQ(4, first.copyExit);
     EXPECT_EQ(4, first.installedExit);
     EXPECT_EQ(installed, driver::ListFolder(other)) << "deleted through the link";
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath()));
 
     ASSERT_TRUE(links::RemoveUnixSymlink(InstallFolder()));
     ASSERT_TRUE(MoveFileW(other.c_str(), InstallFolder().c_str()));
