@@ -119,12 +119,17 @@ enter_root() {
     mount -o remount,bind,ro "$chroot$git_dir"
   fi
   cp -L /etc/resolv.conf "$chroot/etc/resolv.conf"
+  # The host's trust store, which may hold a proxy's own authority: npm in the root then
+  # reaches its registry as the host's does (apt fetches over plain HTTP).
+  if [ -f /etc/ssl/certs/ca-certificates.crt ]; then
+    cp -L /etc/ssl/certs/ca-certificates.crt "$chroot/etc/corvane-host-ca.crt"
+  fi
 }
 
 # A clean environment inside the root.
 in_root() {
   chroot "$chroot" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" \
+    HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" CI="${CI:-}" NODE_EXTRA_CA_CERTS=/etc/corvane-host-ca.crt \
     ${SOURCE_DATE_EPOCH:+SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH} "$@"
 }
 

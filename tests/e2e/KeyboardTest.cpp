@@ -109,11 +109,15 @@ TEST(Keyboard, ReadsTheLicenceToItsEndWithPageDown)
     EXPECT_TRUE(ShowsTheEnd(view));
     EXPECT_TRUE(FocusOn(setup, IdCancel)) << "reading moved the focus";
     if (longer)
+    {
         EXPECT_GT(presses, 0);
+    }
     else
+    {
         std::printf("the licence fits its view: nothing to scroll in this language\n");
+    }
     ASSERT_TRUE(Press(setup, VK_ESCAPE));
-    EXPECT_EQ(0, WaitForExit(setup));
+    EXPECT_EQ(1, WaitForExit(setup)) << "cancelled";
 }
 
 } // namespace
