@@ -3,6 +3,7 @@
 // it, and every text of the page whole in its control; the caption's icons made for
 // the system's icon sizes.
 #include "wizard/WizardFixture.h"
+#include "wizard/InstallDouble.h"
 
 #include "harness/Driver.h"
 #include "wizard/Wizard.h"
@@ -208,14 +209,10 @@ TEST_F(DpiLayout, EveryPageShowsTheBannerAtItsSizeAndNoClippedText)
     const struct
     {
         WizardPage page;
-        UINT result; // the worker's report that leads to the page, 0 for none
+        bool reported; // reached by the worker's report from the installing page
     } pages[] = {
-        {PageWelcome, 0},
-        {PageLicense, 0},
-        {PageConfirm, 0},
-        {PageInstalling, 0},
-        {PageComplete, WM_INSTALL_SUCCEEDED},
-        {PageFailed, WM_INSTALL_FAILED},
+        {PageWelcome, false},    {PageLicense, false}, {PageConfirm, false},
+        {PageInstalling, false}, {PageComplete, true}, {PageFailed, true},
     };
     for (const auto& item : pages)
     {
@@ -229,7 +226,7 @@ TEST_F(DpiLayout, EveryPageShowsTheBannerAtItsSizeAndNoClippedText)
         }
         if (item.page == PageInstalling)
             Click(dialog, IDC_NEXT);
-        if (item.result != 0)
+        if (item.reported)
         {
             // The completion and failure pages, each from the installing page.
             DestroyWizard(dialog);
@@ -240,7 +237,7 @@ TEST_F(DpiLayout, EveryPageShowsTheBannerAtItsSizeAndNoClippedText)
             Click(dialog, IDC_AGREE);
             Click(dialog, IDC_NEXT);
             Click(dialog, IDC_NEXT);
-            SendMessageW(dialog, item.result, 0, 0);
+            install_double::Report(dialog, item.page);
             Pump();
         }
         ASSERT_EQ(item.page, CurrentPage);
