@@ -4,6 +4,9 @@
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <unknwn.h>
 
 template <typename Traits> class Owned
@@ -153,3 +156,82 @@ template <typename Interface> struct ComTraits
     }
 };
 template <typename Interface> using ComPtr = Owned<ComTraits<Interface>>;
+
+// A block of the process heap (HeapAlloc on GetProcessHeap()).
+struct HeapBlockTraits
+{
+    typedef void* Type;
+    static Type Empty()
+    {
+        return NULL;
+    }
+    static int IsHeld(Type value)
+    {
+        return value != NULL;
+    }
+    static void Close(Type value)
+    {
+        HeapFree(GetProcessHeap(), 0, value);
+    }
+};
+typedef Owned<HeapBlockTraits> OwnedHeapBlock;
+
+// A block of the C runtime's heap (malloc).
+struct MallocBlockTraits
+{
+    typedef void* Type;
+    static Type Empty()
+    {
+        return NULL;
+    }
+    static int IsHeld(Type value)
+    {
+        return value != NULL;
+    }
+    static void Close(Type value)
+    {
+        free(value);
+    }
+};
+typedef Owned<MallocBlockTraits> OwnedMalloc;
+
+// A stream of the C runtime (_wfopen).
+struct CFileTraits
+{
+    typedef FILE* Type;
+    static Type Empty()
+    {
+        return NULL;
+    }
+    static int IsHeld(Type value)
+    {
+        return value != NULL;
+    }
+    static void Close(Type value)
+    {
+        fclose(value);
+    }
+};
+typedef Owned<CFileTraits> OwnedCFile;
+
+// This thread's COM apartment, entered by CoInitialize: left again only where entering
+// succeeded (S_FALSE, already entered, counts as entered and is left too).
+class ComApartment
+{
+  public:
+    ComApartment() : entered(SUCCEEDED(CoInitialize(NULL))) {}
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    ~ComApartment()
+    {
+        if (entered)
+            CoUninitialize();
+    }
+    int IsEntered() const
+    {
+        return entered;
+    }
+
+  private:
+    int entered;
+};
