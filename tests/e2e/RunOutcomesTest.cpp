@@ -184,7 +184,11 @@ TEST(RunOutcomes, ASecondSetupBringsTheFirstWizardToTheFrontAndEnds)
     ASSERT_TRUE(StartSetup(second));
     EXPECT_EQ(5, WaitForExit(second)) << "another setup runs";
     EXPECT_EQ(folders, WorkFolders()) << "the second setup unpacked nothing";
-    EXPECT_EQ(first.wizard, GetForegroundWindow()) << "the running wizard is not in front";
+    // The window manager takes the new foreground in its own time.
+    HWND wizard = first.wizard;
+    EXPECT_TRUE(driver::WaitUntil(
+        [](void* arg) { return GetForegroundWindow() == *static_cast<HWND*>(arg); }, &wizard, 5000))
+        << "the running wizard is not in front";
     DestroyWindow(other);
 
     EXPECT_TRUE(ShowsPage(first, License)) << "the first setup goes on where it was";
