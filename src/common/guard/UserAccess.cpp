@@ -41,12 +41,6 @@ int AcquireUserToken(HANDLE* token)
     return result;
 }
 
-void ReleaseUserToken(HANDLE token)
-{
-    if (token != NULL)
-        CloseHandle(token);
-}
-
 int TokenMayAccess(HANDLE token, PSECURITY_DESCRIPTOR descriptor, DWORD access)
 {
     GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
