@@ -44,7 +44,7 @@ int ProcessRunsElevated()
     return member && TokenIsElevated();
 }
 
-// The string form of the process user's SID, freed with LocalFree.
+// The string form of the process user's SID, for an OwnedLocal to free.
 static wchar_t* UserSidString()
 {
     OwnedHandle token;
