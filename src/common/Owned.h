@@ -235,3 +235,48 @@ class ComApartment
   private:
     int entered;
 };
+
+// Closes the handle at once and says whether the system closed it: for a file just
+// written, a failed close may mean that its last bytes never reached the disk.
+inline int CloseNow(OwnedHandle* handle)
+{
+    return CloseHandle(handle->Release()) != 0;
+}
+
+// A SID built by AllocateAndInitializeSid.
+struct AllocatedSidTraits
+{
+    typedef PSID Type;
+    static Type Empty()
+    {
+        return NULL;
+    }
+    static int IsHeld(Type value)
+    {
+        return value != NULL;
+    }
+    static void Close(Type value)
+    {
+        FreeSid(value);
+    }
+};
+typedef Owned<AllocatedSidTraits> OwnedSid;
+
+// Memory a COM or shell call allocated for the caller (CoTaskMemAlloc).
+struct TaskMemoryTraits
+{
+    typedef void* Type;
+    static Type Empty()
+    {
+        return NULL;
+    }
+    static int IsHeld(Type value)
+    {
+        return value != NULL;
+    }
+    static void Close(Type value)
+    {
+        CoTaskMemFree(value);
+    }
+};
+typedef Owned<TaskMemoryTraits> OwnedTaskMemory;

@@ -2,6 +2,7 @@
 // setup installs them and the uninstaller removes them.
 #include "common/Product.h"
 
+#include "common/Owned.h"
 #include "common/Strings.h"
 
 #include <shlobj.h>
@@ -22,19 +23,23 @@ const GUID PersistFileInterface = {
 const GUID PersistStreamInterface = {
     0x00000109, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
-// The caller owns the mutex only between these two calls.
+// The caller owns the mutex only from its making until this returns.
 int ProductIsRunning()
 {
-    HANDLE mutex = CreateMutexW(NULL, TRUE, ProductMutexName);
+    OwnedHandle mutex(CreateMutexW(NULL, TRUE, ProductMutexName));
     DWORD error = GetLastError();
     // Whatever kept the mutex from being made: it may be the product's under another
     // account's protection, or an object of another kind that holds the name so that
     // the product's own mutex cannot be found. Either way the product may run.
-    if (mutex == NULL)
+    if (!mutex.IsHeld())
         return 1;
     if (error == ERROR_ALREADY_EXISTS)
-        return 1; // the handle goes with the process
-    CloseHandle(mutex);
+    {
+        // Left open on purpose: a run that finds the product refuses and ends, and the
+        // handle goes with the process.
+        mutex.Release();
+        return 1;
+    }
     return 0;
 }
 

@@ -4,25 +4,26 @@
 // session, so a run in another user's session is as much in the way as one in this.
 #include "common/Product.h"
 
+#include "common/Owned.h"
+
+// Held from TakeRunLock until ReleaseRunLock or the process's end; a plain handle, so
+// that no destructor of a static runs at exit.
 static HANDLE RunLock = NULL;
 
 int TakeRunLock(DWORD wait)
 {
     if (RunLock != NULL)
         return 1;
-    HANDLE mutex = CreateMutexW(NULL, FALSE, RunLockName);
+    OwnedHandle mutex(CreateMutexW(NULL, FALSE, RunLockName));
     // A name this process may not open, or held by an object of another kind: whoever
     // holds it may be a run all the same, so this one does not go ahead.
-    if (mutex == NULL)
+    if (!mutex.IsHeld())
         return 0;
-    DWORD waited = WaitForSingleObject(mutex, wait);
+    DWORD waited = WaitForSingleObject(mutex.Get(), wait);
     // Abandoned: a run that was ended by force; its leftovers are this run's to sweep.
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
-    {
-        CloseHandle(mutex);
         return 0;
-    }
-    RunLock = mutex;
+    RunLock = mutex.Release();
     return 1;
 }
 
@@ -30,7 +31,7 @@ void ReleaseRunLock()
 {
     if (RunLock == NULL)
         return;
-    ReleaseMutex(RunLock);
-    CloseHandle(RunLock);
+    OwnedHandle lock(RunLock);
     RunLock = NULL;
+    ReleaseMutex(lock.Get());
 }

@@ -5,6 +5,7 @@
 #include <stddef.h>
 
 #include "common/Common.h" // UninstallKeyPath
+#include "common/Owned.h"
 
 // Starts the install worker thread; the result arrives as WM_INSTALL_SUCCEEDED
 // or WM_INSTALL_FAILED at WizardWindow. Returns the thread's handle, which the
@@ -30,22 +31,25 @@ DWORD AddInstalledBytes(DWORD installedBytes, unsigned long long fileSize);
 struct HeldFile;
 int CreateShortcut(const wchar_t* linkPath, const wchar_t* targetPath, HeldFile* made = NULL);
 
-// The settings marker: Install = 1 under HKCU\Software\tolva\Corvane.
+// The settings marker: Install = 1 under HKCU\Software\tolva\Corvane. Open while it
+// holds the product key; Close (and destroying it) lets go of whatever it holds.
 class ProductSettingsKey
 {
   public:
-    ProductSettingsKey();
-    ~ProductSettingsKey();
+    ProductSettingsKey() {}
+    ProductSettingsKey(const ProductSettingsKey&) = delete;
+    ProductSettingsKey& operator=(const ProductSettingsKey&) = delete;
+
     int Open();
     int SetInstallFlag();
     int Close();
-
-    HKEY Key;   // meaningful only while IsOpen is nonzero
-    int IsOpen; // nonzero while Key holds an open key
+    int IsOpen() const
+    {
+        return key.IsHeld();
+    }
 
   private:
-    ProductSettingsKey(const ProductSettingsKey&);
-    ProductSettingsKey& operator=(const ProductSettingsKey&);
+    OwnedKey key;
 };
 
 #define UNINSTALL_COMMAND_CHARS 1024

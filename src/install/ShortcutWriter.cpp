@@ -35,13 +35,14 @@ int CreateShortcut(const wchar_t* linkPath, const wchar_t* targetPath, HeldFile*
     HeldFile held;
     if (OpenHeldFile(linkPath, 1, &held) != HeldFileOpened)
         return 0;
-    // Not needed to go on, but only a successful call (S_FALSE included) may be
-    // balanced: uninitialising after RPC_E_CHANGED_MODE would tear down the
-    // caller's own apartment.
-    HRESULT initialised = CoInitialize(NULL);
-    int result = SaveLinkTo(held.file, targetPath);
-    if (SUCCEEDED(initialised))
-        CoUninitialize();
+    int result;
+    {
+        // Not needed to go on, but only a successful entry (S_FALSE included) is left
+        // again: leaving after RPC_E_CHANGED_MODE would tear down the caller's own
+        // apartment.
+        ComApartment apartment;
+        result = SaveLinkTo(held.file, targetPath);
+    }
     // A link this call could not write is not left empty behind.
     if (!result && held.created)
         DeleteThroughHandle(held.file);

@@ -2,6 +2,7 @@
 #include "payload/Payload.h"
 
 #include "common/Constants.h"
+#include "common/Owned.h"
 #include "common/Strings.h"
 #include "common/Product.h"
 #include "common/guard/PinnedFolder.h"
@@ -70,20 +71,20 @@ static int ModulePath(wchar_t* path, const wchar_t* fileName)
 static int WriteNewFile(const wchar_t* path, const BYTE* bytes, DWORD size,
                         SECURITY_ATTRIBUTES* protection)
 {
-    HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, protection, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
+    OwnedHandle file(CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, protection, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!file.IsHeld())
         return 0;
     // Straight from the loaded image to the file.
     DWORD done = 0;
     while (done < size)
     {
         DWORD put = 0;
-        if (!WriteFile(file, bytes + done, size - done, &put, NULL) || put == 0)
+        if (!WriteFile(file.Get(), bytes + done, size - done, &put, NULL) || put == 0)
             break;
         done += put;
     }
-    int closed = CloseHandle(file) != 0;
+    int closed = CloseNow(&file);
     if (done != size || !closed)
     {
         DeleteFileW(path);

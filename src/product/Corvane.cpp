@@ -1,9 +1,11 @@
 // src/product/Corvane.cpp: the sample product application. It shows one window
-// and holds the named mutex "Corvane_Mutex" while it runs, as the real product does,
+// and holds the product's named mutex while it runs, as the real product does,
 // so that the setup's refusal to run beside it can be tried for real.
 #include <windows.h>
 
-#include "common/Common.h"
+#include "common/Constants.h"
+#include "common/Owned.h"
+#include "common/System.h"
 
 static const wchar_t WindowClassName[] = L"CorvaneMainWindow";
 
@@ -34,8 +36,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     // Started from its install folder or a shortcut, it loads system DLLs from the
     // system folder only, like the setup.
     HardenDllSearchPath();
-    // Held until the process ends; the setup only tests whether it exists.
-    HANDLE mutex = CreateMutexW(NULL, TRUE, L"Corvane_Mutex");
+    // Held until the program ends, early returns included; the setup only tests whether
+    // it exists.
+    OwnedHandle mutex(CreateMutexW(NULL, TRUE, ProductMutexName));
 
     WNDCLASSW windowClass;
     ZeroMemory(&windowClass, sizeof(windowClass));
@@ -60,7 +63,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    if (mutex != NULL)
-        CloseHandle(mutex);
     return 0;
 }

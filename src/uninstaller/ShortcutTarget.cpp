@@ -4,6 +4,7 @@
 #include "uninstaller/Uninstaller.h"
 
 #include "common/LateBound.h"
+#include "common/Owned.h"
 #include "common/ShellLinkFormat.h"
 
 #include <shlobj.h>
@@ -57,11 +58,11 @@ static size_t ResolveLinkFolder(const unsigned char* knownId, uint32_t specialId
     if (getKnownFolderPath == NULL)
         return 0;
     CopyMemory(&id, knownId, sizeof(id));
-    if (getKnownFolderPath(id, 0, NULL, &path) != S_OK || path == NULL)
+    HRESULT found = getKnownFolderPath(id, 0, NULL, &path);
+    OwnedTaskMemory held(path);
+    if (found != S_OK || path == NULL)
         return 0;
-    size_t length = CopyFolderPath(path, out, count);
-    CoTaskMemFree(path);
-    return length;
+    return CopyFolderPath(path, out, count);
 }
 
 int ReadShortcutTarget(HANDLE linkFile, wchar_t* target)
@@ -72,16 +73,18 @@ int ReadShortcutTarget(HANDLE linkFile, wchar_t* target)
     if (high != 0 || size > SHORTCUT_MAX_BYTES ||
         SetFilePointer(linkFile, 0, NULL, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
         return 0;
-    unsigned char* bytes = (unsigned char*)HeapAlloc(GetProcessHeap(), 0, size != 0 ? size : 1);
-    if (bytes == NULL)
-        return 0;
-    DWORD read = 0;
     uint16_t path[PATH_CHARS];
     size_t length = 0;
-    if (ReadFile(linkFile, bytes, size, &read, NULL) && read == size)
-        length =
-            ParseShellLinkTarget(bytes, size, DecodeAnsiPath, ResolveLinkFolder, path, PATH_CHARS);
-    HeapFree(GetProcessHeap(), 0, bytes);
+    {
+        OwnedHeapBlock block(HeapAlloc(GetProcessHeap(), 0, size != 0 ? size : 1));
+        if (!block.IsHeld())
+            return 0;
+        unsigned char* bytes = (unsigned char*)block.Get();
+        DWORD read = 0;
+        if (ReadFile(linkFile, bytes, size, &read, NULL) && read == size)
+            length = ParseShellLinkTarget(bytes, size, DecodeAnsiPath, ResolveLinkFolder, path,
+                                          PATH_CHARS);
+    }
     for (size_t i = 0; i < length; ++i)
         target[i] = (wchar_t)path[i];
     target[length] = L'\0';

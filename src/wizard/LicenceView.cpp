@@ -2,6 +2,7 @@
 #include "wizard/Wizard.h"
 #include "wizard/WizardParts.h"
 
+#include "common/Owned.h"
 #include "common/Strings.h"
 
 #include <richedit.h>
@@ -67,24 +68,19 @@ void LoadLicenceView(HWND view)
     if (!LicenceSize(path, &size))
         return;
     // _wfopen, not _wfopen_s: the msvcrt.dll of Windows 2000 and XP has only the former.
-    FILE* file = _wfopen(path, L"rb");
-    if (file == NULL)
+    OwnedCFile file(_wfopen(path, L"rb"));
+    if (!file.IsHeld())
         return;
-    char* bytes = static_cast<char*>(malloc(size + 1));
-    if (bytes == NULL)
-    {
-        fclose(file);
+    OwnedMalloc block(malloc(size + 1));
+    if (!block.IsHeld())
         return;
-    }
+    char* bytes = static_cast<char*>(block.Get());
     // Only what was really read is shown.
-    size_t read = size > 0 ? fread(bytes, 1, size, file) : 0;
+    size_t read = size > 0 ? fread(bytes, 1, size, file.Get()) : 0;
     bytes[read] = '\0';
 
     SetWindowTextW(view, L"");
     if (read > 0)
         StreamRtf(view, bytes, read);
     SendMessageW(view, EM_SETSEL, 0, 0);
-
-    free(bytes);
-    fclose(file);
 }

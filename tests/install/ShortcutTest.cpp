@@ -308,12 +308,12 @@ std::wstring UserOf(HANDLE token)
 // and weighs no inherited rights: there the test calibrates and skips.
 TEST_F(Shortcut, ANewShortcutIsTheUsersAndKeptOnlyWhereTheUserMayDeleteIt)
 {
-    HANDLE user = NULL;
-    ASSERT_EQ(1, AcquireUserToken(&user));
+    OwnedHandle held;
+    ASSERT_EQ(1, AcquireUserToken(held.Receive()));
+    HANDLE user = held.Get();
     if (user == NULL)
         GTEST_SKIP() << "not meaningful here: this process runs as the user itself";
     std::wstring userSid = UserOf(user);
-    ReleaseUserToken(user);
     ASSERT_FALSE(userSid.empty());
     std::wstring probe = folder + L"\\probe.txt";
     ASSERT_TRUE(driver::WriteWholeFile(probe, "owner"));

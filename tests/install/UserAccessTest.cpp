@@ -2,6 +2,7 @@
 // and descriptors made here: Wine neither gives a user token that differs in its rights
 // nor enforces file descriptors, so the decision itself is what can be tested.
 #include "common/Common.h"
+#include "common/Owned.h"
 
 #include <gtest/gtest.h>
 
@@ -253,8 +254,9 @@ TEST_F(UserAccess, TheUsersTokenIsTheLinkedOneWhereThereIsElevation)
     bool full = GetTokenInformation(own, TokenElevationType, &type, sizeof(type), &size) &&
                 type == TokenElevationTypeFull;
     CloseHandle(own);
-    HANDLE user = NULL;
-    ASSERT_EQ(1, AcquireUserToken(&user));
+    OwnedHandle held;
+    ASSERT_EQ(1, AcquireUserToken(held.Receive()));
+    HANDLE user = held.Get();
     if (!full)
     {
         EXPECT_EQ((HANDLE)NULL, user);
@@ -273,7 +275,6 @@ TEST_F(UserAccess, TheUsersTokenIsTheLinkedOneWhereThereIsElevation)
     EXPECT_EQ(TokenElevationTypeLimited, linkedType);
     Descriptor descriptor(L"D:(A;;FA;;;U)");
     EXPECT_EQ(1, TokenMayAccess(user, descriptor.value, FILE_ADD_FILE));
-    ReleaseUserToken(user);
 }
 
 } // namespace

@@ -356,7 +356,7 @@ void CloseHeldFile(HeldFile* held)
         CloseHandle(held->file);
     if (held->folder != INVALID_HANDLE_VALUE)
         CloseHandle(held->folder);
-    ReleaseUserToken(held->userToken);
+    OwnedHandle userToken(held->userToken); // closed on return
     held->file = INVALID_HANDLE_VALUE;
     held->folder = INVALID_HANDLE_VALUE;
     held->userToken = NULL;

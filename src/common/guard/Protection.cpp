@@ -30,19 +30,21 @@ static int TokenIsElevated()
 int ProcessRunsElevated()
 {
     SID_IDENTIFIER_AUTHORITY authority = {SECURITY_NT_AUTHORITY};
-    PSID administrators = NULL;
-    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID,
-                                  DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0, &administrators))
-        return 0;
     BOOL member = FALSE;
-    // A filtered (non-elevated) token holds Administrators for denial only.
-    if (!CheckTokenMembership(NULL, administrators, &member))
-        member = FALSE;
-    FreeSid(administrators);
+    {
+        OwnedSid administrators;
+        if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID,
+                                      DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                      administrators.Receive()))
+            return 0;
+        // A filtered (non-elevated) token holds Administrators for denial only.
+        if (!CheckTokenMembership(NULL, administrators.Get(), &member))
+            member = FALSE;
+    }
     return member && TokenIsElevated();
 }
 
-// The string form of the process user's SID, freed with LocalFree.
+// The string form of the process user's SID, for an OwnedLocal to free.
 static wchar_t* UserSidString()
 {
     OwnedHandle token;
@@ -109,7 +111,7 @@ int AcquireProtectionFor(int forFolder, int forEveryUser, SECURITY_ATTRIBUTES* s
 
 void ReleaseProtection(SECURITY_ATTRIBUTES* storage)
 {
-    if (storage->lpSecurityDescriptor != NULL)
-        LocalFree(storage->lpSecurityDescriptor);
+    // Freed on return; the storage holds nothing from here on.
+    OwnedLocal descriptor(storage->lpSecurityDescriptor);
     storage->lpSecurityDescriptor = NULL;
 }

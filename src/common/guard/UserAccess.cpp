@@ -41,12 +41,6 @@ int AcquireUserToken(HANDLE* token)
     return result;
 }
 
-void ReleaseUserToken(HANDLE token)
-{
-    if (token != NULL)
-        CloseHandle(token);
-}
-
 int TokenMayAccess(HANDLE token, PSECURITY_DESCRIPTOR descriptor, DWORD access)
 {
     GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
@@ -79,7 +73,7 @@ int TokenMayDeleteEntry(HANDLE token, PSECURITY_DESCRIPTOR file, PSECURITY_DESCR
 // group, access list and, where the system has them, the integrity label, as
 // AccessCheck needs them: a label that forbids writing up (the user's token is of
 // medium integrity, what an elevated program made is high) denies the user what the
-// access list alone would allow. LocalFree releases it.
+// access list alone would allow. An OwnedLocal frees it.
 static PSECURITY_DESCRIPTOR DescriptorOf(HANDLE handle)
 {
     SECURITY_INFORMATION parts =

@@ -8,8 +8,8 @@
 // linked one, put in *token; where there is none (2000, XP, elevation off or not in
 // force) the program runs as the user itself and *token is NULL: no check is needed.
 // 0 when elevated but the user's token cannot be had: the user may then do nothing.
+// The caller owns the token (OwnedHandle::Receive() takes it).
 int AcquireUserToken(HANDLE* token);
-void ReleaseUserToken(HANDLE token);
 // The decisions, for a token (an impersonation token, identification level is enough)
 // and file or folder descriptors with owner, group and access list: all of `access`
 // (generic rights mapped as for files) granted; deleting an entry allowed by DELETE on

@@ -21,29 +21,26 @@ static int IsRegistryLink(HKEY key)
 KeyState OpenKeyLevel(HKEY parent, const wchar_t* name, REGSAM access, int create, HKEY* key)
 {
     *key = NULL;
-    HKEY opened = NULL;
+    OwnedKey opened;
     LONG result;
     if (create)
     {
         DWORD disposition = 0; // not consulted
         result = RegCreateKeyExW(parent, name, 0, NULL, REG_OPTION_OPEN_LINK,
-                                 access | KEY_QUERY_VALUE, NULL, &opened, &disposition);
+                                 access | KEY_QUERY_VALUE, NULL, opened.Receive(), &disposition);
     }
     else
     {
-        result =
-            RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, access | KEY_QUERY_VALUE, &opened);
+        result = RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, access | KEY_QUERY_VALUE,
+                               opened.Receive());
     }
     if (result == ERROR_FILE_NOT_FOUND)
         return KeyMissing;
     if (result != ERROR_SUCCESS)
         return KeyFailed;
-    if (IsRegistryLink(opened))
-    {
-        RegCloseKey(opened);
+    if (IsRegistryLink(opened.Get()))
         return KeyIsLink;
-    }
-    *key = opened;
+    *key = opened.Release();
     return KeyOpened;
 }
 
