@@ -10,7 +10,7 @@
 # --compare TREE also builds the setup of another checkout (an older commit, say)
 # from the same payload and times it in turn with the others, beside the same floor.
 # --prefix-from TEMPLATE makes the prefix from a test prefix template
-# (tests/harness/make-prefix.sh) instead of booting one, when there is none yet.
+# (scripts/make-prefix.sh) instead of booting one, when there is none yet.
 set -euo pipefail
 
 runs=5 commit_runs=3 scales="1 100" compare="" out="" template=""

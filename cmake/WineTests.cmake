@@ -4,7 +4,7 @@ set(CORVANE_PREFIX_TEMPLATES "${CMAKE_BINARY_DIR}/wine-templates")
 
 foreach(arch win64 win32)
   add_test(NAME wine_prefix_${arch}
-           COMMAND "${PROJECT_SOURCE_DIR}/tests/harness/make-prefix.sh"
+           COMMAND "${PROJECT_SOURCE_DIR}/scripts/make-prefix.sh"
                    "${CORVANE_PREFIX_TEMPLATES}/${arch}" ${arch})
   set_tests_properties(wine_prefix_${arch} PROPERTIES FIXTURES_SETUP wine_${arch} TIMEOUT 300)
 endforeach()

@@ -24,9 +24,7 @@
 #   release.sh [--allow-dirty] [--dist FOLDER] [--jobs N] [--source-date-epoch SECONDS]
 #              [-DNAME=VALUE ...]
 # The time is the commit's. A SOURCE_DATE_EPOCH in the environment must say the same;
-# another time is taken only from --source-date-epoch. For the release's own tests
-# only: CORVANE_RELEASE_SECOND_TREE_HOOK, a shell command run in the second tree's
-# source folder before its build.
+# another time is taken only from --source-date-epoch.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 usage="usage: release.sh [--allow-dirty] [--dist FOLDER] [--jobs N] [--source-date-epoch SECONDS] [-DNAME=VALUE ...]"
@@ -138,12 +136,11 @@ say "source archive $archive (commit $short, SOURCE_DATE_EPOCH $epoch)"
 
 # One build: the archive unpacked into TREE/$prefix, built in TREE/build; the file
 # SOURCE_DATE_EPOCH sets the time, as for anyone who builds the archive.
-build_tree() { # TREE HOOK SETTINGS...
-  local tree=$1 hook=$2
-  shift 2
+build_tree() { # TREE SETTINGS...
+  local tree=$1
+  shift
   mkdir -p "$tree"
   tar -xzf "$sources/$archive" -C "$tree"
-  if [ -n "$hook" ]; then (cd "$tree/$prefix" && sh -c "$hook"); fi
   say "building in $tree ..."
   if ! { env -u SOURCE_DATE_EPOCH cmake -S "$tree/$prefix" -B "$tree/build" \
            -DCMAKE_TOOLCHAIN_FILE="$tree/$prefix/cmake/toolchain-mingw-i686.cmake" "$@" &&
@@ -156,8 +153,8 @@ build_tree() { # TREE HOOK SETTINGS...
 payload_files() { (cd "$1/build/payload-input" && find . -type f -printf '%P\n' | sort); }
 first="$work/first"
 second="$work/second tree"
-build_tree "$first" "" "${unsigned[@]}"
-build_tree "$second" "${CORVANE_RELEASE_SECOND_TREE_HOOK:-}" "${unsigned[@]}"
+build_tree "$first" "${unsigned[@]}"
+build_tree "$second" "${unsigned[@]}"
 
 # The setup and each file it carries, byte for byte.
 differ=()

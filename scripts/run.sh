@@ -53,12 +53,12 @@ fi
 # Made once, and made anew when Wine or the prefix recipe changed (make-prefix.sh
 # compares its marker).
 marker="$prefix/.corvane-template"
-if [ -f "$marker" ] && ! bash "$root/tests/harness/make-prefix.sh" --check "$prefix" win64; then
+if [ -f "$marker" ] && ! bash "$root/scripts/make-prefix.sh" --check "$prefix" win64; then
   echo "The Wine prefix $prefix was made by another Wine or recipe: making it anew" \
        "(what was installed in it is gone) ..."
 fi
 [ -f "$marker" ] || echo "Creating the Wine prefix (about 20 s) ..."
-bash "$root/tests/harness/make-prefix.sh" "$prefix" win64
+bash "$root/scripts/make-prefix.sh" "$prefix" win64
 use_wine "$prefix"
 setup="$tree/Corvane_Setup.exe"
 

@@ -18,7 +18,7 @@ out="$root/docs/screenshots"
 [ -x "$harness" ] || { echo "screenshots: build first (no $harness)" >&2; exit 1; }
 
 template="$build/wine-templates/win64"
-bash "$root/tests/harness/make-prefix.sh" "$template" win64 # builds or refreshes it
+bash "$root/scripts/make-prefix.sh" "$template" win64 # builds or refreshes it
 
 begin_run shots
 read -r -a dpis <<<"${DPIS:-96 144}"

@@ -1,7 +1,7 @@
 # Sourced by every script that runs Windows programs under Wine (run.sh,
-# install-headless.sh, remove.sh, screenshots.sh, the tests' harness, the benchmark):
-# the one Wine environment they share, the run folder of a driver with its clean-up,
-# and a private Xvfb for a screen without a display.
+# make-prefix.sh, install-headless.sh, remove.sh, screenshots.sh, the tests' harness,
+# the benchmark): the one Wine environment they share, the run folder of a driver with
+# its clean-up, and a private Xvfb for a screen without a display.
 
 # Wine's helpers that would reach beyond the prefix stay off: the menu builder writes
 # desktop entries into the real home, and a new prefix would offer to fetch the .NET

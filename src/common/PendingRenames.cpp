@@ -18,12 +18,15 @@
 static const wchar_t* const PendingValueNames[2] = {L"PendingFileRenameOperations",
                                                     L"PendingFileRenameOperations2"};
 
+// Resolved as the program starts, on its one thread: the programs are built without
+// thread-safe statics, and the worker thread folds names too.
+static const RtlUpcaseUnicodeCharProc Upcase = LateRtlUpcaseUnicodeChar();
+
 // Upper case as the file system folds names (ntdll's table), else the user interface's.
 static RenameUnit FoldUnit(RenameUnit unit)
 {
-    static RtlUpcaseUnicodeCharProc upcase = LateRtlUpcaseUnicodeChar();
-    if (upcase != NULL)
-        return (RenameUnit)upcase((WCHAR)unit);
+    if (Upcase != NULL)
+        return (RenameUnit)Upcase((WCHAR)unit);
     WCHAR one[1] = {(WCHAR)unit};
     CharUpperBuffW(one, 1);
     return (RenameUnit)one[0];

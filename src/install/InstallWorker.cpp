@@ -10,7 +10,6 @@
 #include "common/guard/PinnedFolder.h"
 #include "common/guard/ProductFolders.h"
 #include "common/guard/Protection.h"
-#include "payload/Payload.h"
 #include "startup/SetupState.h"
 
 #include <process.h>

@@ -11,6 +11,8 @@
 #include "common/guard/Protection.h"
 #include "startup/SetupState.h"
 
+wchar_t DecodeTempName[PATH_CHARS];
+
 namespace
 {
 

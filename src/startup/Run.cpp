@@ -105,8 +105,6 @@ static void RunSteps(HINSTANCE instance, SetupResult* result)
 
 int RunSetup(HINSTANCE instance)
 {
-    SetupIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_SETUP));
-    WhiteBrush = CreateSolidBrush(RGB(255, 255, 255));
     ComposeSetupTitle();
 
     SetupResult result;
@@ -114,8 +112,6 @@ int RunSetup(HINSTANCE instance)
     result.lastPage = PageWelcome;
     RunSteps(instance, &result);
 
-    DeleteObject(WhiteBrush);
-    DeleteObject(TitleFont);
     ReleaseRunLock();
     return SetupExitCode(&result);
 }

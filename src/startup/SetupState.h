@@ -23,18 +23,15 @@ enum
 #define TEXT_BUFFER_CHARS 1024
 #define FORMAT_BUFFER_CHARS 2048
 
-// SetupState: written on the user-interface thread; the install worker only
-// reads SetupTitle, WorkFolder and WizardWindow, all set before it starts.
-extern HICON SetupIcon;
-extern HBRUSH WhiteBrush;
-extern HFONT TitleFont;
+// SetupState: the records more than one library reads, written on the user-interface
+// thread; the install worker only reads SetupTitle, WorkFolder and WizardWindow, all set
+// before it starts. The wizard's own records (its page, icon, brush and font) are in
+// wizard/Wizard.h, the decoder's temporary name in payload/Payload.h.
 extern wchar_t SetupTitle[SETUP_TITLE_CHARS];
 extern wchar_t ProductNameBuffer[PRODUCT_NAME_CHARS];
 extern wchar_t TextBuffer[TEXT_BUFFER_CHARS];
 extern wchar_t WorkFolder[PATH_CHARS];
-extern wchar_t DecodeTempName[PATH_CHARS];
 extern HWND WizardWindow;
-extern WizardPage CurrentPage;
 // The install worker's result, set by the worker itself (interlocked) before it sends
 // its message: 0 while it has none, else PageComplete or PageFailed. The wizard goes by
 // this alone; a result message only says when to look, as anyone may post one.

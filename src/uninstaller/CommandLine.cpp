@@ -1,7 +1,13 @@
 // src/uninstaller/CommandLine.cpp: the check of the uninstall command line. Every
 // field must be the one the setup registered; the install folder comes from the
 // program's own location and the product's names, never from an argument.
-#include "uninstaller/Uninstaller.h"
+#include "uninstaller/CommandLine.h"
+#include "uninstaller/Text.h"
+
+#include "common/Constants.h"
+#include "common/Owned.h"
+#include "common/Product.h"
+#include "common/Strings.h"
 
 #include <shellapi.h>
 #include <wchar.h>

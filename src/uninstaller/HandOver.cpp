@@ -2,9 +2,13 @@
 // the installed uninstaller copies itself into a fresh folder of its own, starts the
 // copy and waits; the copy removes the product, ends the installed process with the
 // result (so whoever started it learns it), deletes its file and then goes itself.
-#include "uninstaller/Uninstaller.h"
+#include "uninstaller/HandOver.h"
 
+#include "common/Constants.h"
 #include "common/Owned.h"
+#include "common/Product.h"
+#include "common/Strings.h"
+#include "common/guard/PinnedFolder.h"
 
 #include <string.h>
 #include <wchar.h>

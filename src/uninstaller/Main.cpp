@@ -1,6 +1,14 @@
 // src/uninstaller/Main.cpp: the entry point of Uninst.exe.
-#include "uninstaller/Uninstaller.h"
+#include "uninstaller/CommandLine.h"
+#include "uninstaller/HandOver.h"
+#include "uninstaller/Removal.h"
+#include "uninstaller/Result.h"
+#include "uninstaller/Text.h"
 
+#include "common/Constants.h"
+#include "common/LongPath.h"
+#include "common/Product.h"
+#include "common/System.h"
 #include "common/guard/Leftovers.h"
 
 #include <shlobj.h>

@@ -1,7 +1,7 @@
 // src/uninstaller/OtherVersions.cpp: the product's other versions, installed side by
 // side. Each version has its own folder, entry and shortcuts, but one settings marker
 // serves them all, so it stays while another version's entry is listed.
-#include "uninstaller/Uninstaller.h"
+#include "uninstaller/Removal.h"
 
 #include "common/Owned.h"
 

@@ -1,8 +1,14 @@
 // src/uninstaller/Removal.cpp: the setup's install steps in reverse. Each step
 // removes only what the setup wrote, tolerates what is already gone, and adds what it
 // had to leave to the result.
-#include "uninstaller/Uninstaller.h"
+#include "uninstaller/Removal.h"
+#include "uninstaller/HandOver.h"
 
+#include "common/Constants.h"
+#include "common/Owned.h"
+#include "common/PendingRenames.h"
+#include "common/Product.h"
+#include "common/Strings.h"
 #include "common/guard/ProductFolders.h"
 
 #include <wchar.h>

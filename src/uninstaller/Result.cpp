@@ -1,6 +1,11 @@
 // src/uninstaller/Result.cpp: the run's one result. The steps add what waits for the
 // restart and what they had to leave; the exit code and the closing box follow from it.
-#include "uninstaller/Uninstaller.h"
+#include "uninstaller/Result.h"
+#include "uninstaller/Text.h"
+
+#include "common/Constants.h"
+#include "common/Product.h"
+#include "common/Strings.h"
 
 int AddPendingFile(PendingFiles* pending, const wchar_t* path)
 {

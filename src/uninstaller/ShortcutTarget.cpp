@@ -1,8 +1,9 @@
 // src/uninstaller/ShortcutTarget.cpp: the target a shortcut names, read from the
 // file's own bytes. The user wrote those bytes: this elevated process hands them to no
 // shell object, it only looks for the one local path the setup's shortcut names.
-#include "uninstaller/Uninstaller.h"
+#include "uninstaller/Removal.h"
 
+#include "common/Constants.h"
 #include "common/LateBound.h"
 #include "common/Owned.h"
 #include "common/ShellLinkFormat.h"

@@ -1,6 +1,11 @@
 // src/uninstaller/Text.cpp: the uninstaller's texts and boxes. The caption is the
 // product title from this program's own string table, never from an argument.
-#include "uninstaller/Uninstaller.h"
+#include "uninstaller/Text.h"
+#include "uninstaller/Result.h"
+
+#include "common/Constants.h"
+#include "common/Product.h"
+#include "common/Strings.h"
 
 #define NAME_CHARS 32
 

@@ -1,9 +1,15 @@
 // src/uninstaller/UserPlaces.cpp: what the setup made in places the user controls,
 // the two shortcuts and the settings marker. Each is reached through one checked handle,
 // never through a link the user put there; what is refused stays and is reported.
-#include "uninstaller/Uninstaller.h"
+#include "uninstaller/Removal.h"
 
+#include "common/Constants.h"
+#include "common/LongPath.h"
 #include "common/Owned.h"
+#include "common/Product.h"
+#include "common/Strings.h"
+#include "common/guard/HeldFile.h"
+#include "common/guard/UserKeys.h"
 
 #include <shlobj.h>
 #include <wchar.h>

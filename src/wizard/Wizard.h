@@ -5,6 +5,14 @@
 
 #include "startup/SetupState.h"
 
+// The wizard's own records, made as its window is initialised and (but for the shared
+// icon) freed as it goes: the page shown, the setup's icon, the white of the header band
+// and the page title's font.
+extern WizardPage CurrentPage;
+extern HICON SetupIcon;
+extern HBRUSH WhiteBrush;
+extern HFONT TitleFont;
+
 // Starts the installation as the installing page is shown and gives a handle that is
 // signalled once the installation has ended (the wizard owns it); NULL when it could not
 // start, and no result message will come. The result is recorded in InstallWorkerResult

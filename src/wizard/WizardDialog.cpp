@@ -3,6 +3,11 @@
 
 #include "wizard/WizardParts.h"
 
+WizardPage CurrentPage = PageWelcome;
+HICON SetupIcon = NULL;
+HBRUSH WhiteBrush = NULL;
+HFONT TitleFont = NULL;
+
 // Set while the worker this wizard started has not reported: its result is the only
 // one that counts. Any other program may post the same message numbers, and before
 // Vista nothing stops it from reaching an elevated window; so the page follows only
@@ -30,6 +35,8 @@ void WaitForInstaller()
 static INT_PTR OnInitDialog(HWND window)
 {
     WorkerRunning = 0;
+    SetupIcon = LoadIconW(GetModuleHandleW(NULL), MAKEINTRESOURCEW(IDI_SETUP));
+    WhiteBrush = CreateSolidBrush(RGB(255, 255, 255));
     if (IsXpOrLater())
         EnableDialogTexture(window); // its result does not matter
     CenterWindowOnParent(window);
@@ -154,6 +161,15 @@ static INT_PTR OnCtlColorStatic(HWND window, HWND control)
     return 0;
 }
 
+// After the controls that used them are gone; the shared icon is never destroyed.
+static void ReleaseWindowGdi()
+{
+    DeleteObject(WhiteBrush);
+    WhiteBrush = NULL;
+    DeleteObject(TitleFont);
+    TitleFont = NULL;
+}
+
 INT_PTR CALLBACK WizardDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message)
@@ -172,6 +188,9 @@ INT_PTR CALLBACK WizardDialogProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_DESTROY:
         StopLicenceKeys();
         ReleaseArt(window);
+        return FALSE;
+    case WM_NCDESTROY:
+        ReleaseWindowGdi();
         return FALSE;
     default:
         return FALSE;

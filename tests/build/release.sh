@@ -22,7 +22,7 @@ set -uo pipefail
 mode=$1 sources=$2 work=$3 sample=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/release-lib.sh"
-unset SOURCE_DATE_EPOCH CORVANE_RELEASE_SECOND_TREE_HOOK
+unset SOURCE_DATE_EPOCH
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -238,9 +238,16 @@ refused "a work tree with an untracked file" "changes or new files that are not 
 check "  (which status named)" 'grep -qF "?? src/common/Added.cpp" <<<"$output"'
 rm -f "$clone/src/common/Added.cpp"
 
-# A time stamp in one of the two builds.
-refused "a time stamp in the second build" "the two builds of ${commit:0:12} differ; not released" \
-  CORVANE_RELEASE_SECOND_TREE_HOOK='date +%s%N >>payload/en/Readme.rtf' --
+# A time stamp in the build: a committed step that writes the time of day into a payload
+# file as each tree is configured, so that the two builds differ.
+cat >>"$clone/payload/CMakeLists.txt" <<'EOF'
+execute_process(COMMAND date +%s%N OUTPUT_VARIABLE stamp)
+file(APPEND "${CMAKE_CURRENT_SOURCE_DIR}/en/Readme.rtf" "${stamp}")
+EOF
+(cd "$clone" && git -c user.name=Release -c user.email=release@corvane.invalid commit -qam "a time stamp") ||
+  { echo "FAIL: could not commit the time stamp in $clone"; exit 1; }
+stamped=$(git -C "$clone" rev-parse HEAD)
+refused "a time stamp in the build" "the two builds of ${stamped:0:12} differ; not released" --
 check "it names the setup and the changed file as different" \
   'grep -qx "  Corvane_Setup.exe" <<<"$output" && grep -qx "  payload-input/en/Readme.rtf" <<<"$output"'
 check "and names no file that is the same" '! grep -q "^  payload-input/Corvane.exe" <<<"$output"'

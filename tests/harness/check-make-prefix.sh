@@ -4,9 +4,9 @@
 # template is made; one that always fails shows what Wine said on each attempt and
 # ends with 1, leaving no template; a boot that "succeeds" without making a machine
 # counts as failed.
-#   check-make-prefix.sh HARNESS-FOLDER
+#   check-make-prefix.sh SCRIPTS-FOLDER
 set -uo pipefail
-harness=$1
+scripts=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-make-prefix-check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin"
@@ -34,7 +34,7 @@ fail=0
 check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
 make() {
   rm -rf "$work/t" "$work/t".*
-  output=$(STANDIN="$work" PATH="$work/bin:$PATH" bash "$harness/make-prefix.sh" "$work/t" win64 2>&1)
+  output=$(STANDIN="$work" PATH="$work/bin:$PATH" bash "$scripts/make-prefix.sh" "$work/t" win64 2>&1)
   status=$?
 }
 

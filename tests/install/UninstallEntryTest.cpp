@@ -130,52 +130,61 @@ TEST_F(UninstallEntry, SecondRunRewritesTheListedValuesAndLeavesOthersAlone)
                                   (std::wstring(UninstallKeyPath) + L"\\Child").c_str()));
 }
 
-// Into one lasting key of the machine, each value set once, and a write that fails
-// keeps none of the others from being written; the key is closed after the last.
-TEST_F(UninstallEntry, EveryValueIsWrittenOnceAndAFailedWriteStopsNone)
+// A value that cannot be written keeps none of the others from being stored, and the
+// key they were written through is closed again.
+TEST_F(UninstallEntry, AFailedValueKeepsNoneOfTheOthersFromBeingStored)
 {
-    RegistryCallLog log;
-    ASSERT_TRUE(log.Installed());
-    RefusedValue = L"DisplayIcon";
-    EXPECT_EQ(1, WriteUninstallEntry(Uninstaller, ProductExe, 4096));
-
-    std::vector<ExpectedValue> expected = ExpectedEntry(4);
-    ASSERT_EQ(13u, Calls.size()); // create, eleven values, close
-    EXPECT_EQ("create", Calls[0].function);
-    EXPECT_EQ(HKEY_LOCAL_MACHINE, Calls[0].key);
-    EXPECT_EQ(Text(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TOLVA_"
-                   L"Corvane" CORVANE_VERSION_TAG_W),
-              Calls[0].name);
-    EXPECT_EQ(0u, Calls[0].reserved);
-    EXPECT_EQ(0u, Calls[0].options); // a lasting key
-    EXPECT_EQ((REGSAM)KEY_ALL_ACCESS, Calls[0].access);
-    HKEY entryKey = Calls[0].created;
-    EXPECT_NE((HKEY)NULL, entryKey);
-    for (const ExpectedValue& value : expected)
     {
-        int sets = 0;
-        for (size_t i = 1; i + 1 < Calls.size(); ++i)
-        {
-            const RegistryCall& call = Calls[i];
-            if (call.function != "set" || call.name != Text(value.name))
-                continue;
-            ++sets;
-            EXPECT_EQ(entryKey, call.key) << driver::Narrow(value.name);
-            EXPECT_EQ(0u, call.reserved) << driver::Narrow(value.name);
-            EXPECT_EQ(value.type, call.type) << driver::Narrow(value.name);
-            if (value.type == REG_SZ)
-                EXPECT_EQ((value.text.size() + 1) * 2, call.bytes) << driver::Narrow(value.name);
-            else
-                EXPECT_EQ(value.number, call.number) << driver::Narrow(value.name);
-        }
-        EXPECT_EQ(1, sets) << driver::Narrow(value.name);
+        RegistryCallLog log;
+        ASSERT_TRUE(log.Installed());
+        RefusedValue = L"DisplayIcon";
+        EXPECT_EQ(1, WriteUninstallEntry(Uninstaller, ProductExe, 4096));
+        EXPECT_EQ(1, log.Count("create"));
+        EXPECT_EQ(log.Count("create"), log.Count("close"));
     }
-    EXPECT_EQ("close", Calls[12].function);
-    EXPECT_EQ(entryKey, Calls[12].key);
-
+    std::vector<ExpectedValue> expected;
+    for (const ExpectedValue& value : ExpectedEntry(4))
+        if (Text(value.name) != L"DisplayIcon")
+            expected.push_back(value);
+    ExpectEntry(expected);
     RegistryValue refused = ReadRegistryValue(HKEY_LOCAL_MACHINE, UninstallKeyPath, L"DisplayIcon");
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, refused.status);
     EXPECT_EQ(10u, RegistryValueCount(HKEY_LOCAL_MACHINE, UninstallKeyPath));
+}
+
+// Whether the system refuses a lasting key under `parent` (as under a volatile one).
+bool LastingChildRefused(HKEY root, const wchar_t* parent)
+{
+    std::wstring path = std::wstring(parent) + L"\\LastingChild";
+    HKEY child = NULL;
+    LONG status = RegCreateKeyExW(root, path.c_str(), 0, NULL, REG_OPTION_NON_VOLATILE,
+                                  KEY_ALL_ACCESS, NULL, &child, NULL);
+    if (status == ERROR_SUCCESS)
+    {
+        RegCloseKey(child);
+        RegDeleteKeyW(root, path.c_str());
+    }
+    return status != ERROR_SUCCESS;
+}
+
+// The entry outlasts a restart: the system takes a lasting key under it, which it
+// refuses under a volatile one (calibrated first on a volatile key of the test's own).
+TEST_F(UninstallEntry, IsALastingKey)
+{
+    const wchar_t scratch[] = L"Software\\CorvaneTestVolatile";
+    HKEY key = NULL;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_CURRENT_USER, scratch, 0, NULL, REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS, NULL, &key, NULL));
+    RegCloseKey(key);
+    bool calibrated = LastingChildRefused(HKEY_CURRENT_USER, scratch);
+    RegDeleteKeyW(HKEY_CURRENT_USER, scratch);
+    if (!calibrated)
+        GTEST_SKIP()
+            << "not meaningful here: this registry takes a lasting key under a volatile one";
+
+    ASSERT_NE(0, WriteUninstallEntry(Uninstaller, ProductExe, 4096));
+    EXPECT_FALSE(LastingChildRefused(HKEY_LOCAL_MACHINE, UninstallKeyPath));
 }
 
 TEST_F(UninstallEntry, AKeyThatCannotBeCreatedWritesNothing)

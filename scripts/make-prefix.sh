@@ -33,7 +33,7 @@ fi
 
 tmp="$dir.new"
 log="$dir.log"
-source "$(dirname "$0")/../../scripts/wine.sh"
+source "$(dirname "$0")/wine.sh"
 use_wine "$tmp"
 export HOME="$tmp.home" WINEARCH="$arch"
 unset DISPLAY
