@@ -57,6 +57,7 @@ HICON LoadSetupIcon(int widthMetric, int heightMetric)
                                          GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR));
 }
 
+// The nearest of the banners drawn for 96, 120, 144 and 192 DPI.
 const BannerVariant& NearestBanner(int dpi)
 {
     const BannerVariant* nearest = &Banners[0];
@@ -71,11 +72,6 @@ const BannerVariant& NearestBanner(int dpi)
 }
 
 } // namespace
-
-WORD BannerForDpi(int dpi)
-{
-    return NearestBanner(dpi).id;
-}
 
 void ShowArtForDpi(HWND window)
 {
