@@ -6,7 +6,8 @@
 #define IDD_WIZARD 101
 #define IDI_SETUP 102
 #define IDB_BANNER 119 // for 96 DPI
-// The banner drawn for the place it has at 120, 144 and 192 DPI.
+// The banner drawn for the place it has at 120, 144 and 192 DPI, carried LZMA-packed
+// as resources of type "BANNER".
 #define IDB_BANNER_120 120
 #define IDB_BANNER_144 144
 #define IDB_BANNER_192 192

@@ -5,17 +5,19 @@
 namespace
 {
 
-// The banner drawn for each DPI; 119 is the one for 96 DPI.
+// The banner drawn for each DPI, its side in pixels; 119 is the one for 96 DPI, a plain
+// bitmap, the others are packed.
 struct BannerVariant
 {
     int dpi;
     WORD id;
+    int pixels;
 };
 const BannerVariant Banners[] = {
-    {96, IDB_BANNER},
-    {120, IDB_BANNER_120},
-    {144, IDB_BANNER_144},
-    {192, IDB_BANNER_192},
+    {96, IDB_BANNER, 48},
+    {120, IDB_BANNER_120, 60},
+    {144, IDB_BANNER_144, 72},
+    {192, IDB_BANNER_192, 96},
 };
 
 // Owned by the wizard while its window lives.
@@ -55,9 +57,8 @@ HICON LoadSetupIcon(int widthMetric, int heightMetric)
                                          GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR));
 }
 
-} // namespace
-
-WORD BannerForDpi(int dpi)
+// The nearest of the banners drawn for 96, 120, 144 and 192 DPI.
+const BannerVariant& NearestBanner(int dpi)
 {
     const BannerVariant* nearest = &Banners[0];
     for (const BannerVariant& variant : Banners)
@@ -67,8 +68,10 @@ WORD BannerForDpi(int dpi)
         if (distance < best)
             nearest = &variant;
     }
-    return nearest->id;
+    return *nearest;
 }
+
+} // namespace
 
 void ShowArtForDpi(HWND window)
 {
@@ -81,14 +84,14 @@ void ShowArtForDpi(HWND window)
     SendMessageW(window, WM_SETICON, ICON_SMALL,
                  reinterpret_cast<LPARAM>(SmallIcon != NULL ? SmallIcon : SetupIcon));
 
-    // At 96 DPI the static shows 119 from the template as it is; elsewhere it gets the
-    // banner drawn for the place's size there, and takes that size.
-    WORD id = BannerForDpi(ScreenDpi());
+    // At 96 DPI the static shows 119 from the template as it is, and nothing is decoded;
+    // elsewhere it gets the banner drawn for the place's size there, and takes that size.
+    // Where that one cannot be decoded, 119 from the template stays.
+    const BannerVariant& variant = NearestBanner(ScreenDpi());
     HWND banner = BannerStatic(window);
-    if (id == IDB_BANNER || banner == NULL)
+    if (variant.id == IDB_BANNER || banner == NULL)
         return;
-    Banner = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(NULL), MAKEINTRESOURCEW(id),
-                                             IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+    Banner = LoadPackedBanner(GetModuleHandleW(NULL), variant.id, variant.pixels);
     if (Banner != NULL)
         TemplateBanner = reinterpret_cast<HBITMAP>(
             SendMessageW(banner, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(Banner)));

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "common/Owned.h"
 #include "startup/SetupState.h"
 
 // The wizard's own records, made as its window is initialised and (but for the shared
@@ -36,3 +37,14 @@ int IsXpOrLater();
 // The title font for a dialog font: the same face, bold, its height times 1.4
 // (truncated toward zero). The caller owns the font.
 HFONT CreateTitleFont(HFONT dialogFont);
+
+// The banners for 120, 144 and 192 DPI, carried LZMA-packed (resources of type "BANNER"):
+// the bytes of a banner's file, `pixels` square, 24 bits, uncompressed (0 past 256).
+size_t BannerFileBytes(int pixels);
+// The pixel rows of `file` where it is exactly such a banner's file; NULL otherwise.
+const BYTE* BannerPixelRows(const BYTE* file, size_t size, int pixels);
+// Decodes the module's packed banner `id` into `file` (BannerFileBytes(pixels) of the
+// process heap); 0, and `file` empty, where it is missing or is not that banner.
+int UnpackBanner(HMODULE module, WORD id, int pixels, OwnedHeapBlock* file);
+// The packed banner as a DIB section the caller owns; NULL where UnpackBanner fails.
+HBITMAP LoadPackedBanner(HMODULE module, WORD id, int pixels);

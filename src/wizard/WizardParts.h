@@ -11,8 +11,6 @@ void EnableDialogTexture(HWND window);
 // when the file is missing, unreadable or its path would not fit.
 void LoadLicenceView(HWND view);
 
-// The nearest of the banners drawn for 96, 120, 144 and 192 DPI (its bitmap id).
-WORD BannerForDpi(int dpi);
 // The caption's big and small icons at the system's sizes, and the banner for the
 // screen's DPI; ReleaseArt gives them up as the window goes.
 void ShowArtForDpi(HWND window);

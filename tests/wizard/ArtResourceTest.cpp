@@ -4,10 +4,13 @@
 
 #include "common/Constants.h"
 #include "harness/Driver.h"
+#include "wizard/Wizard.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include "corvane_identity.h"
 
@@ -67,6 +70,91 @@ TEST_F(SetupResources, BannerIsA48By48UncompressedDib)
     EXPECT_EQ(0xFF, pixels[0]);
     const uint8_t* middle = pixels + 24 * 144 + 24 * 3;
     EXPECT_FALSE(middle[0] == 0xFF && middle[1] == 0xFF && middle[2] == 0xFF);
+}
+
+// The file the art generator drew, read from the build tree.
+std::vector<uint8_t> ArtFile(const char* name)
+{
+    std::string path = driver::Narrow(driver::WindowsPathFromUnix(
+                           driver::Narrow(driver::Environment(L"CORVANE_ART_DIR")))) +
+                       "\\" + name;
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file),
+                                std::istreambuf_iterator<char>());
+}
+
+struct PackedBanner
+{
+    WORD id;
+    int pixels;
+    const char* file;
+};
+const PackedBanner PackedBanners[] = {
+    {IDB_BANNER_120, 60, "banner-120.bmp"},
+    {IDB_BANNER_144, 72, "banner-144.bmp"},
+    {IDB_BANNER_192, 96, "banner-192.bmp"},
+};
+
+TEST_F(SetupResources, LargerBannersArePackedAndDecodeToTheDrawnFiles)
+{
+    for (const PackedBanner& want : PackedBanners)
+    {
+        SCOPED_TRACE("banner " + std::to_string(want.id));
+        // Packed only: a plain bitmap of the same id would carry it twice.
+        EXPECT_TRUE(LanguagesOf(RT_BITMAP, MAKEINTRESOURCEW(want.id)).empty());
+        EXPECT_EQ(std::vector<WORD>{Japanese}, LanguagesOf(L"BANNER", MAKEINTRESOURCEW(want.id)));
+        std::vector<uint8_t> packed =
+            resources::Load(module, L"BANNER", MAKEINTRESOURCEW(want.id), Japanese);
+        std::vector<uint8_t> drawn = ArtFile(want.file);
+        ASSERT_EQ(BannerFileBytes(want.pixels), drawn.size());
+        EXPECT_LT(packed.size(), drawn.size() / 4) << "hardly packed";
+
+        OwnedHeapBlock file;
+        ASSERT_TRUE(UnpackBanner(module, want.id, want.pixels, &file));
+        const uint8_t* bytes = static_cast<const uint8_t*>(file.Get());
+        EXPECT_TRUE(std::vector<uint8_t>(bytes, bytes + drawn.size()) == drawn);
+        // Asked for another size, the same stream is refused rather than misread.
+        OwnedHeapBlock other;
+        EXPECT_FALSE(UnpackBanner(module, want.id, want.pixels + 12, &other));
+        EXPECT_FALSE(other.IsHeld());
+    }
+    // 119 is a plain bitmap only; an id the setup has no packed banner of is refused.
+    OwnedHeapBlock none;
+    EXPECT_FALSE(UnpackBanner(module, IDB_BANNER, 48, &none));
+    EXPECT_FALSE(UnpackBanner(module, 133, 66, &none));
+}
+
+TEST(BannerFile, OnlyTheBannersOwnLayoutIsTaken)
+{
+    std::vector<uint8_t> good = ArtFile("banner-144.bmp");
+    ASSERT_EQ(BannerFileBytes(72), good.size());
+    EXPECT_EQ(good.data() + 54, BannerPixelRows(good.data(), good.size(), 72));
+    EXPECT_EQ(nullptr, BannerPixelRows(good.data(), good.size(), 60)) << "another size";
+    EXPECT_EQ(nullptr, BannerPixelRows(good.data(), good.size() - 1, 72)) << "cut short";
+    EXPECT_EQ(0u, BannerFileBytes(0));
+    EXPECT_EQ(0u, BannerFileBytes(257));
+
+    // One field changed at a time, at its offset in the file.
+    const struct
+    {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+        int bytes;
+    } cases[] = {
+        {"not BM", 0, 0x4D41, 2},       {"file size", 2, 100, 4},
+        {"rows elsewhere", 10, 58, 4},  {"older header", 14, 12, 4},
+        {"width", 18, 71, 4},           {"top-down", 22, static_cast<uint32_t>(-72), 4},
+        {"two planes", 26, 2, 2},       {"32 bits", 28, 32, 2},
+        {"run-length", 30, BI_RLE8, 4}, {"colour table", 46, 16, 4},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<uint8_t> bad = good;
+        for (int i = 0; i < c.bytes; ++i)
+            bad[c.offset + i] = static_cast<uint8_t>(c.value >> (8 * i));
+        EXPECT_EQ(nullptr, BannerPixelRows(bad.data(), bad.size(), 72)) << c.what;
+    }
 }
 
 #pragma pack(push, 2)
@@ -224,8 +312,8 @@ class ManifestContext
     std::wstring Setting(const wchar_t* space, const wchar_t* name) const
     {
         typedef BOOL(WINAPI * Query)(DWORD, HANDLE, PCWSTR, PCWSTR, PWSTR, SIZE_T, SIZE_T*);
-        Query query = reinterpret_cast<Query>(
-            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "QueryActCtxSettingsW"));
+        Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "QueryActCtxSettingsW")));
         wchar_t value[64] = L"";
         SIZE_T written = 0;
         if (query == NULL || !query(0, handle, space, name, value, 64, &written))

@@ -139,8 +139,10 @@ TEST_P(DialogTemplate, OnlyCancelBackAndNextAreTabStopsInThatOrder)
         if (item.style & WS_TABSTOP)
             tabStops.push_back(item.id);
         if (item.windowClass.isOrdinal && item.windowClass.ordinal == Button)
+        {
             EXPECT_NE(static_cast<DWORD>(BS_DEFPUSHBUTTON), item.style & BS_TYPEMASK)
                 << "id " << item.id;
+        }
     }
     EXPECT_EQ((std::vector<DWORD>{IDCANCEL, IDC_BACK, IDC_NEXT}), tabStops);
 }

@@ -1,8 +1,10 @@
 /* tools/lzmapack/lzmapack.c: compresses one file into an LZMA-alone stream for the
  * setup's payload: properties 0x5D, a 16 MiB dictionary and the declared unpacked
  * size in the header, no end marker. With --max-bytes, an input larger than that is
- * refused (the setup maps every module into its 32-bit image).
- *   lzmapack [--max-bytes N] INPUT OUTPUT */
+ * refused (the setup maps every module into its 32-bit image). --dictionary-bytes
+ * gives a smaller dictionary, which is what the decoder allocates: for small files
+ * decoded in memory (the banners), one no smaller than the file loses nothing.
+ *   lzmapack [--max-bytes N] [--dictionary-bytes N] INPUT OUTPUT */
 #define _FILE_OFFSET_BITS 64
 #include <stdio.h>
 #include <stdlib.h>
@@ -61,21 +63,30 @@ static int Fail(const char* what, const char* path)
 int main(int argc, char** argv)
 {
     unsigned long long maxBytes = 0; /* none */
-    if (argc == 5 && strcmp(argv[1], "--max-bytes") == 0)
+    unsigned long long dictionaryBytes = DICTIONARY_SIZE;
+    while (argc >= 5 &&
+           (strcmp(argv[1], "--max-bytes") == 0 || strcmp(argv[1], "--dictionary-bytes") == 0))
     {
+        int dictionary = strcmp(argv[1], "--dictionary-bytes") == 0;
         char* end = NULL;
-        maxBytes = strtoull(argv[2], &end, 10);
-        if (end == argv[2] || *end != '\0' || maxBytes == 0)
+        unsigned long long value = strtoull(argv[2], &end, 10);
+        if (end == argv[2] || *end != '\0' || value == 0 ||
+            (dictionary && (value < 4096 || value > DICTIONARY_SIZE)))
         {
-            fprintf(stderr, "lzmapack: --max-bytes takes a positive number, not %s\n", argv[2]);
+            fprintf(stderr, "lzmapack: %s takes a positive number%s, not %s\n", argv[1],
+                    dictionary ? " from 4096 to 16777216" : "", argv[2]);
             return 2;
         }
+        if (dictionary)
+            dictionaryBytes = value;
+        else
+            maxBytes = value;
         argv += 2;
         argc -= 2;
     }
     if (argc != 3)
     {
-        fprintf(stderr, "usage: lzmapack [--max-bytes N] INPUT OUTPUT\n");
+        fprintf(stderr, "usage: lzmapack [--max-bytes N] [--dictionary-bytes N] INPUT OUTPUT\n");
         return 2;
     }
     FileIn in = {{ReadFromFile}, fopen(argv[1], "rb")};
@@ -100,7 +111,7 @@ int main(int argc, char** argv)
     CLzmaEncProps props;
     LzmaEncProps_Init(&props);
     props.level = 9;
-    props.dictSize = DICTIONARY_SIZE;
+    props.dictSize = (UInt32)dictionaryBytes;
     props.lc = 3;
     props.lp = 0;
     props.pb = 2;
