@@ -180,8 +180,8 @@ static int InstallSteps(InstallRecord* record)
 static void RollBack(InstallRecord* record)
 {
     for (int i = 1; i >= 0; --i)
-        if (record->links[i].file != INVALID_HANDLE_VALUE)
-            DeleteThroughHandle(record->links[i].file);
+        if (record->links[i].file.IsHeld())
+            DeleteThroughHandle(record->links[i].file.Get());
     OwnFolder* install = &record->folders.install;
     if (install->handle != INVALID_HANDLE_VALUE)
         for (int i = PAYLOAD_FILE_COUNT - 1; i >= 0; --i)

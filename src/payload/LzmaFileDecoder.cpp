@@ -89,49 +89,6 @@ HANDLE CreateProtectedTempFile(const wchar_t* folder, SECURITY_ATTRIBUTES* prote
     return INVALID_HANDLE_VALUE;
 }
 
-const int FileRenameInformationClass = 10;
-
-// FILE_RENAME_INFORMATION with room for a full path in the system's own form.
-struct RenameRequest
-{
-    BOOLEAN replaceIfExists;
-    HANDLE rootDirectory;
-    ULONG fileNameLength; // in bytes
-    wchar_t fileName[PATH_CHARS + 8];
-};
-
-// The system's own form of a full path: "\??\C:\..." or "\??\UNC\server\share\...".
-int SystemPathOf(const wchar_t* path, wchar_t* out, size_t count)
-{
-    wchar_t full[PATH_CHARS];
-    DWORD length = GetFullPathNameW(path, PATH_CHARS, full, NULL);
-    if (length < 3 || length >= PATH_CHARS)
-        return 0;
-    if (full[0] == L'\\' && full[1] == L'\\' && full[2] == L'?' && full[3] == L'\\')
-        return CopyBounded(out, count, L"\\??\\") && AppendBounded(out, count, full + 4);
-    if (full[0] == L'\\' && full[1] == L'\\')
-        return CopyBounded(out, count, L"\\??\\UNC\\") && AppendBounded(out, count, full + 2);
-    return full[1] == L':' && full[2] == L'\\' && CopyBounded(out, count, L"\\??\\") &&
-           AppendBounded(out, count, full);
-}
-
-// Gives the file behind `file` (opened with DELETE access) the name `path`, replacing
-// what stands there: the file renamed is the one written, whatever happened to its old
-// name meanwhile.
-int RenameThroughHandle(HANDLE file, const wchar_t* path)
-{
-    NtSetInformationFileProc setInformation = LateNtSetInformationFile();
-    RenameRequest request;
-    ZeroMemory(&request, sizeof(request));
-    if (setInformation == NULL || !SystemPathOf(path, request.fileName, PATH_CHARS + 8))
-        return 0;
-    request.replaceIfExists = TRUE;
-    request.fileNameLength = (ULONG)(wcslen(request.fileName) * sizeof(wchar_t));
-    NtIoStatus io;
-    ZeroMemory(&io, sizeof(io));
-    return setInformation(file, &io, &request, sizeof(request), FileRenameInformationClass) >= 0;
-}
-
 SRes DecodeBetween(HANDLE input, HANDLE output)
 {
     FileReader reader = {{ReadFromFile}, input};

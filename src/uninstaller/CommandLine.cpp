@@ -3,6 +3,8 @@
 // program's own location and the product's names, never from an argument.
 #include "uninstaller/Uninstaller.h"
 
+#include "common/Owned.h"
+
 #include <shellapi.h>
 #include <wchar.h>
 
@@ -76,11 +78,10 @@ int CheckCommandLine(const wchar_t* commandLine, const wchar_t* ownPath,
 {
     ZeroMemory(request, sizeof(*request));
     int count = 0;
-    wchar_t** fields = CommandLineToArgvW(commandLine, &count);
-    if (fields == NULL)
+    OwnedLocal fields(CommandLineToArgvW(commandLine, &count));
+    if (!fields.IsHeld())
         return 0;
-    int valid = CheckFields(fields, count, ownPath, programFiles, request);
-    LocalFree(fields);
+    int valid = CheckFields((wchar_t**)fields.Get(), count, ownPath, programFiles, request);
     if (!valid)
         ZeroMemory(request, sizeof(*request));
     return valid;

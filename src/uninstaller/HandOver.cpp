@@ -48,7 +48,7 @@ static int StartCopy(const wchar_t* copyPath, const wchar_t* folder, const wchar
     if (!ComposeCopyCommand(command, copyPath, title, self.Get()) ||
         !CreateProcessW(copyPath, command, NULL, NULL, TRUE, 0, NULL, folder, &startup, &process))
         return 0;
-    CloseHandle(process.hThread);
+    OwnedHandle thread(process.hThread);
     copy->Reset(process.hProcess);
     // The copy removes, and takes the run lock for that: from here this process only waits.
     ReleaseRunLock();
@@ -162,20 +162,22 @@ void HoldOwnFolder(const wchar_t* ownPath)
     if (!ParentFolder(ownPath, folder))
         return;
     // Shared as the installed phase's pin shares it: no delete access for anyone.
-    // Never closed: it goes with this process.
-    CreateFileW(folder, FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    OwnedHandle pin(CreateFileW(folder, FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL));
+    // Kept on purpose for the rest of this process's life: it goes with the process.
+    pin.Release();
 }
 
 void EndInstalledPhase(UninstallRequest* request, int exitCode)
 {
-    if (request->installedProcess == NULL)
-        return;
-    TerminateProcess(request->installedProcess, (UINT)exitCode);
-    // Bounded: should it not end, its file waits for the restart.
-    WaitForSingleObject(request->installedProcess, INSTALLED_PHASE_WAIT);
-    CloseHandle(request->installedProcess);
+    OwnedHandle installed(request->installedProcess);
     request->installedProcess = NULL;
+    if (!installed.IsHeld())
+        return;
+    TerminateProcess(installed.Get(), (UINT)exitCode);
+    // Bounded: should it not end, its file waits for the restart.
+    WaitForSingleObject(installed.Get(), INSTALLED_PHASE_WAIT);
 }
 
 void ScheduleOwnRemoval(const wchar_t* ownPath)

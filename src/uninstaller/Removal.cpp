@@ -3,6 +3,7 @@
 // had to leave to the result.
 #include "uninstaller/Uninstaller.h"
 
+#include "common/Owned.h"
 #include "common/guard/ProductFolders.h"
 
 #include <wchar.h>
@@ -140,8 +141,8 @@ static int HoldsAtMost(const wchar_t* folder, const wchar_t* name)
     if (!JoinPath(pattern, PATH_CHARS, folder, L"*"))
         return 0;
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(pattern, &entry);
-    if (find == INVALID_HANDLE_VALUE)
+    OwnedFind find(FindFirstFileW(pattern, &entry));
+    if (!find.IsHeld())
         return 0;
     int only = 1;
     do
@@ -149,8 +150,7 @@ static int HoldsAtMost(const wchar_t* folder, const wchar_t* name)
         const wchar_t* found = entry.cFileName;
         if (wcscmp(found, L".") != 0 && wcscmp(found, L"..") != 0 && _wcsicmp(found, name) != 0)
             only = 0;
-    } while (only && FindNextFileW(find, &entry));
-    FindClose(find);
+    } while (only && FindNextFileW(find.Get(), &entry));
     return only;
 }
 

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <objidl.h>
 
+#include "common/Owned.h"
+
 // A file in a folder the user controls, such as a shortcut on the desktop. Its folder
 // is opened by path, following links (where the user's own link leads is the user's
 // business), and held, but only when the path names a place on a disk and the handle
@@ -29,18 +31,17 @@ enum HeldFileState
     HeldFileDenied,  // the user may not do this there
     HeldFileFailed   // there, but it could not be opened
 };
-// Whatever it holds is closed with it (CloseHeldFile), so that no caller closes by hand.
+// Whatever it holds is closed with it, so that no caller closes by hand.
 struct HeldFile
 {
     HeldFile();
-    ~HeldFile();
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
 
-    HANDLE folder; // INVALID_HANDLE_VALUE when not held
-    HANDLE file;
-    HANDLE userToken; // NULL: no check needed
-    int created;      // the file is new
+    OwnedHandle folder; // not held: nothing is
+    OwnedHandle file;
+    OwnedHandle userToken; // not held: no check needed
+    int created;           // the file is new
 };
 HeldFileState OpenHeldFile(const wchar_t* path, int toWrite, HeldFile* held);
 // Deletes the held file through its handle, where the user could have deleted it.

@@ -149,8 +149,8 @@ static int ListEntries(const wchar_t* folder, FolderEntries* entries)
     if (!JoinPath(pattern, PATH_CHARS, folder, L"*"))
         return 0;
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(pattern, &entry);
-    if (find == INVALID_HANDLE_VALUE)
+    OwnedFind find(FindFirstFileW(pattern, &entry));
+    if (!find.IsHeld())
         return 0;
     int listed = 1;
     do
@@ -161,8 +161,7 @@ static int ListEntries(const wchar_t* folder, FolderEntries* entries)
                  entries->count < LEFTOVER_ENTRIES &&
                  CopyBounded(entries->names[entries->count], PATH_CHARS, entry.cFileName);
         ++entries->count;
-    } while (listed && FindNextFileW(find, &entry));
-    FindClose(find);
+    } while (listed && FindNextFileW(find.Get(), &entry));
     return listed;
 }
 
