@@ -12,22 +12,6 @@
 #define COMMAND_CHARS 1024
 #define INSTALLED_PHASE_WAIT 30000
 
-static int ComposeCopyCommand(wchar_t* out, const wchar_t* copyPath, const wchar_t* title,
-                              HANDLE installedProcess)
-{
-    wchar_t handle[16];
-    return FormatBounded(handle, 16, L"%lu", (unsigned long)(ULONG_PTR)installedProcess) &&
-           CopyBounded(out, COMMAND_CHARS, L"\"") && AppendBounded(out, COMMAND_CHARS, copyPath) &&
-           AppendBounded(out, COMMAND_CHARS, L"\" \"") &&
-           AppendBounded(out, COMMAND_CHARS, UninstallKeyName) &&
-           AppendBounded(out, COMMAND_CHARS, L"\" \"") &&
-           AppendBounded(out, COMMAND_CHARS, title) &&
-           AppendBounded(out, COMMAND_CHARS, L"\" \"") &&
-           AppendBounded(out, COMMAND_CHARS, ProductFolderName) &&
-           AppendBounded(out, COMMAND_CHARS, L"\" " HANDOVER_PREFIX) &&
-           AppendBounded(out, COMMAND_CHARS, handle);
-}
-
 // Starts the copy, `folder` its current one, with the fields and the hand-over field.
 // It inherits a handle of this process, with which it ends this process with the result
 // once everything but this file is removed.
@@ -45,7 +29,7 @@ static int StartCopy(const wchar_t* copyPath, const wchar_t* folder, const wchar
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process;
     ZeroMemory(&process, sizeof(process));
-    if (!ComposeCopyCommand(command, copyPath, title, self.Get()) ||
+    if (!ComposeUninstallCommand(command, COMMAND_CHARS, copyPath, title, self.Get()) ||
         !CreateProcessW(copyPath, command, NULL, NULL, TRUE, 0, NULL, folder, &startup, &process))
         return 0;
     OwnedHandle thread(process.hThread);

@@ -6,7 +6,8 @@
 #include <windows.h>
 
 #include "common/Common.h"
-#include "common/ExitCodes.h" // EXIT_REMOVED and the other exit codes
+#include "common/ExitCodes.h"        // EXIT_REMOVED and the other exit codes
+#include "common/UninstallCommand.h" // HANDOVER_PREFIX
 #include "uninstaller/UninstallerIds.h"
 
 #define TITLE_CHARS 64
@@ -28,10 +29,6 @@ struct UninstallRequest
     wchar_t installFolder[PATH_CHARS]; // <Program Files>\TOLVA\CorvaneVer.1.0.0
     HANDLE installedProcess;           // CopyPhase: the process to end with the result
 };
-
-// The hand-over field the installed phase adds for its copy: "/handover=" and the
-// inherited handle of the installed process, in decimal.
-#define HANDOVER_PREFIX L"/handover="
 
 // Checks the whole command line before anything is touched. `ownPath` is the
 // program's own file (long form), `programFiles` the Program Files folder. The

@@ -72,17 +72,18 @@ HeldFileState PlainFileState(HANDLE file)
     BY_HANDLE_FILE_INFORMATION information;
     // A file on a disk: no pipe, console or other device, whatever name led there.
     if (GetFileType(file) != FILE_TYPE_DISK)
-        return HeldFileRefused;
+        return HeldFileNotOnDisk;
     if (!QueryAttributeTag(file, &tag) || !GetFileInformationByHandle(file, &information))
         return HeldFileFailed;
     if (tag.attributes & FILE_ATTRIBUTE_DIRECTORY)
         return HeldFileFolder;
     if (IsNameSurrogate(tag))
-        return HeldFileRefused;
+        return HeldFileLink;
     // A second name would let this write or delete reach a file of someone else's.
-    if (information.nNumberOfLinks != 1 || information.nFileSizeHigh != 0 ||
-        information.nFileSizeLow > HELD_FILE_MAX_BYTES)
-        return HeldFileRefused;
+    if (information.nNumberOfLinks != 1)
+        return HeldFileSecondName;
+    if (information.nFileSizeHigh != 0 || information.nFileSizeLow > HELD_FILE_MAX_BYTES)
+        return HeldFileTooLarge;
     return HeldFileOpened;
 }
 
@@ -199,7 +200,7 @@ HeldFileState OpenExisting(HeldFile* held, HANDLE look, const wchar_t* name, int
 {
     HeldFileState state = PlainFileState(look);
     if (state == HeldFileOpened && !LiesInFolder(held->folder.Get(), look, name))
-        state = HeldFileRefused;
+        state = HeldFileElsewhere;
     if (state == HeldFileOpened && toWrite && !UserMayAccess(userToken, look, FILE_WRITE_DATA))
         state = HeldFileDenied;
     if (state != HeldFileOpened)
@@ -210,7 +211,7 @@ HeldFileState OpenExisting(HeldFile* held, HANDLE look, const wchar_t* name, int
     if (status < 0)
         return HeldFileFailed;
     if (!SameFile(look, held->file.Get()))
-        return HeldFileRefused;
+        return HeldFileReplaced;
     return PlainFileState(held->file.Get());
 }
 
@@ -245,7 +246,7 @@ HeldFileState CreateNew(HeldFile* held, const wchar_t* name, HANDLE userToken)
     NtStatus status = OpenInFolder(held->folder.Get(), name, HeldAccess | GENERIC_WRITE,
                                    HeldSharing, FileCreateDisposition, owner, held->file.Receive());
     if (status == StatusObjectNameCollision)
-        return HeldFileRefused;
+        return HeldFileNameTaken;
     if (status < 0)
         return StateOfStatus(status);
     held->created = 1;
@@ -268,6 +269,42 @@ HeldFileState OpenEntry(HeldFile* held, const wchar_t* name, int toWrite, HANDLE
     return CreateNew(held, name, userToken);
 }
 
+// What holding the folder of a path comes to.
+enum FolderHold
+{
+    FolderHeld,    // with the user's token
+    FolderMissing, // no such folder
+    FolderFailed,  // it could not be opened, or is no place on a disk
+    FolderNoToken  // the user's token could not be had
+};
+
+// The folder of `path` held, and the user's token beside it; `name` its file's name.
+FolderHold HoldFolderOf(const wchar_t* path, HeldFile* held, wchar_t* name)
+{
+    wchar_t folderPath[PATH_CHARS];
+    if (!SplitFullPath(path, folderPath, name))
+        return FolderFailed;
+    DWORD error = 0;
+    held->folder.Reset(OpenFolder(folderPath, &error));
+    if (!held->folder.IsHeld())
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FolderMissing
+                                                                              : FolderFailed;
+    return AcquireUserToken(held->userToken.Receive()) ? FolderHeld : FolderNoToken;
+}
+
+HeldFileState StateOfFolderHold(FolderHold hold)
+{
+    switch (hold)
+    {
+    case FolderMissing:
+        return HeldFileMissing;
+    case FolderNoToken:
+        return HeldFileDenied;
+    default:
+        return HeldFileFailed;
+    }
+}
+
 } // namespace
 
 HeldFile::HeldFile() : created(0) {}
@@ -275,18 +312,10 @@ HeldFile::HeldFile() : created(0) {}
 HeldFileState OpenHeldFile(const wchar_t* path, int toWrite, HeldFile* held)
 {
     CloseHeldFile(held);
-    wchar_t folderPath[PATH_CHARS];
     wchar_t name[PATH_CHARS];
-    if (!SplitFullPath(path, folderPath, name))
-        return HeldFileFailed;
-    DWORD error = 0;
-    held->folder.Reset(OpenFolder(folderPath, &error));
-    if (!held->folder.IsHeld())
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? HeldFileMissing
-                                                                              : HeldFileFailed;
-    HeldFileState state = AcquireUserToken(held->userToken.Receive())
-                              ? OpenEntry(held, name, toWrite, held->userToken.Get())
-                              : HeldFileDenied;
+    FolderHold hold = HoldFolderOf(path, held, name);
+    HeldFileState state = hold == FolderHeld ? OpenEntry(held, name, toWrite, held->userToken.Get())
+                                             : StateOfFolderHold(hold);
     if (state != HeldFileOpened)
     {
         // What this call made goes again; what was there stays untouched.

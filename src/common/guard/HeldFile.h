@@ -24,12 +24,18 @@
 // GENERIC_READ access. A file this call created and then refused is deleted again.
 enum HeldFileState
 {
-    HeldFileOpened,  // held->file holds it
-    HeldFileMissing, // no such file, or no such folder
-    HeldFileFolder,  // a folder of that name
-    HeldFileRefused, // there, but a link or a file with a second name
-    HeldFileDenied,  // the user may not do this there
-    HeldFileFailed   // there, but it could not be opened
+    HeldFileOpened,     // held->file holds it
+    HeldFileMissing,    // no such file, or no such folder
+    HeldFileFolder,     // a folder of that name
+    HeldFileNotOnDisk,  // a pipe, a console or another device
+    HeldFileLink,       // a symbolic link or a junction
+    HeldFileSecondName, // a file with more than one name
+    HeldFileTooLarge,   // larger than any shortcut
+    HeldFileElsewhere,  // its final path lies outside the held folder
+    HeldFileReplaced,   // another file than the one looked at stood there when opened
+    HeldFileNameTaken,  // to write: an entry of that name that cannot be opened
+    HeldFileDenied,     // the user may not do this there
+    HeldFileFailed      // there, but it could not be opened
 };
 // Whatever it holds is closed with it, so that no caller closes by hand.
 struct HeldFile

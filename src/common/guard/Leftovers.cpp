@@ -9,6 +9,7 @@
 #include "common/Product.h"
 #include "common/Strings.h"
 #include "common/guard/PinnedFolder.h"
+#include "common/guard/ProductFolders.h"
 #include "common/guard/Protection.h"
 
 #include <aclapi.h>
@@ -142,27 +143,20 @@ struct FolderEntries
 
 // The folder's entries, listed before it is opened for deletion (a listing would share
 // what that handle does not); 0 when it holds a subfolder or more than a run makes.
+static int ListEntry(const WIN32_FIND_DATAW* entry, void* context)
+{
+    FolderEntries* entries = (FolderEntries*)context;
+    int listed = !(entry->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                 entries->count < LEFTOVER_ENTRIES &&
+                 CopyBounded(entries->names[entries->count], PATH_CHARS, entry->cFileName);
+    ++entries->count;
+    return listed;
+}
+
 static int ListEntries(const wchar_t* folder, FolderEntries* entries)
 {
     entries->count = 0;
-    wchar_t pattern[PATH_CHARS];
-    if (!JoinPath(pattern, PATH_CHARS, folder, L"*"))
-        return 0;
-    WIN32_FIND_DATAW entry;
-    OwnedFind find(FindFirstFileW(pattern, &entry));
-    if (!find.IsHeld())
-        return 0;
-    int listed = 1;
-    do
-    {
-        if (wcscmp(entry.cFileName, L".") == 0 || wcscmp(entry.cFileName, L"..") == 0)
-            continue;
-        listed = !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                 entries->count < LEFTOVER_ENTRIES &&
-                 CopyBounded(entries->names[entries->count], PATH_CHARS, entry.cFileName);
-        ++entries->count;
-    } while (listed && FindNextFileW(find.Get(), &entry));
-    return listed;
+    return VisitEntries(folder, ListEntry, entries);
 }
 
 // Deletes the listed files; 0 when any is not a plain file of the kind or cannot go (a
@@ -227,8 +221,8 @@ int SweepLeftoverFolders()
         !JoinPath(pattern, PATH_CHARS, base, L"cv?*.tmp"))
         return 0;
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(pattern, &entry);
-    if (find == INVALID_HANDLE_VALUE)
+    OwnedFind find(FindFirstFileW(pattern, &entry));
+    if (!find.IsHeld())
         return 0;
     int swept = 0;
     OwnedLocal reference;
@@ -244,7 +238,6 @@ int SweepLeftoverFolders()
         wchar_t path[PATH_CHARS];
         if (JoinPath(path, PATH_CHARS, base, entry.cFileName) && SweepFolder(path, reference.Get()))
             ++swept;
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
+    } while (FindNextFileW(find.Get(), &entry));
     return swept;
 }

@@ -395,3 +395,21 @@ HANDLE CreateEntryNew(HANDLE folder, const wchar_t* name, SECURITY_ATTRIBUTES* p
                      FileCreateDisposition, FileNonDirectoryFile, protection, &handle);
     return status >= 0 ? handle : INVALID_HANDLE_VALUE;
 }
+
+int VisitEntries(const wchar_t* path, EntryVisit visit, void* context)
+{
+    wchar_t pattern[PATH_CHARS];
+    if (!JoinPath(pattern, PATH_CHARS, path, L"*"))
+        return 0;
+    WIN32_FIND_DATAW entry;
+    OwnedFind find(FindFirstFileW(pattern, &entry));
+    if (!find.IsHeld())
+        return 0;
+    int goOn = 1;
+    do
+    {
+        if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0)
+            goOn = visit(&entry, context);
+    } while (goOn && FindNextFileW(find.Get(), &entry));
+    return goOn;
+}
