@@ -30,6 +30,48 @@ static RenameUnit FoldUnit(RenameUnit unit)
     return (RenameUnit)one[0];
 }
 
+// A path cut down to this many units is at its root (a drive's "X:\", or the "\\" before
+// a server's name): nothing of it exists, and it stays as written.
+#define ROOT_PART_UNITS 3
+
+// The long form (or the short one) of the first `units` units of `full` into `form`
+// (COMPARE_CHARS); its length, 0 where that part does not exist or its form does not fit.
+static DWORD FormOfPart(const wchar_t* full, size_t units, int shortNames, wchar_t* form)
+{
+    wchar_t part[COMPARE_CHARS];
+    memcpy(part, full, units * sizeof(wchar_t));
+    part[units] = L'\0';
+    DWORD length = shortNames ? GetShortPathNameW(part, form, COMPARE_CHARS)
+                              : GetLongPathNameW(part, form, COMPARE_CHARS);
+    return length < COMPARE_CHARS ? length : 0;
+}
+
+// The deepest level of `full` that exists, in its form: its length, and in `*units` how
+// many units of `full` it stands for (0 and 0 where no level above the root exists). The
+// path is shortened from its end, a level at a time.
+static DWORD ExistingPart(const wchar_t* full, size_t fullLength, int shortNames, wchar_t* form,
+                          size_t* units)
+{
+    size_t cut = fullLength;
+    for (;;)
+    {
+        DWORD formLength = FormOfPart(full, cut, shortNames, form);
+        if (formLength != 0)
+        {
+            *units = cut;
+            return formLength;
+        }
+        while (cut > 0 && full[cut - 1] != L'\\')
+            --cut;
+        if (cut <= ROOT_PART_UNITS)
+        {
+            *units = 0;
+            return 0;
+        }
+        --cut; // before the backslash
+    }
+}
+
 // A path in its full form, in one letter case, each level that exists in its long form
 // (or its short one): `out` (COMPARE_CHARS units) and its length, of which the first
 // `*existing` units are the levels that exist. The levels below the deepest one that
@@ -48,29 +90,8 @@ static int ComparableForm(const RenameUnit* path, size_t length, int shortNames,
     DWORD fullLength = GetFullPathNameW(raw, COMPARE_CHARS, full, NULL);
     if (fullLength == 0 || fullLength >= COMPARE_CHARS)
         return 0;
-    // Shortened from its end until a part is found that exists.
-    size_t cut = fullLength;
-    DWORD formLength = 0;
-    for (;;)
-    {
-        wchar_t saved = full[cut];
-        full[cut] = L'\0';
-        formLength = shortNames ? GetShortPathNameW(full, form, COMPARE_CHARS)
-                                : GetLongPathNameW(full, form, COMPARE_CHARS);
-        full[cut] = saved;
-        if (formLength != 0 && formLength < COMPARE_CHARS)
-            break;
-        while (cut > 0 && full[cut - 1] != L'\\')
-            --cut;
-        // Down to "X:\" or "\\server\": nothing of it exists, it stays as written.
-        if (cut <= 3)
-        {
-            formLength = 0;
-            cut = 0;
-            break;
-        }
-        --cut; // before the backslash
-    }
+    size_t cut = 0;
+    DWORD formLength = ExistingPart(full, fullLength, shortNames, form, &cut);
     size_t rest = fullLength - cut;
     if (formLength + rest >= COMPARE_CHARS)
         return 0;
