@@ -213,31 +213,41 @@ static int ReadReference(OwnedLocal* reference)
     return read;
 }
 
+// A sweep of the program's temporary place: what it compares with, and how many
+// folders went.
+struct Sweep
+{
+    const wchar_t* base;
+    OwnedLocal reference;
+    int haveReference;
+    int swept;
+};
+
+static int SweepCandidate(const WIN32_FIND_DATAW* entry, void* context)
+{
+    Sweep* sweep = (Sweep*)context;
+    if (!IsPinnedFolderName(entry->cFileName, L"cvn") &&
+        !IsPinnedFolderName(entry->cFileName, L"cvu"))
+        return 1;
+    // Made only once there is a candidate at all.
+    if (!sweep->haveReference && !(sweep->haveReference = ReadReference(&sweep->reference)))
+        return 0;
+    wchar_t path[PATH_CHARS];
+    if (JoinPath(path, PATH_CHARS, sweep->base, entry->cFileName) &&
+        SweepFolder(path, sweep->reference.Get()))
+        ++sweep->swept;
+    return 1;
+}
+
 int SweepLeftoverFolders()
 {
     wchar_t base[PATH_CHARS];
-    wchar_t pattern[PATH_CHARS];
-    if (!ProcessRunsElevated() || !GetProgramTempFolder(base) ||
-        !JoinPath(pattern, PATH_CHARS, base, L"cv?*.tmp"))
+    if (!ProcessRunsElevated() || !GetProgramTempFolder(base))
         return 0;
-    WIN32_FIND_DATAW entry;
-    OwnedFind find(FindFirstFileW(pattern, &entry));
-    if (!find.IsHeld())
-        return 0;
-    int swept = 0;
-    OwnedLocal reference;
-    int haveReference = 0;
-    do
-    {
-        if (!IsPinnedFolderName(entry.cFileName, L"cvn") &&
-            !IsPinnedFolderName(entry.cFileName, L"cvu"))
-            continue;
-        // Made only once there is a candidate at all.
-        if (!haveReference && !(haveReference = ReadReference(&reference)))
-            break;
-        wchar_t path[PATH_CHARS];
-        if (JoinPath(path, PATH_CHARS, base, entry.cFileName) && SweepFolder(path, reference.Get()))
-            ++swept;
-    } while (FindNextFileW(find.Get(), &entry));
-    return swept;
+    Sweep sweep;
+    sweep.base = base;
+    sweep.haveReference = 0;
+    sweep.swept = 0;
+    VisitMatches(base, L"cv?*.tmp", SweepCandidate, &sweep);
+    return sweep.swept;
 }

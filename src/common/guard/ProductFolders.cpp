@@ -398,8 +398,13 @@ HANDLE CreateEntryNew(HANDLE folder, const wchar_t* name, SECURITY_ATTRIBUTES* p
 
 int VisitEntries(const wchar_t* path, EntryVisit visit, void* context)
 {
+    return VisitMatches(path, L"*", visit, context);
+}
+
+int VisitMatches(const wchar_t* path, const wchar_t* match, EntryVisit visit, void* context)
+{
     wchar_t pattern[PATH_CHARS];
-    if (!JoinPath(pattern, PATH_CHARS, path, L"*"))
+    if (!JoinPath(pattern, PATH_CHARS, path, match))
         return 0;
     WIN32_FIND_DATAW entry;
     OwnedFind find(FindFirstFileW(pattern, &entry));

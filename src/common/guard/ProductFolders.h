@@ -87,5 +87,7 @@ int EntryStands(HANDLE folder, const wchar_t* name);
 // could not be listed.
 typedef int (*EntryVisit)(const WIN32_FIND_DATAW* entry, void* context);
 int VisitEntries(const wchar_t* path, EntryVisit visit, void* context);
+// The same for the entries whose names match the wildcards of `match` alone.
+int VisitMatches(const wchar_t* path, const wchar_t* match, EntryVisit visit, void* context);
 
 HANDLE CreateEntryNew(HANDLE folder, const wchar_t* name, SECURITY_ATTRIBUTES* protection);
