@@ -62,6 +62,10 @@ list(GET parts 3 v3)
 math(EXPR CORVANE_FILE_VERSION_MS "(${v0} << 16) | ${v1}" OUTPUT_FORMAT HEXADECIMAL)
 math(EXPR CORVANE_FILE_VERSION_LS "(${v2} << 16) | ${v3}" OUTPUT_FORMAT HEXADECIMAL)
 
+# The uninstall entry's key name, composed here only: the programs and the scripts take it
+# from what is generated below.
+set(CORVANE_UNINSTALL_KEY "${CORVANE_MAKER}_${CORVANE_PRODUCT_ID}${CORVANE_VERSION_TAG}")
+
 set(CORVANE_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 file(CONFIGURE OUTPUT "${CORVANE_GENERATED_DIR}/corvane_identity.h" CONTENT [=[
 // Generated from cmake/Identity.cmake (and the tree's -D settings): the product's identity.
@@ -88,6 +92,7 @@ file(CONFIGURE OUTPUT "${CORVANE_GENERATED_DIR}/corvane_identity.h" CONTENT [=[
 #define CORVANE_VERSION_TAG_W L"@CORVANE_VERSION_TAG@"
 #define CORVANE_HELP_URL_W L"@CORVANE_HELP_URL@"
 #define CORVANE_FILE_VERSION_W L"@CORVANE_FILE_VERSION@"
+#define CORVANE_UNINSTALL_KEY_W L"@CORVANE_UNINSTALL_KEY@"
 ]=] @ONLY)
 # Validated above: no value holds a quote, so single quotes are safe for a shell.
 file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/identity.env" CONTENT [=[
@@ -98,7 +103,7 @@ CORVANE_VERSION_TAG='@CORVANE_VERSION_TAG@'
 CORVANE_FILE_VERSION='@CORVANE_FILE_VERSION@'
 CORVANE_ASSEMBLY_VERSION='@CORVANE_ASSEMBLY_VERSION@'
 CORVANE_HELP_URL='@CORVANE_HELP_URL@'
-CORVANE_UNINSTALL_KEY='@CORVANE_MAKER@_@CORVANE_PRODUCT_ID@@CORVANE_VERSION_TAG@'
+CORVANE_UNINSTALL_KEY='@CORVANE_UNINSTALL_KEY@'
 ]=] @ONLY)
 
 # The manifests carry the identity too; each is generated beside nothing else of its

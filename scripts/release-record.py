@@ -236,37 +236,191 @@ def spdx_id(text):
     return "SPDXRef-" + re.sub(r"[^A-Za-z0-9.-]", "-", text)
 
 
-def sbom(args):
-    with open(args.buildinfo, encoding="utf-8") as f:
-        info = json.load(f)
+NONE = "NOASSERTION"
+SETUP_ID = "SPDXRef-Package-Corvane-Setup"
+MAKER = "Organization: TOLVA"
+
+
+def spdx_package(ident, name, version, licence, supplier, comment, **extra):
+    """One SPDX package entry; what the fields of every kind have in common."""
+    entry = {
+        "SPDXID": ident,
+        "name": name,
+        "versionInfo": version or NONE,
+        "supplier": supplier,
+        "downloadLocation": NONE,
+        "filesAnalyzed": False,
+        "licenseConcluded": licence,
+        "licenseDeclared": licence,
+        "copyrightText": NONE,
+        "comment": comment,
+    }
+    entry.update(extra)
+    return entry
+
+
+def setup_package(info, setup, version_tag):
+    """The setup itself: what the document describes."""
+    return spdx_package(
+        SETUP_ID,
+        "Corvane_Setup.exe",
+        version_tag,
+        NONE,
+        MAKER,
+        f"The setup program of {version_tag}, built from commit {info['commit']} "
+        + "(the source archive " + info["source_archive"] + "); its files are those it installs",
+        checksums=digests(setup)[1:],
+        primaryPackagePurpose="INSTALL",
+        sourceInfo="built from commit " + info["commit"],
+    )
+
+
+def source_package(info):
+    """The project's own code, which the setup is generated from."""
+    return spdx_package(
+        "SPDXRef-Package-Corvane-Sources",
+        "Corvane setup sources",
+        info["commit"],
+        NONE,
+        MAKER,
+        "The project's own code (src/, res/), compiled into the setup",
+        primaryPackagePurpose="SOURCE",
+    )
+
+
+# The packages linked statically into the setup, by the name their SPDX ID ends in.
+LINKED = ("LZMA-SDK", "MinGW-w64-runtime", "libgcc", "libstdcxx")
+
+
+def linked_packages(info):
+    """What is linked statically into the setup: the decoder's sources and the
+    compiler's run-time parts, each with the Debian package it came from."""
     packages = info["packages"]
-    setup = os.path.join(args.build, "Corvane_Setup.exe")
-    payload = os.path.join(args.build, "payload-input")
     sdk = info["lzma_sdk"]
     sdk_from = sdk["from"]
     sdk_package = sdk_from.get("package") or sdk_from.get("source package")
     sdk_version = sdk_from.get("version") or sdk_from.get("unpacked")
     compiler = info["compilers"].get("CMAKE_CXX_COMPILER", {}).get("package") or "g++-mingw-w64-i686"
-    none = "NOASSERTION"
-    version_tag = info["settings"].get("CORVANE_VERSION_TAG") or info["commit"]
+    gnu = "GPL-3.0-or-later WITH GCC-exception-3.1"
+    return [
+        spdx_package(
+            "SPDXRef-Package-LZMA-SDK",
+            "LZMA SDK decoder (LzmaDec.c)",
+            sdk["version"],
+            "LicenseRef-LZMA-SDK-Public-Domain",
+            "Person: Igor Pavlov",
+            f"Compiled from Debian {sdk_package} {sdk_version}",
+            primaryPackagePurpose="SOURCE",
+        ),
+        spdx_package(
+            "SPDXRef-Package-MinGW-w64-runtime",
+            "MinGW-w64 runtime (mingw-w64-i686-dev)",
+            packages.get("mingw-w64-i686-dev"),
+            "LicenseRef-MinGW-w64-runtime",
+            "Organization: MinGW-w64 project",
+            "The C runtime start-up code and import libraries, linked statically",
+            primaryPackagePurpose="LIBRARY",
+        ),
+        spdx_package(
+            "SPDXRef-Package-libgcc",
+            "libgcc (static parts)",
+            packages.get(compiler.replace("g++", "gcc")) or packages.get(compiler),
+            gnu,
+            "Organization: GNU Project",
+            "Linked statically (-static); Debian package " + compiler.replace("g++", "gcc"),
+            primaryPackagePurpose="LIBRARY",
+        ),
+        spdx_package(
+            "SPDXRef-Package-libstdcxx",
+            "libstdc++ (static parts)",
+            packages.get(compiler),
+            gnu,
+            "Organization: GNU Project",
+            "Linked statically (-static); Debian package " + compiler,
+            primaryPackagePurpose="LIBRARY",
+        ),
+    ]
 
-    def package(ident, name, version, licence, supplier, comment, **extra):
-        entry = {
-            "SPDXID": ident,
-            "name": name,
-            "versionInfo": version or none,
-            "supplier": supplier,
-            "downloadLocation": none,
-            "filesAnalyzed": False,
-            "licenseConcluded": licence,
-            "licenseDeclared": licence,
-            "copyrightText": none,
-            "comment": comment,
+
+# The licences of the linked packages that SPDX's list does not name.
+EXTRACTED_LICENCES = [
+    {
+        "licenseId": "LicenseRef-LZMA-SDK-Public-Domain",
+        "name": "LZMA SDK public domain dedication",
+        "extractedText": "LZMA SDK is placed in the public domain (the SDK's sources say "
+        '"Igor Pavlov : Public domain").',
+    },
+    {
+        "licenseId": "LicenseRef-MinGW-w64-runtime",
+        "name": "MinGW-w64 runtime licensing",
+        "extractedText": "The MinGW-w64 runtime's files carry several licences (mostly "
+        "ZPL-2.1, and public domain); see /usr/share/doc/mingw-w64-i686-dev/copyright "
+        "of the Debian package.",
+    },
+]
+
+
+def payload_files(payload):
+    """The files the setup carries and installs, by their paths below the payload
+    folder, in order."""
+    names = []
+    for folder, subfolders, files in os.walk(payload):
+        subfolders.sort()
+        for name in sorted(files):
+            names.append(os.path.relpath(os.path.join(folder, name), payload).replace(os.sep, "/"))
+    return [
+        {
+            "SPDXID": spdx_id("File-" + name),
+            "fileName": "./" + name,
+            "checksums": digests(os.path.join(payload, name)),
+            "licenseConcluded": NONE,
+            "copyrightText": NONE,
+            "comment": "Packed into the setup and installed",
         }
-        entry.update(extra)
-        return entry
+        for name in sorted(names)
+    ]
 
-    setup_id = "SPDXRef-Package-Corvane-Setup"
+
+def relationship(element, kind, related):
+    return {"spdxElementId": element, "relationshipType": kind, "relatedSpdxElement": related}
+
+
+def relationships(files):
+    """The document describes the setup, which is generated from the sources, links the
+    linked packages and contains the files."""
+    return (
+        [
+            relationship("SPDXRef-DOCUMENT", "DESCRIBES", SETUP_ID),
+            relationship(SETUP_ID, "GENERATED_FROM", "SPDXRef-Package-Corvane-Sources"),
+        ]
+        + [relationship(SETUP_ID, "STATIC_LINK", "SPDXRef-Package-" + linked) for linked in LINKED]
+        + [relationship(SETUP_ID, "CONTAINS", f["SPDXID"]) for f in files]
+    )
+
+
+def mark_files_analysed(setup_entry, files):
+    """The setup's files are analysed (SPDX 2.3, 7.8): it carries them, so it says so,
+    with their verification code."""
+    setup_entry["filesAnalyzed"] = True
+    setup_entry["licenseInfoFromFiles"] = [NONE]
+    setup_entry["hasFiles"] = [f["SPDXID"] for f in files]
+    setup_entry["packageVerificationCode"] = {"packageVerificationCodeValue": verification_code(files)}
+
+
+def write_json(path, document):
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(document, f, indent=2, ensure_ascii=False)
+        f.write("\n")
+
+
+def sbom(args):
+    with open(args.buildinfo, encoding="utf-8") as f:
+        info = json.load(f)
+    setup = os.path.join(args.build, "Corvane_Setup.exe")
+    version_tag = info["settings"].get("CORVANE_VERSION_TAG") or info["commit"]
+    setup_entry = setup_package(info, setup, version_tag)
+    files = payload_files(os.path.join(args.build, "payload-input"))
+    mark_files_analysed(setup_entry, files)
     document = {
         "spdxVersion": "SPDX-2.3",
         "dataLicense": "CC0-1.0",
@@ -277,141 +431,16 @@ def sbom(args):
         + f"{info['commit']}-{digests(setup)[1]['checksumValue'][:16]}",
         "creationInfo": {
             "created": info["source_date"],
-            "creators": ["Organization: TOLVA", "Tool: corvane-release-record"],
+            "creators": [MAKER, "Tool: corvane-release-record"],
         },
-        "packages": [
-            package(
-                setup_id,
-                "Corvane_Setup.exe",
-                version_tag,
-                none,
-                "Organization: TOLVA",
-                f"The setup program of {version_tag}, built from commit {info['commit']} "
-                + "(the source archive " + info["source_archive"] + "); its files are those it installs",
-                checksums=digests(setup)[1:],
-                primaryPackagePurpose="INSTALL",
-                sourceInfo="built from commit " + info["commit"],
-            ),
-            package(
-                "SPDXRef-Package-Corvane-Sources",
-                "Corvane setup sources",
-                info["commit"],
-                none,
-                "Organization: TOLVA",
-                "The project's own code (src/, res/), compiled into the setup",
-                primaryPackagePurpose="SOURCE",
-            ),
-            package(
-                "SPDXRef-Package-LZMA-SDK",
-                "LZMA SDK decoder (LzmaDec.c)",
-                sdk["version"],
-                "LicenseRef-LZMA-SDK-Public-Domain",
-                "Person: Igor Pavlov",
-                f"Compiled from Debian {sdk_package} {sdk_version}",
-                primaryPackagePurpose="SOURCE",
-            ),
-            package(
-                "SPDXRef-Package-MinGW-w64-runtime",
-                "MinGW-w64 runtime (mingw-w64-i686-dev)",
-                packages.get("mingw-w64-i686-dev"),
-                "LicenseRef-MinGW-w64-runtime",
-                "Organization: MinGW-w64 project",
-                "The C runtime start-up code and import libraries, linked statically",
-                primaryPackagePurpose="LIBRARY",
-            ),
-            package(
-                "SPDXRef-Package-libgcc",
-                "libgcc (static parts)",
-                packages.get(compiler.replace("g++", "gcc")) or packages.get(compiler),
-                "GPL-3.0-or-later WITH GCC-exception-3.1",
-                "Organization: GNU Project",
-                "Linked statically (-static); Debian package "
-                + compiler.replace("g++", "gcc"),
-                primaryPackagePurpose="LIBRARY",
-            ),
-            package(
-                "SPDXRef-Package-libstdcxx",
-                "libstdc++ (static parts)",
-                packages.get(compiler),
-                "GPL-3.0-or-later WITH GCC-exception-3.1",
-                "Organization: GNU Project",
-                "Linked statically (-static); Debian package " + compiler,
-                primaryPackagePurpose="LIBRARY",
-            ),
-        ],
-        "files": [],
-        "relationships": [
-            {
-                "spdxElementId": "SPDXRef-DOCUMENT",
-                "relationshipType": "DESCRIBES",
-                "relatedSpdxElement": setup_id,
-            },
-            {
-                "spdxElementId": setup_id,
-                "relationshipType": "GENERATED_FROM",
-                "relatedSpdxElement": "SPDXRef-Package-Corvane-Sources",
-            },
-        ],
-        "hasExtractedLicensingInfos": [
-            {
-                "licenseId": "LicenseRef-LZMA-SDK-Public-Domain",
-                "name": "LZMA SDK public domain dedication",
-                "extractedText": "LZMA SDK is placed in the public domain (the SDK's sources say "
-                '"Igor Pavlov : Public domain").',
-            },
-            {
-                "licenseId": "LicenseRef-MinGW-w64-runtime",
-                "name": "MinGW-w64 runtime licensing",
-                "extractedText": "The MinGW-w64 runtime's files carry several licences (mostly "
-                "ZPL-2.1, and public domain); see /usr/share/doc/mingw-w64-i686-dev/copyright "
-                "of the Debian package.",
-            },
-        ],
+        "packages": [setup_entry, source_package(info)] + linked_packages(info),
+        "files": files,
+        "relationships": relationships(files),
+        "hasExtractedLicensingInfos": EXTRACTED_LICENCES,
     }
-    for linked in ("LZMA-SDK", "MinGW-w64-runtime", "libgcc", "libstdcxx"):
-        document["relationships"].append(
-            {
-                "spdxElementId": setup_id,
-                "relationshipType": "STATIC_LINK",
-                "relatedSpdxElement": "SPDXRef-Package-" + linked,
-            }
-        )
-    names = []
-    for folder, subfolders, files in os.walk(payload):
-        subfolders.sort()
-        for name in sorted(files):
-            names.append(os.path.relpath(os.path.join(folder, name), payload).replace(os.sep, "/"))
-    for name in sorted(names):
-        ident = spdx_id("File-" + name)
-        document["files"].append(
-            {
-                "SPDXID": ident,
-                "fileName": "./" + name,
-                "checksums": digests(os.path.join(payload, name)),
-                "licenseConcluded": none,
-                "copyrightText": none,
-                "comment": "Packed into the setup and installed",
-            }
-        )
-        document["relationships"].append(
-            {"spdxElementId": setup_id, "relationshipType": "CONTAINS", "relatedSpdxElement": ident}
-        )
-    # The setup's files are analysed (SPDX 2.3, 7.8): it carries them, so it says so,
-    # with their verification code.
-    setup_entry = document["packages"][0]
-    setup_entry["filesAnalyzed"] = True
-    setup_entry["licenseInfoFromFiles"] = [none]
-    setup_entry["hasFiles"] = [f["SPDXID"] for f in document["files"]]
-    setup_entry["packageVerificationCode"] = {
-        "packageVerificationCodeValue": verification_code(document["files"])
-    }
-    with open(args.out, "w", encoding="utf-8") as f:
-        json.dump(document, f, indent=2, ensure_ascii=False)
-        f.write("\n")
+    write_json(args.out, document)
     if args.cyclonedx:
-        with open(args.cyclonedx, "w", encoding="utf-8") as f:
-            json.dump(cyclonedx(document, info, version_tag), f, indent=2, ensure_ascii=False)
-            f.write("\n")
+        write_json(args.cyclonedx, cyclonedx(document, info, version_tag))
 
 
 def verification_code(files):

@@ -43,15 +43,14 @@ static const wchar_t MakerName[] = MAKER_NAME;
 static const wchar_t MakerShortName[] = MAKER_SHORT_NAME;
 static const wchar_t ProductVersionTag[] = PRODUCT_VERSION_TAG;
 static const wchar_t ProductFolderName[] = PRODUCT_ID PRODUCT_VERSION_TAG;
-static const wchar_t UninstallKeyName[] = MAKER_NAME L"_" PRODUCT_ID PRODUCT_VERSION_TAG;
+static const wchar_t UninstallKeyName[] = CORVANE_UNINSTALL_KEY_W;
 static const wchar_t PublisherUrl[] = CORVANE_HELP_URL_W;
 static const wchar_t ProductMutexName[] = L"Corvane_Mutex";
 // Held by every setup and by a removal while it runs (TakeRunLock).
 static const wchar_t RunLockName[] = L"Global\\Corvane_Setup_Run";
 // The uninstall entry, relative to HKEY_LOCAL_MACHINE.
 static const wchar_t UninstallKeyPath[] =
-    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" MAKER_NAME L"_" PRODUCT_ID
-        PRODUCT_VERSION_TAG;
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" CORVANE_UNINSTALL_KEY_W;
 
 // Every path lives in a buffer of this many characters, the terminating null included.
 #define PATH_CHARS 260

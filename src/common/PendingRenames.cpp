@@ -8,6 +8,7 @@
 #include "common/RenameList.h"
 
 #include <string.h>
+#include <utility>
 
 // Long enough for any path this program composes and most others; a longer path is
 // compared as it is written, only folded to one letter case.
@@ -32,6 +33,48 @@ static RenameUnit FoldUnit(RenameUnit unit)
     return (RenameUnit)one[0];
 }
 
+// A path cut down to this many units is at its root (a drive's "X:\", or the "\\" before
+// a server's name): nothing of it exists, and it stays as written.
+#define ROOT_PART_UNITS 3
+
+// The long form (or the short one) of the first `units` units of `full` into `form`
+// (COMPARE_CHARS); its length, 0 where that part does not exist or its form does not fit.
+static DWORD FormOfPart(const wchar_t* full, size_t units, int shortNames, wchar_t* form)
+{
+    wchar_t part[COMPARE_CHARS];
+    memcpy(part, full, units * sizeof(wchar_t));
+    part[units] = L'\0';
+    DWORD length = shortNames ? GetShortPathNameW(part, form, COMPARE_CHARS)
+                              : GetLongPathNameW(part, form, COMPARE_CHARS);
+    return length < COMPARE_CHARS ? length : 0;
+}
+
+// The deepest level of `full` that exists, in its form: its length, and in `*units` how
+// many units of `full` it stands for (0 and 0 where no level above the root exists). The
+// path is shortened from its end, a level at a time.
+static DWORD ExistingPart(const wchar_t* full, size_t fullLength, int shortNames, wchar_t* form,
+                          size_t* units)
+{
+    size_t cut = fullLength;
+    for (;;)
+    {
+        DWORD formLength = FormOfPart(full, cut, shortNames, form);
+        if (formLength != 0)
+        {
+            *units = cut;
+            return formLength;
+        }
+        while (cut > 0 && full[cut - 1] != L'\\')
+            --cut;
+        if (cut <= ROOT_PART_UNITS)
+        {
+            *units = 0;
+            return 0;
+        }
+        --cut; // before the backslash
+    }
+}
+
 // A path in its full form, in one letter case, each level that exists in its long form
 // (or its short one): `out` (COMPARE_CHARS units) and its length, of which the first
 // `*existing` units are the levels that exist. The levels below the deepest one that
@@ -50,29 +93,8 @@ static int ComparableForm(const RenameUnit* path, size_t length, int shortNames,
     DWORD fullLength = GetFullPathNameW(raw, COMPARE_CHARS, full, NULL);
     if (fullLength == 0 || fullLength >= COMPARE_CHARS)
         return 0;
-    // Shortened from its end until a part is found that exists.
-    size_t cut = fullLength;
-    DWORD formLength = 0;
-    for (;;)
-    {
-        wchar_t saved = full[cut];
-        full[cut] = L'\0';
-        formLength = shortNames ? GetShortPathNameW(full, form, COMPARE_CHARS)
-                                : GetLongPathNameW(full, form, COMPARE_CHARS);
-        full[cut] = saved;
-        if (formLength != 0 && formLength < COMPARE_CHARS)
-            break;
-        while (cut > 0 && full[cut - 1] != L'\\')
-            --cut;
-        // Down to "X:\" or "\\server\": nothing of it exists, it stays as written.
-        if (cut <= 3)
-        {
-            formLength = 0;
-            cut = 0;
-            break;
-        }
-        --cut; // before the backslash
-    }
+    size_t cut = 0;
+    DWORD formLength = ExistingPart(full, fullLength, shortNames, form, &cut);
     size_t rest = fullLength - cut;
     if (formLength + rest >= COMPARE_CHARS)
         return 0;
@@ -204,12 +226,6 @@ static int WithdrawnPairIsMeant(const RenamePair* pair, void* context)
            PathIsMeant(path, length, &scope->folder, 1);
 }
 
-static void FreeUnits(RenameUnit* units)
-{
-    if (units != NULL)
-        HeapFree(GetProcessHeap(), 0, units);
-}
-
 enum ValueState
 {
     ValueMissing,
@@ -217,33 +233,49 @@ enum ValueState
     ValueUnreadable // an error, or larger than any list looked at
 };
 
-// The whole value in one call (again when it grew meanwhile); the caller frees `*data`.
-static ValueState ReadValue(HKEY key, const wchar_t* name, RenameUnit** data, DWORD* bytes,
-                            DWORD* type)
+// A value as read: its bytes in a block of the process heap.
+struct ValueRead
 {
-    *data = NULL;
+    OwnedHeapBlock block;
+    DWORD bytes;
+    DWORD type;
+
+    const RenameUnit* Units() const
+    {
+        return (const RenameUnit*)block.Get();
+    }
+};
+
+// Room for at least one unit, so that an empty value still has a buffer.
+static void* AllocateUnits(DWORD bytes)
+{
+    return HeapAlloc(GetProcessHeap(), 0, bytes + sizeof(RenameUnit));
+}
+
+// The whole value in one call (again when it grew meanwhile).
+static ValueState ReadValue(HKEY key, const wchar_t* name, ValueRead* read)
+{
+    read->block.Reset(NULL);
     for (int round = 0; round < VALUE_ROUNDS; ++round)
     {
         DWORD size = 0;
-        LONG status = RegQueryValueExW(key, name, NULL, type, NULL, &size);
+        LONG status = RegQueryValueExW(key, name, NULL, &read->type, NULL, &size);
         if (status == ERROR_FILE_NOT_FOUND)
             return ValueMissing;
         // Any size the process can hold; beyond that, what it holds cannot be told.
         if (status != ERROR_SUCCESS || size > VALUE_MAX_BYTES)
             return ValueUnreadable;
-        // Room for at least one unit, so that an empty value still has a buffer.
-        RenameUnit* units = (RenameUnit*)HeapAlloc(GetProcessHeap(), 0, size + sizeof(RenameUnit));
-        if (units == NULL)
+        OwnedHeapBlock units(AllocateUnits(size));
+        if (!units.IsHeld())
             return ValueUnreadable;
         DWORD got = size;
-        status = RegQueryValueExW(key, name, NULL, type, (BYTE*)units, &got);
+        status = RegQueryValueExW(key, name, NULL, &read->type, (BYTE*)units.Get(), &got);
         if (status == ERROR_SUCCESS)
         {
-            *data = units;
-            *bytes = got;
+            read->block = std::move(units);
+            read->bytes = got;
             return ValuePresent;
         }
-        FreeUnits(units);
         if (status == ERROR_FILE_NOT_FOUND)
             return ValueMissing;
         if (status != ERROR_MORE_DATA)
@@ -253,75 +285,78 @@ static ValueState ReadValue(HKEY key, const wchar_t* name, RenameUnit** data, DW
 }
 
 // Whether the value still holds exactly these bytes.
-static int ValueIsStill(HKEY key, const wchar_t* name, const RenameUnit* data, DWORD bytes,
-                        DWORD type)
+static int ValueIsStill(HKEY key, const wchar_t* name, const ValueRead* before)
 {
-    RenameUnit* now = NULL;
-    DWORD nowBytes = 0;
-    DWORD nowType = 0;
-    int same = ReadValue(key, name, &now, &nowBytes, &nowType) == ValuePresent && nowType == type &&
-               nowBytes == bytes && memcmp(now, data, bytes) == 0;
-    FreeUnits(now);
-    return same;
+    ValueRead now;
+    return ReadValue(key, name, &now) == ValuePresent && now.type == before->type &&
+           now.bytes == before->bytes && memcmp(now.Units(), before->Units(), before->bytes) == 0;
 }
 
 enum ValueOutcome
 {
-    ValueFailed,   // a meant entry may still be there
-    ValueNotMeant, // none is there
-    ValueTakenOut  // the value was rewritten without it
+    ValueFailed,          // a meant entry may still be there
+    ValueNotMeant,        // none is there
+    ValueTakenOut,        // the value was rewritten without it
+    ValueChangedMeanwhile // another program changed it after it was read: read it again
 };
 
-// Takes the meant pairs out of one value. A value of another type stays as it is; it
-// counts as failed only when one of its strings is meant, as does a list where a meant
-// entry lies in a part that the system's reading leaves unclear.
+// The list without its meant pairs in place of what was read, or the value gone where
+// nothing is kept.
+static ValueOutcome StoreKept(HKEY key, const wchar_t* name, const void* kept, size_t keptBytes)
+{
+    LONG status = keptBytes == 0 ? RegDeleteValueW(key, name)
+                                 : RegSetValueExW(key, name, 0, REG_MULTI_SZ, (const BYTE*)kept,
+                                                  (DWORD)keptBytes);
+    return status == ERROR_SUCCESS ? ValueTakenOut : ValueFailed;
+}
+
+// A list read once: its meant pairs taken out, written only over what was read, so that
+// an entry another program added meanwhile is never lost.
+static ValueOutcome CleanList(HKEY key, const wchar_t* name, const ValueRead* read,
+                              RenameListTake take, RenamePairTest test, void* context)
+{
+    OwnedHeapBlock kept(AllocateUnits(read->bytes));
+    if (!kept.IsHeld())
+        return ValueFailed;
+    size_t keptBytes = 0;
+    RenameListResult result = FilterRenameList(read->Units(), read->bytes, take, test, context,
+                                               (RenameUnit*)kept.Get(), &keptBytes);
+    if (result == RenameListUnexpected)
+        return ValueFailed;
+    if (result == RenameListUnchanged)
+        return ValueNotMeant;
+    if (!ValueIsStill(key, name, read))
+        return ValueChangedMeanwhile;
+    return StoreKept(key, name, kept.Get(), keptBytes);
+}
+
+// One reading of the value and what it comes to. A value of another type stays as it
+// is; it counts as failed only when one of its strings is meant.
+static ValueOutcome CleanValueOnce(HKEY key, const wchar_t* name, RenameListTake take,
+                                   RenamePairTest test, void* context)
+{
+    ValueRead read;
+    ValueState state = ReadValue(key, name, &read);
+    if (state == ValueMissing)
+        return ValueNotMeant;
+    if (state != ValuePresent)
+        return ValueFailed;
+    if (read.type != REG_MULTI_SZ)
+        return RenameListNames(read.Units(), read.bytes, test, context) ? ValueFailed
+                                                                        : ValueNotMeant;
+    return CleanList(key, name, &read, take, test, context);
+}
+
+// Takes the meant pairs out of one value, read again while others change it meanwhile.
+// A list where a meant entry lies in a part that the system's reading leaves unclear
+// counts as failed.
 static ValueOutcome CleanValue(HKEY key, const wchar_t* name, RenameListTake take,
                                RenamePairTest test, void* context)
 {
     for (int round = 0; round < VALUE_ROUNDS; ++round)
     {
-        RenameUnit* data = NULL;
-        DWORD bytes = 0;
-        DWORD type = 0;
-        ValueState read = ReadValue(key, name, &data, &bytes, &type);
-        if (read != ValuePresent)
-            return read == ValueMissing ? ValueNotMeant : ValueFailed;
-        RenameUnit* kept = (RenameUnit*)HeapAlloc(GetProcessHeap(), 0, bytes + sizeof(RenameUnit));
-        if (kept == NULL)
-        {
-            FreeUnits(data);
-            return ValueFailed;
-        }
-        size_t keptBytes = 0;
-        ValueOutcome outcome = ValueNotMeant;
-        RenameListResult result = RenameListUnchanged;
-        if (type != REG_MULTI_SZ)
-        {
-            if (RenameListNames(data, bytes, test, context))
-                outcome = ValueFailed;
-        }
-        else
-            result = FilterRenameList(data, bytes, take, test, context, kept, &keptBytes);
-        int again = 0;
-        if (result == RenameListUnexpected)
-            outcome = ValueFailed;
-        else if (result == RenameListChanged)
-        {
-            // Written only over what was read: an entry another program added meanwhile
-            // is never lost, the list is read again instead.
-            if (!ValueIsStill(key, name, data, bytes, type))
-                again = 1;
-            else if (keptBytes == 0)
-                outcome = RegDeleteValueW(key, name) == ERROR_SUCCESS ? ValueTakenOut : ValueFailed;
-            else
-                outcome = RegSetValueExW(key, name, 0, REG_MULTI_SZ, (const BYTE*)kept,
-                                         (DWORD)keptBytes) == ERROR_SUCCESS
-                              ? ValueTakenOut
-                              : ValueFailed;
-        }
-        FreeUnits(kept);
-        FreeUnits(data);
-        if (!again)
+        ValueOutcome outcome = CleanValueOnce(key, name, take, test, context);
+        if (outcome != ValueChangedMeanwhile)
             return outcome;
     }
     return ValueFailed;
@@ -340,9 +375,10 @@ static int OpenSessionManager(HKEY* key)
 
 int TakeOutPendingRenamesOf(const wchar_t* installFolder, const wchar_t* makerFolder)
 {
-    Scope* scope = (Scope*)HeapAlloc(GetProcessHeap(), 0, sizeof(Scope));
-    if (scope == NULL)
+    OwnedHeapBlock block(HeapAlloc(GetProcessHeap(), 0, sizeof(Scope)));
+    if (!block.IsHeld())
         return 0;
+    Scope* scope = (Scope*)block.Get();
     RenameScope products = {ScopePathIsMeant, scope};
     OwnedKey key;
     int ready = PrepareTarget(installFolder, &scope->folder) &&
@@ -352,15 +388,15 @@ int TakeOutPendingRenamesOf(const wchar_t* installFolder, const wchar_t* makerFo
         if (CleanValue(key.Get(), PendingValueNames[i], RenameTakeEvery, RenamePairIsProducts,
                        &products) == ValueFailed)
             clean = 0;
-    HeapFree(GetProcessHeap(), 0, scope);
     return clean;
 }
 
 int WithdrawPendingDelete(const wchar_t* path)
 {
-    Scope* scope = (Scope*)HeapAlloc(GetProcessHeap(), 0, sizeof(Scope));
-    if (scope == NULL)
+    OwnedHeapBlock block(HeapAlloc(GetProcessHeap(), 0, sizeof(Scope)));
+    if (!block.IsHeld())
         return 0;
+    Scope* scope = (Scope*)block.Get();
     OwnedKey key;
     ValueOutcome outcome = ValueFailed;
     if (PrepareTarget(path, &scope->folder) && OpenSessionManager(key.Receive()))
@@ -372,6 +408,5 @@ int WithdrawPendingDelete(const wchar_t* path)
             outcome = CleanValue(key.Get(), PendingValueNames[1], RenameTakeLast,
                                  WithdrawnPairIsMeant, scope);
     }
-    HeapFree(GetProcessHeap(), 0, scope);
     return outcome != ValueFailed;
 }

@@ -43,6 +43,17 @@ static int OnlyNulls(const unsigned char* p, size_t bytes)
     return 1;
 }
 
+// The pair that starts at `p`; 0 when the value ends inside it (its destination then
+// starts at `end`, or is cut short there).
+static int ReadPair(const RenameUnit* p, const RenameUnit* end, RenamePair* pair)
+{
+    pair->source = p;
+    int whole = StringEnd(p, end, &pair->sourceLength);
+    pair->destination = whole ? p + pair->sourceLength + 1 : end;
+    pair->destinationLength = 0;
+    return whole && StringEnd(pair->destination, end, &pair->destinationLength);
+}
+
 RenameListResult FilterRenameList(const RenameUnit* value, size_t bytes, RenameListTake take,
                                   RenamePairTest test, void* context, RenameUnit* out,
                                   size_t* outBytes)
@@ -65,13 +76,7 @@ RenameListResult FilterRenameList(const RenameUnit* value, size_t bytes, RenameL
             continue;
         }
         RenamePair pair;
-        pair.source = p;
-        int whole = StringEnd(p, end, &pair.sourceLength);
-        pair.destination = whole ? p + pair.sourceLength + 1 : end;
-        pair.destinationLength = 0;
-        if (whole)
-            whole = StringEnd(pair.destination, end, &pair.destinationLength);
-        if (!whole)
+        if (!ReadPair(p, end, &pair))
         {
             // The value ends inside this pair: what the system makes of it is unclear, so
             // it stays as it is, which is safe only when it is none of the meant.

@@ -25,6 +25,15 @@ static const uint32_t StringDataFlags[] = {0x4u, 0x8u, 0x10u, 0x20u, 0x40u};
 #define SECOND_ID_LIST_BLOCK 0xA000000Cu
 #define SPECIAL_FOLDER_BLOCK_SIZE 0x10
 #define KNOWN_FOLDER_BLOCK_SIZE 0x1C
+// Every extra-data block: its size, then its signature.
+#define EXTRA_BLOCK_SIGNATURE 4
+#define EXTRA_BLOCK_MIN 8
+// A known folder block: the folder's ID, and the offset in the item list it anchors.
+#define KNOWN_FOLDER_ID 8
+#define KNOWN_FOLDER_ANCHOR 24
+// A special folder block: the folder's CSIDL, and the offset in the item list it anchors.
+#define SPECIAL_FOLDER_ID 8
+#define SPECIAL_FOLDER_ANCHOR 12
 
 // Items of the list: My Computer's, a drive's, a file system's (folder or file, its
 // name in Unicode where the 0x04 bit is set), told by the type byte.
@@ -38,6 +47,9 @@ static const uint32_t StringDataFlags[] = {0x4u, 0x8u, 0x10u, 0x20u, 0x40u};
 // long name at the offset its field at 16 gives (Windows), or at 0x14 where the block
 // carries no signature (Wine).
 #define ITEM_EXTENSION_SIGNATURE 0xBEEF0004u
+#define ITEM_EXTENSION_VERSION 2      // 16 bits
+#define ITEM_EXTENSION_SIGNATURE_AT 4 // 32 bits
+#define ITEM_EXTENSION_NAME_AT 16     // 16 bits
 #define ITEM_EXTENSION_MIN 0x16
 #define ITEM_EXTENSION_WINE_NAME 0x14
 // The longest path compared, with its terminator.
@@ -47,10 +59,21 @@ static const uint32_t StringDataFlags[] = {0x4u, 0x8u, 0x10u, 0x20u, 0x40u};
 #define LINK_INFO_HEADER_ANSI 0x1C
 #define LINK_INFO_HEADER_UNICODE 0x24
 #define VOLUME_ID_AND_LOCAL_BASE_PATH 0x00000001u
+// The link-info header's fields, by their offsets in the block.
+#define LINK_INFO_SIZE 0
+#define LINK_INFO_HEADER_SIZE 4
+#define LINK_INFO_FLAGS 8
+#define LINK_INFO_VOLUME_ID 12
+#define LINK_INFO_LOCAL_BASE_PATH 16
+#define LINK_INFO_NETWORK_LINK 20
+#define LINK_INFO_PATH_SUFFIX 24
+#define LINK_INFO_LOCAL_BASE_PATH_UNICODE 28 // with the Unicode header only
+#define LINK_INFO_PATH_SUFFIX_UNICODE 32
 
 // Volume ID: size, drive type, serial, label offset, then the Unicode label's offset
 // when the label offset is 0x14.
 #define VOLUME_ID_HEADER 0x10
+#define VOLUME_ID_LABEL 12
 #define VOLUME_ID_UNICODE_LABEL 0x14
 
 namespace
@@ -137,7 +160,7 @@ int CheckVolumeId(const unsigned char* block, size_t blockSize, size_t headerSiz
     size_t volumeSize = Read32(volume);
     if (volumeSize <= VOLUME_ID_HEADER || volumeSize > blockSize - offset)
         return 0;
-    size_t label = Read32(volume + 12);
+    size_t label = Read32(volume + VOLUME_ID_LABEL);
     size_t length = 0;
     if (label == VOLUME_ID_UNICODE_LABEL)
         return volumeSize > VOLUME_ID_UNICODE_LABEL &&
@@ -176,25 +199,51 @@ int AppendAnsi(const unsigned char* text, size_t length, ShellLinkAnsiDecoder de
 
 // The link-info block at `bytes` (`size` left in the file): its local base path and
 // common path suffix into `target`; returns the units written.
-size_t ReadLinkInfo(const unsigned char* bytes, size_t size, ShellLinkAnsiDecoder decodeAnsi,
-                    uint16_t* target, size_t count)
+// The link-info block's size and its header's, where both lie within `size` and the
+// header is one of the two the format defines; 0 otherwise.
+int CheckLinkInfoHeader(const unsigned char* bytes, size_t size, size_t* blockSize,
+                        size_t* headerSize)
 {
     if (size < LINK_INFO_HEADER_ANSI)
         return 0;
-    size_t blockSize = Read32(bytes);
-    size_t headerSize = Read32(bytes + 4);
-    if (blockSize < LINK_INFO_HEADER_ANSI || blockSize > size)
+    *blockSize = Read32(bytes + LINK_INFO_SIZE);
+    *headerSize = Read32(bytes + LINK_INFO_HEADER_SIZE);
+    if (*blockSize < LINK_INFO_HEADER_ANSI || *blockSize > size)
         return 0;
-    if (headerSize != LINK_INFO_HEADER_ANSI &&
-        (headerSize < LINK_INFO_HEADER_UNICODE || headerSize > blockSize))
+    return *headerSize == LINK_INFO_HEADER_ANSI ||
+           (*headerSize >= LINK_INFO_HEADER_UNICODE && *headerSize <= *blockSize);
+}
+
+// The base path and the suffix in Unicode, from the offsets of the Unicode header.
+int AppendUnicodePath(const unsigned char* bytes, size_t blockSize, size_t headerSize,
+                      uint16_t* target, size_t count, size_t* used)
+{
+    size_t base = Read32(bytes + LINK_INFO_LOCAL_BASE_PATH_UNICODE);
+    size_t suffix = Read32(bytes + LINK_INFO_PATH_SUFFIX_UNICODE);
+    size_t baseLength = 0;
+    size_t suffixLength = 0;
+    return FindUnicode(bytes, blockSize, headerSize, base, &baseLength) &&
+           FindUnicode(bytes, blockSize, headerSize, suffix, &suffixLength) &&
+           AppendUnicode(bytes + base, baseLength, target, count, used) &&
+           AppendUnicode(bytes + suffix, suffixLength, target, count, used);
+}
+
+size_t ReadLinkInfo(const unsigned char* bytes, size_t size, ShellLinkAnsiDecoder decodeAnsi,
+                    uint16_t* target, size_t count)
+{
+    size_t blockSize = 0;
+    size_t headerSize = 0;
+    if (!CheckLinkInfoHeader(bytes, size, &blockSize, &headerSize))
         return 0;
     // A plain local path only: no network share, nothing the format does not define.
-    if (Read32(bytes + 8) != VOLUME_ID_AND_LOCAL_BASE_PATH || Read32(bytes + 20) != 0)
+    if (Read32(bytes + LINK_INFO_FLAGS) != VOLUME_ID_AND_LOCAL_BASE_PATH ||
+        Read32(bytes + LINK_INFO_NETWORK_LINK) != 0)
         return 0;
-    if (!CheckVolumeId(bytes, blockSize, headerSize, Read32(bytes + 12)))
+    if (!CheckVolumeId(bytes, blockSize, headerSize, Read32(bytes + LINK_INFO_VOLUME_ID)))
         return 0;
-    size_t baseOffset = Read32(bytes + 16);
-    size_t suffixOffset = Read32(bytes + 24);
+    // The ANSI strings are checked even where the Unicode ones are read.
+    size_t baseOffset = Read32(bytes + LINK_INFO_LOCAL_BASE_PATH);
+    size_t suffixOffset = Read32(bytes + LINK_INFO_PATH_SUFFIX);
     size_t baseLength = 0;
     size_t suffixLength = 0;
     if (!FindAnsi(bytes, blockSize, headerSize, baseOffset, &baseLength) ||
@@ -202,21 +251,11 @@ size_t ReadLinkInfo(const unsigned char* bytes, size_t size, ShellLinkAnsiDecode
         return 0;
     size_t used = 0;
     if (headerSize >= LINK_INFO_HEADER_UNICODE)
-    {
-        size_t unicodeBase = Read32(bytes + 28);
-        size_t unicodeSuffix = Read32(bytes + 32);
-        if (!FindUnicode(bytes, blockSize, headerSize, unicodeBase, &baseLength) ||
-            !FindUnicode(bytes, blockSize, headerSize, unicodeSuffix, &suffixLength) ||
-            !AppendUnicode(bytes + unicodeBase, baseLength, target, count, &used) ||
-            !AppendUnicode(bytes + unicodeSuffix, suffixLength, target, count, &used))
-            return 0;
-    }
-    else if (!AppendAnsi(bytes + baseOffset, baseLength, decodeAnsi, target, count, &used) ||
-             !AppendAnsi(bytes + suffixOffset, suffixLength, decodeAnsi, target, count, &used))
-    {
-        return 0;
-    }
-    return used;
+        return AppendUnicodePath(bytes, blockSize, headerSize, target, count, &used) ? used : 0;
+    return AppendAnsi(bytes + baseOffset, baseLength, decodeAnsi, target, count, &used) &&
+                   AppendAnsi(bytes + suffixOffset, suffixLength, decodeAnsi, target, count, &used)
+               ? used
+               : 0;
 }
 
 // The item list as it lies in the file: its items, `size` bytes with the terminator.
@@ -241,9 +280,10 @@ size_t ItemName(const unsigned char* item, size_t itemSize, ShellLinkAnsiDecoder
         const unsigned char* block = item + extension;
         size_t blockSize = Read16(block);
         size_t nameAt = 0;
-        if (Read32(block + 4) == ITEM_EXTENSION_SIGNATURE)
-            nameAt = Read16(block + 16);
-        else if (Read16(block + 2) == 0 && Read32(block + 4) == 0)
+        if (Read32(block + ITEM_EXTENSION_SIGNATURE_AT) == ITEM_EXTENSION_SIGNATURE)
+            nameAt = Read16(block + ITEM_EXTENSION_NAME_AT);
+        else if (Read16(block + ITEM_EXTENSION_VERSION) == 0 &&
+                 Read32(block + ITEM_EXTENSION_SIGNATURE_AT) == 0)
             nameAt = ITEM_EXTENSION_WINE_NAME;
         // The block's last two bytes are its own offset again, never part of the name.
         if (blockSize >= ITEM_EXTENSION_MIN && blockSize <= itemSize - extension &&
@@ -407,23 +447,26 @@ int CheckExtraData(const unsigned char* bytes, size_t size, size_t position, con
         size_t blockSize = Read32(bytes + position);
         if (blockSize < 4)
             return 1;
-        if (blockSize < 8 || blockSize > size - position)
+        if (blockSize < EXTRA_BLOCK_MIN || blockSize > size - position)
             return 0;
         const unsigned char* block = bytes + position;
-        uint32_t signature = Read32(block + 4);
+        uint32_t signature = Read32(block + EXTRA_BLOCK_SIGNATURE);
         if (signature == ENVIRONMENT_BLOCK || signature == DARWIN_BLOCK ||
             signature == SECOND_ID_LIST_BLOCK)
             return 0;
         // A folder block anchors the list at an item after its first.
         if (signature == KNOWN_FOLDER_BLOCK &&
-            (blockSize != KNOWN_FOLDER_BLOCK_SIZE || list == NULL || Read32(block + 24) == 0 ||
-             !ListNames(*list, block + 8, 0, Read32(block + 24), decodeAnsi, resolveFolder, target,
-                        length)))
+            (blockSize != KNOWN_FOLDER_BLOCK_SIZE || list == NULL ||
+             Read32(block + KNOWN_FOLDER_ANCHOR) == 0 ||
+             !ListNames(*list, block + KNOWN_FOLDER_ID, 0, Read32(block + KNOWN_FOLDER_ANCHOR),
+                        decodeAnsi, resolveFolder, target, length)))
             return 0;
         if (signature == SPECIAL_FOLDER_BLOCK &&
-            (blockSize != SPECIAL_FOLDER_BLOCK_SIZE || list == NULL || Read32(block + 12) == 0 ||
-             !ListNames(*list, NULL, Read32(block + 8), Read32(block + 12), decodeAnsi,
-                        resolveFolder, target, length)))
+            (blockSize != SPECIAL_FOLDER_BLOCK_SIZE || list == NULL ||
+             Read32(block + SPECIAL_FOLDER_ANCHOR) == 0 ||
+             !ListNames(*list, NULL, Read32(block + SPECIAL_FOLDER_ID),
+                        Read32(block + SPECIAL_FOLDER_ANCHOR), decodeAnsi, resolveFolder, target,
+                        length)))
             return 0;
         position += blockSize;
     }

@@ -23,6 +23,14 @@ DWORD AddInstalledBytes(DWORD installedBytes, unsigned long long fileSize)
     return installedBytes + (DWORD)(fileSize & 0xFFFFFFFFu);
 }
 
+// The shortcuts a run saves, in the order it saves them.
+enum InstallLink
+{
+    LinkInPrograms,
+    LinkOnDesktop,
+    InstallLinkCount
+};
+
 // What this run made, so that a failed run takes exactly that away again in one place.
 // What stood before stays: an earlier installation's file that this run replaced keeps
 // this run's bytes, under a name that earlier installation's uninstall entry covers.
@@ -30,7 +38,7 @@ struct InstallRecord
 {
     ProductFolders folders;
     int createdFiles[PAYLOAD_FILE_COUNT]; // put where no entry stood, or left unfinished
-    HeldFile links[2];                    // shortcuts saved where none stood
+    HeldFile links[InstallLinkCount];     // shortcuts saved where none stood
 };
 
 // Every path the installation composes fits its buffer: a path cut short would be
@@ -111,10 +119,10 @@ static int CopyPayload(InstallRecord* record, DWORD* installedBytes)
     return 1;
 }
 
-// SetupTitle + ".lnk" directly in a shell folder; the link buffer is reused.
-static int WriteShortcutIn(int folder, wchar_t* linkPath, const wchar_t* productExePath,
-                           HeldFile* made)
+// SetupTitle + ".lnk" directly in a shell folder.
+static int WriteShortcutIn(int folder, const wchar_t* productExePath, HeldFile* made)
 {
+    wchar_t linkPath[PATH_CHARS];
     return ComposeShortcutPath(linkPath, folder, SetupTitle) &&
            CreateShortcut(linkPath, productExePath, made);
 }
@@ -130,45 +138,55 @@ static void MarkInstalled()
     }
 }
 
-// Steps 1 to 9 (the uninstall entry before the settings marker); the first that fails
-// ends the pass.
-static int InstallSteps(InstallRecord* record)
+// Every path the installation uses, composed before anything is touched.
+struct InstallPaths
 {
-    wchar_t installFolder[PATH_CHARS];
-    wchar_t uninstallerPath[PATH_CHARS];
-    wchar_t productExePath[PATH_CHARS];
-    wchar_t linkPath[PATH_CHARS];
-    DWORD installedBytes = 0;
-
-    // A path that would not fit fails the install: a shorter path would be
-    // another folder or file.
     wchar_t programFiles[PATH_CHARS];
     wchar_t makerFolder[PATH_CHARS];
-    if (!GetShellFolder(CSIDL_PROGRAM_FILES, programFiles) ||
-        !ComposeMakerFolder(makerFolder, programFiles) ||
-        !ComposeInstallFolder(installFolder, programFiles) || !InstallPathsFit(installFolder) ||
-        !JoinPath(productExePath, PATH_CHARS, installFolder,
-                  PayloadFileNames[PAYLOAD_PRODUCT_EXE]) ||
-        !JoinPath(uninstallerPath, PATH_CHARS, installFolder,
-                  PayloadFileNames[PAYLOAD_UNINSTALLER]))
+    wchar_t installFolder[PATH_CHARS];
+    wchar_t productExe[PATH_CHARS];
+    wchar_t uninstaller[PATH_CHARS]; // what the uninstall entry starts
+};
+
+// A path that would not fit fails the install: a shorter path would be another folder
+// or file.
+static int ComposeInstallPaths(InstallPaths* paths)
+{
+    return GetShellFolder(CSIDL_PROGRAM_FILES, paths->programFiles) &&
+           ComposeMakerFolder(paths->makerFolder, paths->programFiles) &&
+           ComposeInstallFolder(paths->installFolder, paths->programFiles) &&
+           InstallPathsFit(paths->installFolder) &&
+           JoinPath(paths->productExe, PATH_CHARS, paths->installFolder,
+                    PayloadFileNames[PAYLOAD_PRODUCT_EXE]) &&
+           JoinPath(paths->uninstaller, PATH_CHARS, paths->installFolder,
+                    PayloadFileNames[PAYLOAD_UNINSTALLER]);
+}
+
+// The installation's steps in their order (the uninstall entry before the settings
+// marker); the first that fails ends the pass.
+static int InstallSteps(InstallRecord* record)
+{
+    InstallPaths paths;
+    DWORD installedBytes = 0;
+    if (!ComposeInstallPaths(&paths))
         return 0;
     // What the restart would do to the install folder (a delete an earlier removal left,
     // another program's replace of a file there) would take this installation's files.
     // It goes before anything is copied; where one may stay, nothing is installed rather
     // than an installation that vanishes or changes at the restart.
-    if (!TakeOutPendingRenamesOf(installFolder, makerFolder))
+    if (!TakeOutPendingRenamesOf(paths.installFolder, paths.makerFolder))
         return 0;
     // Both folders held, made here or checked as they stood, before anything is written.
-    if (OpenProductFolders(programFiles, 1, &record->folders) != OwnFolderHeld)
+    if (OpenProductFolders(paths.programFiles, 1, &record->folders) != OwnFolderHeld)
         return 0;
     if (!CopyPayload(record, &installedBytes))
         return 0;
-    if (!WriteShortcutIn(CSIDL_PROGRAMS, linkPath, productExePath, &record->links[0]) ||
-        !WriteShortcutIn(CSIDL_DESKTOP, linkPath, productExePath, &record->links[1]))
+    if (!WriteShortcutIn(CSIDL_PROGRAMS, paths.productExe, &record->links[LinkInPrograms]) ||
+        !WriteShortcutIn(CSIDL_DESKTOP, paths.productExe, &record->links[LinkOnDesktop]))
         return 0;
     // The entry before the marker: the marker's result never matters, so once the entry
     // is written nothing can fail, and a failed entry leaves no marker behind.
-    if (!WriteUninstallEntry(uninstallerPath, productExePath, installedBytes))
+    if (!WriteUninstallEntry(paths.uninstaller, paths.productExe, installedBytes))
         return 0;
     MarkInstalled();
     return 1;
@@ -178,9 +196,9 @@ static int InstallSteps(InstallRecord* record)
 // uninstall entry of its own, nothing could ever remove it.
 static void RollBack(InstallRecord* record)
 {
-    for (int i = 1; i >= 0; --i)
-        if (record->links[i].file != INVALID_HANDLE_VALUE)
-            DeleteThroughHandle(record->links[i].file);
+    for (int i = InstallLinkCount - 1; i >= 0; --i)
+        if (record->links[i].file.IsHeld())
+            DeleteThroughHandle(record->links[i].file.Get());
     OwnFolder* install = &record->folders.install;
     if (install->handle != INVALID_HANDLE_VALUE)
         for (int i = PAYLOAD_FILE_COUNT - 1; i >= 0; --i)

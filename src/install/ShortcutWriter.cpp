@@ -41,11 +41,11 @@ int CreateShortcut(const wchar_t* linkPath, const wchar_t* targetPath, HeldFile*
         // again: leaving after RPC_E_CHANGED_MODE would tear down the caller's own
         // apartment.
         ComApartment apartment;
-        result = SaveLinkTo(held.file, targetPath);
+        result = SaveLinkTo(held.file.Get(), targetPath);
     }
     // A link this call could not write is not left empty behind.
     if (!result && held.created)
-        DeleteThroughHandle(held.file);
+        DeleteThroughHandle(held.file.Get());
     // A link made new stays held for the caller, who may have to take it away again.
     if (result && held.created && made != NULL)
         MoveHeldFile(made, &held);

@@ -5,26 +5,15 @@
 #include "common/Constants.h"
 #include "common/Strings.h"
 #include "common/Owned.h"
+#include "common/UninstallCommand.h"
 #include "startup/SetupState.h"
 
 #include <wchar.h>
 
 int FormatUninstallCommandLine(wchar_t* output, const wchar_t* uninstallerPath)
 {
-    // Every field is quoted, so blanks in the path or the title split nothing;
-    // the fields themselves hold no quotes.
-    const wchar_t* const parts[] = {
-        L"\"",     uninstallerPath,   L"\" \"", MakerName,  L"_",
-        ProductId, ProductVersionTag, L"\" \"", SetupTitle, L"\" \"",
-        ProductId, ProductVersionTag, L"\"",
-    };
-    output[0] = L'\0';
-    for (size_t i = 0; i < sizeof parts / sizeof parts[0]; ++i)
-    {
-        if (!AppendBounded(output, UNINSTALL_COMMAND_CHARS, parts[i]))
-            return 0;
-    }
-    return 1;
+    return ComposeUninstallCommand(output, UNINSTALL_COMMAND_CHARS, uninstallerPath, SetupTitle,
+                                   NULL);
 }
 
 DWORD EstimatedSizeFromBytes(DWORD installedBytes)

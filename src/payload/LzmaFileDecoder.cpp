@@ -67,71 +67,49 @@ size_t WriteToFile(LzmaWriterSelf p, const void* buffer, size_t size)
     return written;
 }
 
+// The decoded file's temporary name beside the source: "CVN" and four hexadecimal digits.
+const wchar_t TempPrefix[] = L"CVN";
+// The unique numbers GetTempFileNameW takes (its low 16 bits); 0 is none of them.
+const UINT TempUniqueValues = 0x10000;
+
 // An elevated setup creates its temporary file itself, with its protection in
-// place at creation (CREATE_NEW: a planted file is never taken over).
-HANDLE CreateProtectedTempFile(const wchar_t* folder, SECURITY_ATTRIBUTES* protection)
+// place at creation (CREATE_NEW: a planted file is never taken over); `name` is the
+// name it took (PATH_CHARS), empty when none.
+HANDLE CreateProtectedTempFile(const wchar_t* folder, SECURITY_ATTRIBUTES* protection,
+                               wchar_t* name)
 {
-    UINT start = GetTickCount() & 0xFFFF;
-    for (UINT attempt = 0; attempt < 0x10000; ++attempt)
+    UINT start = GetTickCount() % TempUniqueValues;
+    for (UINT attempt = 0; attempt < TempUniqueValues; ++attempt)
     {
-        UINT unique = (start + attempt) & 0xFFFF;
+        UINT unique = (start + attempt) % TempUniqueValues;
         if (unique == 0)
             continue; // 0 would have the system create the file unprotected
-        if (GetTempFileNameW(folder, L"CVN", unique, DecodeTempName) == 0)
+        if (GetTempFileNameW(folder, TempPrefix, unique, name) == 0)
             break;
-        HANDLE file = CreateFileW(DecodeTempName, GENERIC_WRITE | DELETE, FILE_SHARE_READ,
-                                  protection, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+        HANDLE file = CreateFileW(name, GENERIC_WRITE | DELETE, FILE_SHARE_READ, protection,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
         if (file != INVALID_HANDLE_VALUE)
             return file;
         DWORD error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
             break;
     }
-    DecodeTempName[0] = L'\0';
+    name[0] = L'\0';
     return INVALID_HANDLE_VALUE;
 }
 
-const int FileRenameInformationClass = 10;
-
-// FILE_RENAME_INFORMATION with room for a full path in the system's own form.
-struct RenameRequest
+// Not elevated, the system reserves the name: GetTempFileNameW makes the file empty, and
+// the decoder opens it again to write.
+HANDLE OpenReservedTempFile(const wchar_t* name)
 {
-    BOOLEAN replaceIfExists;
-    HANDLE rootDirectory;
-    ULONG fileNameLength; // in bytes
-    wchar_t fileName[PATH_CHARS + 8];
-};
-
-// The system's own form of a full path: "\??\C:\..." or "\??\UNC\server\share\...".
-int SystemPathOf(const wchar_t* path, wchar_t* out, size_t count)
-{
-    wchar_t full[PATH_CHARS];
-    DWORD length = GetFullPathNameW(path, PATH_CHARS, full, NULL);
-    if (length < 3 || length >= PATH_CHARS)
-        return 0;
-    if (full[0] == L'\\' && full[1] == L'\\' && full[2] == L'?' && full[3] == L'\\')
-        return CopyBounded(out, count, L"\\??\\") && AppendBounded(out, count, full + 4);
-    if (full[0] == L'\\' && full[1] == L'\\')
-        return CopyBounded(out, count, L"\\??\\UNC\\") && AppendBounded(out, count, full + 2);
-    return full[1] == L':' && full[2] == L'\\' && CopyBounded(out, count, L"\\??\\") &&
-           AppendBounded(out, count, full);
+    return CreateFileW(name, GENERIC_WRITE | DELETE, FILE_SHARE_READ, NULL, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, NULL);
 }
 
-// Gives the file behind `file` (opened with DELETE access) the name `path`, replacing
-// what stands there: the file renamed is the one written, whatever happened to its old
-// name meanwhile.
-int RenameThroughHandle(HANDLE file, const wchar_t* path)
+HANDLE OpenSource(const wchar_t* source)
 {
-    NtSetInformationFileProc setInformation = LateNtSetInformationFile();
-    RenameRequest request;
-    ZeroMemory(&request, sizeof(request));
-    if (setInformation == NULL || !SystemPathOf(path, request.fileName, PATH_CHARS + 8))
-        return 0;
-    request.replaceIfExists = TRUE;
-    request.fileNameLength = (ULONG)(wcslen(request.fileName) * sizeof(wchar_t));
-    NtIoStatus io;
-    ZeroMemory(&io, sizeof(io));
-    return setInformation(file, &io, &request, sizeof(request), FileRenameInformationClass) >= 0;
+    return CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, NULL);
 }
 
 SRes DecodeBetween(HANDLE input, HANDLE output)
@@ -141,69 +119,68 @@ SRes DecodeBetween(HANDLE input, HANDLE output)
     return DecodeLzmaStream(&writer.stream, &reader.stream);
 }
 
+// Into another file: written by its name, and deleted again when decoding fails.
+int DecodeToOtherFile(const wchar_t* source, const wchar_t* destination)
+{
+    OwnedHandle input(OpenSource(source));
+    if (!input.IsHeld())
+        return 0;
+    OwnedHandle output(CreateFileW(destination, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!output.IsHeld())
+        return 0;
+    int decoded = DecodeBetween(input.Get(), output.Get()) == SZ_OK;
+    input.Reset(NULL);
+    output.Reset(NULL);
+    if (!decoded)
+        DeleteFileW(destination);
+    return decoded;
+}
+
+// The decoded file takes the source's place through its own handle, held since its
+// creation: no copy, and no moment in which another file could stand in for it.
+// Whatever fails, the temporary file goes through the same handle.
+int DecodeOverSource(OwnedHandle* input, HANDLE output, const wchar_t* source)
+{
+    int decoded = DecodeBetween(input->Get(), output) == SZ_OK;
+    // The source is let go first: it is the name the decoded file takes.
+    input->Reset(NULL);
+    int replaced = decoded && RenameThroughHandle(output, source);
+    if (!replaced)
+        DeleteThroughHandle(output);
+    return replaced;
+}
+
 } // namespace
 
 int DecodeFileInPlace(const wchar_t* source, const wchar_t* destination)
 {
-    const int samePath = _wcsicmp(source, destination) == 0;
-    const wchar_t* outputPath = destination;
-    wchar_t tempFolder[PATH_CHARS];
-    int haveTemp = 0;
+    if (_wcsicmp(source, destination) != 0)
+        return DecodeToOtherFile(source, destination);
     HeldProtection protection;
-    if (samePath)
-    {
-        if (!protection.Acquire(0))
-            return 0;
-        DecodeTempName[0] = L'\0';
-        // Beside the file being decoded, in the work folder: as safe as the file itself,
-        // which no place shared with the user would be.
-        haveTemp = ParentFolder(source, tempFolder);
-        if (haveTemp && protection.Use() == NULL)
-            haveTemp = GetTempFileNameW(tempFolder, L"CVN", 0, DecodeTempName) != 0;
-        outputPath = DecodeTempName;
-    }
-
-    OwnedHandle input(CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!protection.Acquire(0))
+        return 0;
+    const int elevated = protection.Use() != NULL;
+    // Beside the file being decoded, in the work folder: as safe as the file itself,
+    // which no place shared with the user would be.
+    wchar_t folder[PATH_CHARS];
+    const int haveFolder = ParentFolder(source, folder);
+    DecodeTempName[0] = L'\0';
+    const int reserved =
+        haveFolder && !elevated && GetTempFileNameW(folder, TempPrefix, 0, DecodeTempName) != 0;
+    OwnedHandle input(OpenSource(source));
     if (!input.IsHeld())
     {
-        // The name the system reserved (not elevated) is a file already: it goes too.
-        if (samePath && protection.Use() == NULL && DecodeTempName[0] != L'\0')
+        // The name the system reserved is a file already: it goes too.
+        if (reserved)
             DeleteFileW(DecodeTempName);
         return 0;
     }
-
     OwnedHandle output;
-    if (samePath && protection.Use() != NULL)
-    {
-        if (haveTemp)
-            output.Reset(CreateProtectedTempFile(tempFolder, protection.Use()));
-    }
-    else if (samePath && haveTemp)
-        output.Reset(CreateFileW(outputPath, GENERIC_WRITE | DELETE, FILE_SHARE_READ, NULL,
-                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL));
-    else if (!samePath)
-        output.Reset(CreateFileW(outputPath, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, NULL));
+    if (elevated && haveFolder)
+        output.Reset(CreateProtectedTempFile(folder, protection.Use(), DecodeTempName));
+    else if (reserved)
+        output.Reset(OpenReservedTempFile(DecodeTempName));
     protection.Release();
-    if (!output.IsHeld())
-        return 0;
-
-    int decoded = DecodeBetween(input.Get(), output.Get()) == SZ_OK;
-    // The source is let go first: it is the name the decoded file takes.
-    input.Reset(NULL);
-    if (!samePath)
-    {
-        output.Reset(NULL);
-        if (!decoded)
-            DeleteFileW(outputPath);
-        return decoded;
-    }
-    // The decoded file takes the source's place through its own handle, held since
-    // its creation: no copy, and no moment in which another file could stand in for it.
-    // Whatever fails, the temporary file goes through the same handle.
-    int replaced = decoded && RenameThroughHandle(output.Get(), source);
-    if (!replaced)
-        DeleteThroughHandle(output.Get());
-    return replaced;
+    return output.IsHeld() && DecodeOverSource(&input, output.Get(), source);
 }

@@ -9,6 +9,8 @@
 #include "common/Product.h"
 #include "common/Strings.h"
 
+#include "common/Owned.h"
+
 #include <shellapi.h>
 #include <wchar.h>
 
@@ -30,23 +32,9 @@ static int IsProductTitle(const wchar_t* title)
 // a handle (inherited from the installed phase).
 static int ParseHandOver(const wchar_t* field, HANDLE* process)
 {
-    size_t prefix = wcslen(HANDOVER_PREFIX);
-    if (wcsncmp(field, HANDOVER_PREFIX, prefix) != 0)
-        return 0;
-    const wchar_t* digits = field + prefix;
-    unsigned long value = 0;
-    int count = 0;
-    for (; *digits != L'\0'; ++digits, ++count)
-    {
-        if (*digits < L'0' || *digits > L'9' || count >= 9)
-            return 0;
-        value = value * 10 + (unsigned long)(*digits - L'0');
-    }
-    if (count == 0 || value == 0)
-        return 0;
-    HANDLE handle = (HANDLE)(ULONG_PTR)value;
+    HANDLE handle = NULL;
     DWORD exitCode = 0;
-    if (!GetExitCodeProcess(handle, &exitCode))
+    if (!ParseHandOverField(field, &handle) || !GetExitCodeProcess(handle, &exitCode))
         return 0;
     *process = handle;
     return 1;
@@ -55,11 +43,13 @@ static int ParseHandOver(const wchar_t* field, HANDLE* process)
 static int CheckFields(wchar_t** fields, int count, const wchar_t* ownPath,
                        const wchar_t* programFiles, UninstallRequest* request)
 {
-    if (count != 4 && count != 5)
+    UninstallCommand command;
+    if (!SplitUninstallCommand(fields, count, &command))
         return 0;
-    if (wcscmp(fields[1], UninstallKeyName) != 0 || wcscmp(fields[3], ProductFolderName) != 0)
+    if (wcscmp(command.keyName, UninstallKeyName) != 0 ||
+        wcscmp(command.folder, ProductFolderName) != 0)
         return 0;
-    if (!IsProductTitle(fields[2]) || !CopyBounded(request->title, TITLE_CHARS, fields[2]))
+    if (!IsProductTitle(command.title) || !CopyBounded(request->title, TITLE_CHARS, command.title))
         return 0;
     if (!CopyBounded(request->programFiles, PATH_CHARS, programFiles) ||
         !ComposeInstallFolder(request->installFolder, programFiles))
@@ -68,13 +58,13 @@ static int CheckFields(wchar_t** fields, int count, const wchar_t* ownPath,
     if (!ParentFolder(ownPath, ownFolder))
         return 0;
     int inInstallFolder = _wcsicmp(ownFolder, request->installFolder) == 0;
-    if (count == 4)
+    if (command.handOver == NULL)
     {
         request->phase = InstalledPhase;
         return inInstallFolder;
     }
     request->phase = CopyPhase;
-    return !inInstallFolder && ParseHandOver(fields[4], &request->installedProcess);
+    return !inInstallFolder && ParseHandOver(command.handOver, &request->installedProcess);
 }
 
 int CheckCommandLine(const wchar_t* commandLine, const wchar_t* ownPath,
@@ -82,11 +72,10 @@ int CheckCommandLine(const wchar_t* commandLine, const wchar_t* ownPath,
 {
     ZeroMemory(request, sizeof(*request));
     int count = 0;
-    wchar_t** fields = CommandLineToArgvW(commandLine, &count);
-    if (fields == NULL)
+    OwnedLocal fields(CommandLineToArgvW(commandLine, &count));
+    if (!fields.IsHeld())
         return 0;
-    int valid = CheckFields(fields, count, ownPath, programFiles, request);
-    LocalFree(fields);
+    int valid = CheckFields((wchar_t**)fields.Get(), count, ownPath, programFiles, request);
     if (!valid)
         ZeroMemory(request, sizeof(*request));
     return valid;

@@ -4,8 +4,9 @@
 
 #include <windows.h>
 
-#include "common/Constants.h" // PATH_CHARS
-#include "uninstaller/Text.h" // TITLE_CHARS
+#include "common/Constants.h"        // PATH_CHARS
+#include "common/UninstallCommand.h" // HANDOVER_PREFIX
+#include "uninstaller/Text.h"        // TITLE_CHARS
 
 // Which of the two processes this is.
 enum UninstallPhase
@@ -23,10 +24,6 @@ struct UninstallRequest
     wchar_t installFolder[PATH_CHARS]; // <Program Files>\TOLVA\CorvaneVer.1.0.0
     HANDLE installedProcess;           // CopyPhase: the process to end with the result
 };
-
-// The hand-over field the installed phase adds for its copy: "/handover=" and the
-// inherited handle of the installed process, in decimal.
-#define HANDOVER_PREFIX L"/handover="
 
 // Checks the whole command line before anything is touched. `ownPath` is the
 // program's own file (long form), `programFiles` the Program Files folder. The

@@ -16,22 +16,6 @@
 #define COMMAND_CHARS 1024
 #define INSTALLED_PHASE_WAIT 30000
 
-static int ComposeCopyCommand(wchar_t* out, const wchar_t* copyPath, const wchar_t* title,
-                              HANDLE installedProcess)
-{
-    wchar_t handle[16];
-    return FormatBounded(handle, 16, L"%lu", (unsigned long)(ULONG_PTR)installedProcess) &&
-           CopyBounded(out, COMMAND_CHARS, L"\"") && AppendBounded(out, COMMAND_CHARS, copyPath) &&
-           AppendBounded(out, COMMAND_CHARS, L"\" \"") &&
-           AppendBounded(out, COMMAND_CHARS, UninstallKeyName) &&
-           AppendBounded(out, COMMAND_CHARS, L"\" \"") &&
-           AppendBounded(out, COMMAND_CHARS, title) &&
-           AppendBounded(out, COMMAND_CHARS, L"\" \"") &&
-           AppendBounded(out, COMMAND_CHARS, ProductFolderName) &&
-           AppendBounded(out, COMMAND_CHARS, L"\" " HANDOVER_PREFIX) &&
-           AppendBounded(out, COMMAND_CHARS, handle);
-}
-
 // Starts the copy, `folder` its current one, with the fields and the hand-over field.
 // It inherits a handle of this process, with which it ends this process with the result
 // once everything but this file is removed.
@@ -49,10 +33,10 @@ static int StartCopy(const wchar_t* copyPath, const wchar_t* folder, const wchar
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process;
     ZeroMemory(&process, sizeof(process));
-    if (!ComposeCopyCommand(command, copyPath, title, self.Get()) ||
+    if (!ComposeUninstallCommand(command, COMMAND_CHARS, copyPath, title, self.Get()) ||
         !CreateProcessW(copyPath, command, NULL, NULL, TRUE, 0, NULL, folder, &startup, &process))
         return 0;
-    CloseHandle(process.hThread);
+    OwnedHandle thread(process.hThread);
     copy->Reset(process.hProcess);
     // The copy removes, and takes the run lock for that: from here this process only waits.
     ReleaseRunLock();
@@ -166,20 +150,22 @@ void HoldOwnFolder(const wchar_t* ownPath)
     if (!ParentFolder(ownPath, folder))
         return;
     // Shared as the installed phase's pin shares it: no delete access for anyone.
-    // Never closed: it goes with this process.
-    CreateFileW(folder, FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
+    OwnedHandle pin(CreateFileW(folder, FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL));
+    // Kept on purpose for the rest of this process's life: it goes with the process.
+    pin.Release();
 }
 
 void EndInstalledPhase(UninstallRequest* request, int exitCode)
 {
-    if (request->installedProcess == NULL)
-        return;
-    TerminateProcess(request->installedProcess, (UINT)exitCode);
-    // Bounded: should it not end, its file waits for the restart.
-    WaitForSingleObject(request->installedProcess, INSTALLED_PHASE_WAIT);
-    CloseHandle(request->installedProcess);
+    OwnedHandle installed(request->installedProcess);
     request->installedProcess = NULL;
+    if (!installed.IsHeld())
+        return;
+    TerminateProcess(installed.Get(), (UINT)exitCode);
+    // Bounded: should it not end, its file waits for the restart.
+    WaitForSingleObject(installed.Get(), INSTALLED_PHASE_WAIT);
 }
 
 void ScheduleOwnRemoval(const wchar_t* ownPath)

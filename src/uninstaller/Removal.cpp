@@ -139,25 +139,15 @@ void RemoveInstalledUninstaller(const ProductFolders* folders, const wchar_t* in
     AddPendingFile(&result->pending, path);
 }
 
+static int IsNamed(const WIN32_FIND_DATAW* entry, void* name)
+{
+    return _wcsicmp(entry->cFileName, (const wchar_t*)name) == 0;
+}
+
 // Whether `folder` holds nothing but `name` (or nothing at all).
 static int HoldsAtMost(const wchar_t* folder, const wchar_t* name)
 {
-    wchar_t pattern[PATH_CHARS];
-    if (!JoinPath(pattern, PATH_CHARS, folder, L"*"))
-        return 0;
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(pattern, &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return 0;
-    int only = 1;
-    do
-    {
-        const wchar_t* found = entry.cFileName;
-        if (wcscmp(found, L".") != 0 && wcscmp(found, L"..") != 0 && _wcsicmp(found, name) != 0)
-            only = 0;
-    } while (only && FindNextFileW(find, &entry));
-    FindClose(find);
-    return only;
+    return VisitEntries(folder, IsNamed, const_cast<wchar_t*>(name));
 }
 
 // An empty folder goes, relative to its held parent and only while it is the folder

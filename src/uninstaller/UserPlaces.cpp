@@ -33,7 +33,7 @@ static void RemoveShortcutIn(int folder, const wchar_t* title, const wchar_t* pr
         return;
     }
     wchar_t target[PATH_CHARS];
-    if (ReadShortcutTarget(held.file, target) && SamePath(target, productExePath) &&
+    if (ReadShortcutTarget(held.file.Get(), target) && SamePath(target, productExePath) &&
         !DeleteHeldFile(&held))
         AddLeftItem(&result->left, linkPath);
     CloseHeldFile(&held);

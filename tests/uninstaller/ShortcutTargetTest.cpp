@@ -39,7 +39,7 @@ class ShortcutTarget : public ::testing::Test
             return L"<refused>";
         wchar_t target[PATH_CHARS];
         target[0] = L'x';
-        int found = ReadShortcutTarget(held.file, target);
+        int found = ReadShortcutTarget(held.file.Get(), target);
         CloseHeldFile(&held);
         if (!found)
             return target[0] == L'\0' ? L"<none>" : L"<none, but not emptied>";
@@ -166,9 +166,9 @@ TEST_F(ShortcutTarget, ReadsFromTheFilesStartWhereverTheHandleIs)
     ASSERT_NE(0, CreateShortcut(linkPath.c_str(), target.c_str()));
     HeldFile held;
     ASSERT_EQ(HeldFileOpened, OpenHeldFile(linkPath.c_str(), 0, &held));
-    ASSERT_NE(INVALID_SET_FILE_POINTER, SetFilePointer(held.file, 100, NULL, FILE_BEGIN));
+    ASSERT_NE(INVALID_SET_FILE_POINTER, SetFilePointer(held.file.Get(), 100, NULL, FILE_BEGIN));
     wchar_t read[PATH_CHARS];
-    EXPECT_NE(0, ReadShortcutTarget(held.file, read));
+    EXPECT_NE(0, ReadShortcutTarget(held.file.Get(), read));
     EXPECT_EQ(target, std::wstring(read));
     CloseHeldFile(&held);
 }

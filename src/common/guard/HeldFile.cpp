@@ -12,6 +12,7 @@
 #include "common/guard/PinnedFolder.h"
 #include "common/guard/UserAccess.h"
 
+#include <utility>
 #include <wchar.h>
 
 // A shortcut is small; anything larger is no shortcut of ours.
@@ -19,18 +20,6 @@
 
 namespace
 {
-
-// FILE_ATTRIBUTE_TAG_INFORMATION
-struct NtAttributeTag
-{
-    ULONG attributes;
-    ULONG reparseTag;
-};
-
-const int FileAttributeTagInformationClass = 35;
-// A reparse point that stands for another name (a symbolic link, a junction); others,
-// such as a file-sync client's placeholder, are the file itself.
-const ULONG ReparseTagNameSurrogate = 0x20000000;
 
 // Asked of every open: a pipe or another server reached after all (through a link of
 // the user's) may only learn who connected, never act as this elevated program.
@@ -50,41 +39,22 @@ NtStatus OpenInFolder(HANDLE folder, const wchar_t* name, ACCESS_MASK access, UL
                       ULONG disposition, PSID owner, HANDLE* out)
 {
     *out = INVALID_HANDLE_VALUE;
-    NtCreateFileProc createFile = LateNtCreateFile();
-    size_t length = wcslen(name);
-    if (createFile == NULL || length == 0 || length >= PATH_CHARS)
-        return (NtStatus)0xC0000001L;
-    NtUnicodeString objectName;
-    objectName.length = (USHORT)(length * sizeof(wchar_t));
-    objectName.maximumLength = (USHORT)(objectName.length + sizeof(wchar_t));
-    objectName.buffer = const_cast<wchar_t*>(name);
+    if (wcslen(name) >= PATH_CHARS)
+        return StatusUnsuccessful;
     SECURITY_QUALITY_OF_SERVICE quality = IdentificationOnly();
+    NtOpenRequest request = {folder, name,    access, share, disposition, FileNonDirectoryFile,
+                             NULL,   &quality};
     // Only the owner is given: the access list is inherited from the folder as for a
     // file the user makes there.
     SECURITY_DESCRIPTOR ownerOnly;
-    NtObjectAttributes attributes;
-    ZeroMemory(&attributes, sizeof(attributes));
-    attributes.length = sizeof(attributes);
-    attributes.rootDirectory = folder;
-    attributes.objectName = &objectName;
-    attributes.attributes = ObjCaseInsensitive;
-    attributes.securityQualityOfService = &quality;
     if (owner != NULL)
     {
         if (!InitializeSecurityDescriptor(&ownerOnly, SECURITY_DESCRIPTOR_REVISION) ||
             !SetSecurityDescriptorOwner(&ownerOnly, owner, FALSE))
-            return (NtStatus)0xC0000001L;
-        attributes.securityDescriptor = &ownerOnly;
+            return StatusUnsuccessful;
+        request.securityDescriptor = &ownerOnly;
     }
-    NtIoStatus io;
-    ZeroMemory(&io, sizeof(io));
-    HANDLE handle = NULL;
-    NtStatus status = createFile(
-        &handle, access, &attributes, &io, NULL, FILE_ATTRIBUTE_NORMAL, share, disposition,
-        FileNonDirectoryFile | FileSynchronousIo | FileOpenReparsePoint, NULL, 0);
-    if (status >= 0)
-        *out = handle;
-    return status;
+    return OpenNtFile(&request, out);
 }
 
 // What a held file is opened with: shared for reading only, so that while it is held
@@ -98,27 +68,22 @@ const ULONG LookSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
 
 HeldFileState PlainFileState(HANDLE file)
 {
-    NtQueryInformationFileProc query = LateNtQueryInformationFile();
     NtAttributeTag tag;
-    NtIoStatus io;
-    ZeroMemory(&io, sizeof(io));
     BY_HANDLE_FILE_INFORMATION information;
     // A file on a disk: no pipe, console or other device, whatever name led there.
     if (GetFileType(file) != FILE_TYPE_DISK)
-        return HeldFileRefused;
-    if (query == NULL ||
-        query(file, &io, &tag, sizeof(tag), FileAttributeTagInformationClass) < 0 ||
-        !GetFileInformationByHandle(file, &information))
+        return HeldFileNotOnDisk;
+    if (!QueryAttributeTag(file, &tag) || !GetFileInformationByHandle(file, &information))
         return HeldFileFailed;
     if (tag.attributes & FILE_ATTRIBUTE_DIRECTORY)
         return HeldFileFolder;
-    if ((tag.attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-        (tag.reparseTag & ReparseTagNameSurrogate))
-        return HeldFileRefused;
+    if (IsNameSurrogate(tag))
+        return HeldFileLink;
     // A second name would let this write or delete reach a file of someone else's.
-    if (information.nNumberOfLinks != 1 || information.nFileSizeHigh != 0 ||
-        information.nFileSizeLow > HELD_FILE_MAX_BYTES)
-        return HeldFileRefused;
+    if (information.nNumberOfLinks != 1)
+        return HeldFileSecondName;
+    if (information.nFileSizeHigh != 0 || information.nFileSizeLow > HELD_FILE_MAX_BYTES)
+        return HeldFileTooLarge;
     return HeldFileOpened;
 }
 
@@ -128,21 +93,19 @@ HeldFileState PlainFileState(HANDLE file)
 // the reparse tag has decided.
 int LiesInFolder(HANDLE folder, HANDLE file, const wchar_t* name)
 {
-    GetFinalPathNameByHandleWProc getFinalPath = LateGetFinalPathNameByHandleW();
-    if (getFinalPath == NULL)
-        return 1;
-    wchar_t folderPath[PATH_CHARS];
-    wchar_t filePath[PATH_CHARS];
     wchar_t expected[PATH_CHARS];
-    DWORD folderLength = getFinalPath(folder, folderPath, PATH_CHARS, 0);
-    DWORD fileLength = getFinalPath(file, filePath, PATH_CHARS, 0);
-    if (folderLength == 0 || folderLength >= PATH_CHARS || fileLength == 0 ||
-        fileLength >= PATH_CHARS)
+    wchar_t found[PATH_CHARS];
+    switch (ReadFinalPaths(folder, file, name, expected, found))
+    {
+    case FinalPathsUnknown:
+    case FinalPathsUnread:
         return 1;
-    // A drive's root ends in its backslash already.
-    if (folderPath[folderLength - 1] == L'\\')
-        folderPath[folderLength - 1] = L'\0';
-    return JoinPath(expected, PATH_CHARS, folderPath, name) && SamePath(expected, filePath);
+    case FinalPathsTooLong:
+        return 0;
+    case FinalPathsRead:
+        break;
+    }
+    return SamePath(expected, found);
 }
 
 // The folder part and the name of `path`, in full form ("." segments, doubled
@@ -196,18 +159,17 @@ HANDLE OpenFolder(const wchar_t* path, DWORD* error)
     *error = ERROR_BAD_PATHNAME;
     if (length == 0 || length >= PATH_CHARS || !NamesADisk(full))
         return INVALID_HANDLE_VALUE;
-    HANDLE folder = CreateFileW(
+    OwnedHandle folder(CreateFileW(
         full, FILE_LIST_DIRECTORY | FILE_TRAVERSE | READ_CONTROL | SYNCHRONIZE,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, NULL);
+        FILE_FLAG_BACKUP_SEMANTICS | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, NULL));
     *error = GetLastError();
-    if (folder != INVALID_HANDLE_VALUE && GetFileType(folder) != FILE_TYPE_DISK)
+    if (folder.IsHeld() && GetFileType(folder.Get()) != FILE_TYPE_DISK)
     {
-        CloseHandle(folder);
         *error = ERROR_BAD_PATHNAME;
         return INVALID_HANDLE_VALUE;
     }
-    return folder;
+    return folder.IsHeld() ? folder.Release() : INVALID_HANDLE_VALUE;
 }
 
 HeldFileState StateOfStatus(NtStatus status)
@@ -237,20 +199,20 @@ HeldFileState OpenExisting(HeldFile* held, HANDLE look, const wchar_t* name, int
                            HANDLE userToken)
 {
     HeldFileState state = PlainFileState(look);
-    if (state == HeldFileOpened && !LiesInFolder(held->folder, look, name))
-        state = HeldFileRefused;
+    if (state == HeldFileOpened && !LiesInFolder(held->folder.Get(), look, name))
+        state = HeldFileElsewhere;
     if (state == HeldFileOpened && toWrite && !UserMayAccess(userToken, look, FILE_WRITE_DATA))
         state = HeldFileDenied;
     if (state != HeldFileOpened)
         return state;
     ACCESS_MASK access = HeldAccess | (toWrite ? GENERIC_WRITE : 0);
-    NtStatus status = OpenInFolder(held->folder, name, access, HeldSharing, FileOpenDisposition,
-                                   NULL, &held->file);
+    NtStatus status = OpenInFolder(held->folder.Get(), name, access, HeldSharing,
+                                   FileOpenDisposition, NULL, held->file.Receive());
     if (status < 0)
         return HeldFileFailed;
-    if (!SameFile(look, held->file))
-        return HeldFileRefused;
-    return PlainFileState(held->file);
+    if (!SameFile(look, held->file.Get()))
+        return HeldFileReplaced;
+    return PlainFileState(held->file.Get());
 }
 
 // The user's own SID from the user's token, into `buffer`.
@@ -271,7 +233,7 @@ PSID UserSidOf(HANDLE userToken, TOKEN_USER* buffer, DWORD size)
 // user's behalf.
 HeldFileState CreateNew(HeldFile* held, const wchar_t* name, HANDLE userToken)
 {
-    if (!UserMayAccess(userToken, held->folder, FILE_ADD_FILE))
+    if (!UserMayAccess(userToken, held->folder.Get(), FILE_ADD_FILE))
         return HeldFileDenied;
     union
     {
@@ -281,15 +243,15 @@ HeldFileState CreateNew(HeldFile* held, const wchar_t* name, HANDLE userToken)
     PSID owner = NULL;
     if (userToken != NULL && (owner = UserSidOf(userToken, &user.user, sizeof(user))) == NULL)
         return HeldFileDenied;
-    NtStatus status = OpenInFolder(held->folder, name, HeldAccess | GENERIC_WRITE, HeldSharing,
-                                   FileCreateDisposition, owner, &held->file);
+    NtStatus status = OpenInFolder(held->folder.Get(), name, HeldAccess | GENERIC_WRITE,
+                                   HeldSharing, FileCreateDisposition, owner, held->file.Receive());
     if (status == StatusObjectNameCollision)
-        return HeldFileRefused;
+        return HeldFileNameTaken;
     if (status < 0)
         return StateOfStatus(status);
     held->created = 1;
-    HeldFileState state = PlainFileState(held->file);
-    if (state == HeldFileOpened && !UserMayDelete(userToken, held->folder, held->file))
+    HeldFileState state = PlainFileState(held->file.Get());
+    if (state == HeldFileOpened && !UserMayDelete(userToken, held->folder.Get(), held->file.Get()))
         state = HeldFileDenied;
     return state;
 }
@@ -298,8 +260,8 @@ HeldFileState CreateNew(HeldFile* held, const wchar_t* name, HANDLE userToken)
 HeldFileState OpenEntry(HeldFile* held, const wchar_t* name, int toWrite, HANDLE userToken)
 {
     OwnedHandle look;
-    NtStatus status = OpenInFolder(held->folder, name, LookAccess, LookSharing, FileOpenDisposition,
-                                   NULL, look.Receive());
+    NtStatus status = OpenInFolder(held->folder.Get(), name, LookAccess, LookSharing,
+                                   FileOpenDisposition, NULL, look.Receive());
     if (status >= 0)
         return OpenExisting(held, look.Get(), name, toWrite, userToken);
     if (!toWrite || StateOfStatus(status) != HeldFileMissing)
@@ -307,38 +269,58 @@ HeldFileState OpenEntry(HeldFile* held, const wchar_t* name, int toWrite, HANDLE
     return CreateNew(held, name, userToken);
 }
 
+// What holding the folder of a path comes to.
+enum FolderHold
+{
+    FolderHeld,    // with the user's token
+    FolderMissing, // no such folder
+    FolderFailed,  // it could not be opened, or is no place on a disk
+    FolderNoToken  // the user's token could not be had
+};
+
+// The folder of `path` held, and the user's token beside it; `name` its file's name.
+FolderHold HoldFolderOf(const wchar_t* path, HeldFile* held, wchar_t* name)
+{
+    wchar_t folderPath[PATH_CHARS];
+    if (!SplitFullPath(path, folderPath, name))
+        return FolderFailed;
+    DWORD error = 0;
+    held->folder.Reset(OpenFolder(folderPath, &error));
+    if (!held->folder.IsHeld())
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FolderMissing
+                                                                              : FolderFailed;
+    return AcquireUserToken(held->userToken.Receive()) ? FolderHeld : FolderNoToken;
+}
+
+HeldFileState StateOfFolderHold(FolderHold hold)
+{
+    switch (hold)
+    {
+    case FolderMissing:
+        return HeldFileMissing;
+    case FolderNoToken:
+        return HeldFileDenied;
+    default:
+        return HeldFileFailed;
+    }
+}
+
 } // namespace
 
-HeldFile::HeldFile()
-    : folder(INVALID_HANDLE_VALUE), file(INVALID_HANDLE_VALUE), userToken(NULL), created(0)
-{
-}
-
-HeldFile::~HeldFile()
-{
-    CloseHeldFile(this);
-}
+HeldFile::HeldFile() : created(0) {}
 
 HeldFileState OpenHeldFile(const wchar_t* path, int toWrite, HeldFile* held)
 {
     CloseHeldFile(held);
-    wchar_t folderPath[PATH_CHARS];
     wchar_t name[PATH_CHARS];
-    if (!SplitFullPath(path, folderPath, name))
-        return HeldFileFailed;
-    DWORD error = 0;
-    held->folder = OpenFolder(folderPath, &error);
-    if (held->folder == INVALID_HANDLE_VALUE)
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? HeldFileMissing
-                                                                              : HeldFileFailed;
-    HeldFileState state = AcquireUserToken(&held->userToken)
-                              ? OpenEntry(held, name, toWrite, held->userToken)
-                              : HeldFileDenied;
+    FolderHold hold = HoldFolderOf(path, held, name);
+    HeldFileState state = hold == FolderHeld ? OpenEntry(held, name, toWrite, held->userToken.Get())
+                                             : StateOfFolderHold(hold);
     if (state != HeldFileOpened)
     {
         // What this call made goes again; what was there stays untouched.
         if (held->created)
-            DeleteThroughHandle(held->file);
+            DeleteThroughHandle(held->file.Get());
         CloseHeldFile(held);
     }
     return state;
@@ -346,33 +328,24 @@ HeldFileState OpenHeldFile(const wchar_t* path, int toWrite, HeldFile* held)
 
 int DeleteHeldFile(HeldFile* held)
 {
-    return UserMayDelete(held->userToken, held->folder, held->file) &&
-           DeleteThroughHandle(held->file);
+    return UserMayDelete(held->userToken.Get(), held->folder.Get(), held->file.Get()) &&
+           DeleteThroughHandle(held->file.Get());
 }
 
 void CloseHeldFile(HeldFile* held)
 {
-    if (held->file != INVALID_HANDLE_VALUE)
-        CloseHandle(held->file);
-    if (held->folder != INVALID_HANDLE_VALUE)
-        CloseHandle(held->folder);
-    OwnedHandle userToken(held->userToken); // closed on return
-    held->file = INVALID_HANDLE_VALUE;
-    held->folder = INVALID_HANDLE_VALUE;
-    held->userToken = NULL;
+    held->file.Reset(NULL);
+    held->folder.Reset(NULL);
+    held->userToken.Reset(NULL);
     held->created = 0;
 }
 
 void MoveHeldFile(HeldFile* to, HeldFile* from)
 {
-    CloseHeldFile(to);
-    to->folder = from->folder;
-    to->file = from->file;
-    to->userToken = from->userToken;
+    to->file = std::move(from->file);
+    to->folder = std::move(from->folder);
+    to->userToken = std::move(from->userToken);
     to->created = from->created;
-    from->folder = INVALID_HANDLE_VALUE;
-    from->file = INVALID_HANDLE_VALUE;
-    from->userToken = NULL;
     from->created = 0;
 }
 

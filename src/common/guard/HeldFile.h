@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <objidl.h>
 
+#include "common/Owned.h"
+
 // A file in a folder the user controls, such as a shortcut on the desktop. Its folder
 // is opened by path, following links (where the user's own link leads is the user's
 // business), and held, but only when the path names a place on a disk and the handle
@@ -22,25 +24,30 @@
 // GENERIC_READ access. A file this call created and then refused is deleted again.
 enum HeldFileState
 {
-    HeldFileOpened,  // held->file holds it
-    HeldFileMissing, // no such file, or no such folder
-    HeldFileFolder,  // a folder of that name
-    HeldFileRefused, // there, but a link or a file with a second name
-    HeldFileDenied,  // the user may not do this there
-    HeldFileFailed   // there, but it could not be opened
+    HeldFileOpened,     // held->file holds it
+    HeldFileMissing,    // no such file, or no such folder
+    HeldFileFolder,     // a folder of that name
+    HeldFileNotOnDisk,  // a pipe, a console or another device
+    HeldFileLink,       // a symbolic link or a junction
+    HeldFileSecondName, // a file with more than one name
+    HeldFileTooLarge,   // larger than any shortcut
+    HeldFileElsewhere,  // its final path lies outside the held folder
+    HeldFileReplaced,   // another file than the one looked at stood there when opened
+    HeldFileNameTaken,  // to write: an entry of that name that cannot be opened
+    HeldFileDenied,     // the user may not do this there
+    HeldFileFailed      // there, but it could not be opened
 };
-// Whatever it holds is closed with it (CloseHeldFile), so that no caller closes by hand.
+// Whatever it holds is closed with it, so that no caller closes by hand.
 struct HeldFile
 {
     HeldFile();
-    ~HeldFile();
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
 
-    HANDLE folder; // INVALID_HANDLE_VALUE when not held
-    HANDLE file;
-    HANDLE userToken; // NULL: no check needed
-    int created;      // the file is new
+    OwnedHandle folder; // not held: nothing is
+    OwnedHandle file;
+    OwnedHandle userToken; // not held: no check needed
+    int created;           // the file is new
 };
 HeldFileState OpenHeldFile(const wchar_t* path, int toWrite, HeldFile* held);
 // Deletes the held file through its handle, where the user could have deleted it.

@@ -9,6 +9,7 @@
 #include "common/Product.h"
 #include "common/Strings.h"
 #include "common/guard/PinnedFolder.h"
+#include "common/guard/ProductFolders.h"
 #include "common/guard/Protection.h"
 
 #include <aclapi.h>
@@ -142,28 +143,20 @@ struct FolderEntries
 
 // The folder's entries, listed before it is opened for deletion (a listing would share
 // what that handle does not); 0 when it holds a subfolder or more than a run makes.
+static int ListEntry(const WIN32_FIND_DATAW* entry, void* context)
+{
+    FolderEntries* entries = (FolderEntries*)context;
+    int listed = !(entry->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                 entries->count < LEFTOVER_ENTRIES &&
+                 CopyBounded(entries->names[entries->count], PATH_CHARS, entry->cFileName);
+    ++entries->count;
+    return listed;
+}
+
 static int ListEntries(const wchar_t* folder, FolderEntries* entries)
 {
     entries->count = 0;
-    wchar_t pattern[PATH_CHARS];
-    if (!JoinPath(pattern, PATH_CHARS, folder, L"*"))
-        return 0;
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(pattern, &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return 0;
-    int listed = 1;
-    do
-    {
-        if (wcscmp(entry.cFileName, L".") == 0 || wcscmp(entry.cFileName, L"..") == 0)
-            continue;
-        listed = !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                 entries->count < LEFTOVER_ENTRIES &&
-                 CopyBounded(entries->names[entries->count], PATH_CHARS, entry.cFileName);
-        ++entries->count;
-    } while (listed && FindNextFileW(find, &entry));
-    FindClose(find);
-    return listed;
+    return VisitEntries(folder, ListEntry, entries);
 }
 
 // Deletes the listed files; 0 when any is not a plain file of the kind or cannot go (a
@@ -220,32 +213,41 @@ static int ReadReference(OwnedLocal* reference)
     return read;
 }
 
+// A sweep of the program's temporary place: what it compares with, and how many
+// folders went.
+struct Sweep
+{
+    const wchar_t* base;
+    OwnedLocal reference;
+    int haveReference;
+    int swept;
+};
+
+static int SweepCandidate(const WIN32_FIND_DATAW* entry, void* context)
+{
+    Sweep* sweep = (Sweep*)context;
+    if (!IsPinnedFolderName(entry->cFileName, L"cvn") &&
+        !IsPinnedFolderName(entry->cFileName, L"cvu"))
+        return 1;
+    // Made only once there is a candidate at all.
+    if (!sweep->haveReference && !(sweep->haveReference = ReadReference(&sweep->reference)))
+        return 0;
+    wchar_t path[PATH_CHARS];
+    if (JoinPath(path, PATH_CHARS, sweep->base, entry->cFileName) &&
+        SweepFolder(path, sweep->reference.Get()))
+        ++sweep->swept;
+    return 1;
+}
+
 int SweepLeftoverFolders()
 {
     wchar_t base[PATH_CHARS];
-    wchar_t pattern[PATH_CHARS];
-    if (!ProcessRunsElevated() || !GetProgramTempFolder(base) ||
-        !JoinPath(pattern, PATH_CHARS, base, L"cv?*.tmp"))
+    if (!ProcessRunsElevated() || !GetProgramTempFolder(base))
         return 0;
-    WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(pattern, &entry);
-    if (find == INVALID_HANDLE_VALUE)
-        return 0;
-    int swept = 0;
-    OwnedLocal reference;
-    int haveReference = 0;
-    do
-    {
-        if (!IsPinnedFolderName(entry.cFileName, L"cvn") &&
-            !IsPinnedFolderName(entry.cFileName, L"cvu"))
-            continue;
-        // Made only once there is a candidate at all.
-        if (!haveReference && !(haveReference = ReadReference(&reference)))
-            break;
-        wchar_t path[PATH_CHARS];
-        if (JoinPath(path, PATH_CHARS, base, entry.cFileName) && SweepFolder(path, reference.Get()))
-            ++swept;
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
-    return swept;
+    Sweep sweep;
+    sweep.base = base;
+    sweep.haveReference = 0;
+    sweep.swept = 0;
+    VisitMatches(base, L"cv?*.tmp", SweepCandidate, &sweep);
+    return sweep.swept;
 }

@@ -14,51 +14,27 @@
 namespace
 {
 
-const int FileDispositionInformationClass = 13;
-
-// "\??\C:\..." or "\??\UNC\server\share\..." for a full Win32 path.
-int ComposeNtPath(wchar_t* out, size_t count, const wchar_t* path)
-{
-    if (path[0] == L'\\' && path[1] == L'\\' && path[2] == L'?' && path[3] == L'\\')
-        return CopyBounded(out, count, L"\\??\\") && AppendBounded(out, count, path + 4);
-    if (path[0] == L'\\' && path[1] == L'\\')
-        return CopyBounded(out, count, L"\\??\\UNC\\") && AppendBounded(out, count, path + 2);
-    if (path[0] == L'\0' || path[1] != L':' || path[2] != L'\\')
-        return 0; // only full paths: a relative one would depend on the current folder
-    return CopyBounded(out, count, L"\\??\\") && AppendBounded(out, count, path);
-}
-
 // Creates `path` as a new folder and opens it in the same call; the status tells a
 // name already taken from other failures.
 NtStatus CreateAndOpenFolder(const wchar_t* path, SECURITY_ATTRIBUTES* protection, HANDLE* out)
 {
-    NtCreateFileProc createFile = LateNtCreateFile();
+    *out = INVALID_HANDLE_VALUE;
     wchar_t ntPath[PATH_CHARS + 8];
-    if (createFile == NULL || !ComposeNtPath(ntPath, PATH_CHARS + 8, path))
-        return (NtStatus)0xC0000001L;
-    NtUnicodeString name;
-    name.length = (USHORT)(lstrlenW(ntPath) * sizeof(wchar_t));
-    name.maximumLength = (USHORT)(name.length + sizeof(wchar_t));
-    name.buffer = ntPath;
-    NtObjectAttributes attributes;
-    ZeroMemory(&attributes, sizeof(attributes));
-    attributes.length = sizeof(attributes);
-    attributes.objectName = &name;
-    attributes.attributes = ObjCaseInsensitive;
-    attributes.securityDescriptor = protection != NULL ? protection->lpSecurityDescriptor : NULL;
-    NtIoStatus io;
-    ZeroMemory(&io, sizeof(io));
-    HANDLE handle = NULL;
+    if (!ComposeNtPath(ntPath, PATH_CHARS + 8, path))
+        return StatusUnsuccessful;
     // Read and write sharing only: a rename or delete by anyone else, which needs
     // delete access, fails for as long as this handle is open. It asks no delete
     // access itself, so that others may still list the folder without sharing it.
-    NtStatus status = createFile(
-        &handle, FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-        &attributes, &io, NULL, FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE,
-        FileCreateDisposition, FileDirectoryFile | FileSynchronousIo | FileOpenReparsePoint, NULL,
-        0);
-    *out = status >= 0 ? handle : INVALID_HANDLE_VALUE;
-    return status;
+    NtOpenRequest request = {NULL,
+                             ntPath,
+                             FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES |
+                                 SYNCHRONIZE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             FileCreateDisposition,
+                             FileDirectoryFile,
+                             protection != NULL ? protection->lpSecurityDescriptor : NULL,
+                             NULL};
+    return OpenNtFile(&request, out);
 }
 
 // <base>\<prefix><32 hexadecimal digits>.tmp from 128 fresh random bits: a name nobody
@@ -157,19 +133,6 @@ int RemovePinnedFolder(PinnedFolder* folder)
 
 void ReleasePinnedFolder(PinnedFolder* folder)
 {
-    if (folder->handle != INVALID_HANDLE_VALUE)
-        CloseHandle(folder->handle);
+    OwnedHandle held(folder->handle);
     folder->handle = INVALID_HANDLE_VALUE;
-}
-
-int DeleteThroughHandle(HANDLE handle)
-{
-    NtSetInformationFileProc setInformation = LateNtSetInformationFile();
-    if (setInformation == NULL || handle == INVALID_HANDLE_VALUE || handle == NULL)
-        return 0;
-    BOOLEAN deleteFile = TRUE; // FILE_DISPOSITION_INFORMATION
-    NtIoStatus io;
-    ZeroMemory(&io, sizeof(io));
-    return setInformation(handle, &io, &deleteFile, sizeof(deleteFile),
-                          FileDispositionInformationClass) >= 0;
 }

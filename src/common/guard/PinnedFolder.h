@@ -1,10 +1,11 @@
 // src/common/guard/PinnedFolder.h: the program's own temporary folders, made and held
-// where others may add entries, and deleting through a held handle.
+// where others may add entries.
 #pragma once
 
 #include <windows.h>
 
 #include "common/Constants.h"
+#include "common/NtFile.h"
 
 // The place of the program's own temporary folders: when elevated, the Windows
 // folder's Temp, where users may add entries but not rename or delete an
@@ -30,6 +31,3 @@ int CreatePinnedFolder(const wchar_t* prefix, PinnedFolder* folder);
 int RemovePinnedFolder(PinnedFolder* folder);
 // Lets go of the folder without removing it.
 void ReleasePinnedFolder(PinnedFolder* folder);
-// Deletes the file or empty folder behind a handle opened with DELETE access,
-// through the handle itself (Windows 2000 on); it goes when its last handle closes.
-int DeleteThroughHandle(HANDLE handle);

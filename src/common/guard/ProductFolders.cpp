@@ -21,11 +21,6 @@ namespace
 {
 
 const int FileBasicInformationClass = 4;
-const int FileAttributeTagInformationClass = 35;
-const ULONG ReparseTagNameSurrogate = 0x20000000;
-const NtStatus StatusSharingViolation = (NtStatus)0xC0000043L;
-const NtStatus StatusDeletePending = (NtStatus)0xC0000056L;
-const NtStatus StatusAccessDenied = (NtStatus)0xC0000022L;
 
 // What lets a holder change a folder or what is in it.
 const ACCESS_MASK ChangingRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA |
@@ -44,9 +39,8 @@ int SidIs(PSID sid, const wchar_t* text)
     PSID known = NULL;
     if (sid == NULL || !ConvertStringSidToSidW(text, &known))
         return 0;
-    int same = EqualSid(sid, known) != 0;
-    LocalFree(known);
-    return same;
+    OwnedLocal held(known);
+    return EqualSid(sid, known) != 0;
 }
 
 int SidIsTrusted(PSID sid)
@@ -63,51 +57,17 @@ NtStatus OpenRelative(HANDLE root, const wchar_t* name, ACCESS_MASK access, ULON
                       HANDLE* out)
 {
     *out = INVALID_HANDLE_VALUE;
-    NtCreateFileProc createFile = LateNtCreateFile();
-    size_t length = wcslen(name);
-    if (createFile == NULL || length == 0 || length >= PATH_CHARS || wcschr(name, L'\\') != NULL)
-        return (NtStatus)0xC0000001L;
-    NtUnicodeString objectName;
-    objectName.length = (USHORT)(length * sizeof(wchar_t));
-    objectName.maximumLength = (USHORT)(objectName.length + sizeof(wchar_t));
-    objectName.buffer = const_cast<wchar_t*>(name);
-    NtObjectAttributes attributes;
-    ZeroMemory(&attributes, sizeof(attributes));
-    attributes.length = sizeof(attributes);
-    attributes.rootDirectory = root;
-    attributes.objectName = &objectName;
-    attributes.attributes = ObjCaseInsensitive;
-    attributes.securityDescriptor = protection != NULL ? protection->lpSecurityDescriptor : NULL;
-    NtIoStatus io;
-    ZeroMemory(&io, sizeof(io));
-    HANDLE handle = NULL;
-    NtStatus status =
-        createFile(&handle, access | SYNCHRONIZE, &attributes, &io, NULL, FILE_ATTRIBUTE_NORMAL,
-                   share, disposition, options | FileSynchronousIo | FileOpenReparsePoint, NULL, 0);
-    if (status >= 0)
-        *out = handle;
-    return status;
-}
-
-struct AttributeTag
-{
-    ULONG attributes;
-    ULONG reparseTag;
-};
-
-int QueryTag(HANDLE handle, AttributeTag* tag)
-{
-    NtQueryInformationFileProc query = LateNtQueryInformationFile();
-    NtIoStatus io;
-    ZeroMemory(&io, sizeof(io));
-    return query != NULL &&
-           query(handle, &io, tag, sizeof(*tag), FileAttributeTagInformationClass) >= 0;
-}
-
-int IsNameSurrogate(const AttributeTag& tag)
-{
-    return (tag.attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-           (tag.reparseTag & ReparseTagNameSurrogate);
+    if (wcslen(name) >= PATH_CHARS || wcschr(name, L'\\') != NULL)
+        return StatusUnsuccessful;
+    NtOpenRequest request = {root,
+                             name,
+                             access | SYNCHRONIZE,
+                             share,
+                             disposition,
+                             options,
+                             protection != NULL ? protection->lpSecurityDescriptor : NULL,
+                             NULL};
+    return OpenNtFile(&request, out);
 }
 
 // Whether the entry lies where its name says, by the final paths of both handles
@@ -115,20 +75,12 @@ int IsNameSurrogate(const AttributeTag& tag)
 // symbolic link) leads elsewhere. Where the system cannot tell, the tag has decided.
 int LiesInParent(HANDLE parent, HANDLE folder, const wchar_t* name)
 {
-    GetFinalPathNameByHandleWProc getFinalPath = LateGetFinalPathNameByHandleW();
-    if (getFinalPath == NULL)
-        return 1;
-    wchar_t parentPath[PATH_CHARS];
-    wchar_t folderPath[PATH_CHARS];
     wchar_t expected[PATH_CHARS];
-    DWORD parentLength = getFinalPath(parent, parentPath, PATH_CHARS, 0);
-    DWORD folderLength = getFinalPath(folder, folderPath, PATH_CHARS, 0);
-    if (parentLength == 0 || parentLength >= PATH_CHARS || folderLength == 0 ||
-        folderLength >= PATH_CHARS)
-        return 0;
-    if (parentPath[parentLength - 1] == L'\\')
-        parentPath[parentLength - 1] = L'\0';
-    return JoinPath(expected, PATH_CHARS, parentPath, name) && _wcsicmp(expected, folderPath) == 0;
+    wchar_t found[PATH_CHARS];
+    FinalPaths paths = ReadFinalPaths(parent, folder, name, expected, found);
+    if (paths == FinalPathsUnknown)
+        return 1;
+    return paths == FinalPathsRead && _wcsicmp(expected, found) == 0;
 }
 
 int DescriptorOfHandleKeepsOthersOut(HANDLE handle)
@@ -162,8 +114,8 @@ const ACCESS_MASK HeldFolderAccess =
 
 OwnFolderState CheckStandingFolder(HANDLE parent, HANDLE folder, const wchar_t* name)
 {
-    AttributeTag tag;
-    if (!QueryTag(folder, &tag) || !(tag.attributes & FILE_ATTRIBUTE_DIRECTORY))
+    NtAttributeTag tag;
+    if (!QueryAttributeTag(folder, &tag) || !(tag.attributes & FILE_ATTRIBUTE_DIRECTORY))
         return OwnFolderFailed;
     if (IsNameSurrogate(tag) || !LiesInParent(parent, folder, name))
         return OwnFolderRefused;
@@ -317,8 +269,7 @@ OwnFolderState OpenOwnFolder(HANDLE parent, const wchar_t* name, int create,
 
 void CloseOwnFolder(OwnFolder* folder)
 {
-    if (folder->handle != INVALID_HANDLE_VALUE && folder->handle != NULL)
-        CloseHandle(folder->handle);
+    OwnedHandle held(folder->handle);
     folder->handle = INVALID_HANDLE_VALUE;
 }
 
@@ -333,9 +284,9 @@ int RemoveOwnFolder(HANDLE parent, const wchar_t* name, OwnFolder* folder)
     if (status < 0)
         return 0;
     OwnedHandle again(handle);
-    AttributeTag tag;
+    NtAttributeTag tag;
     OwnFolder found = {INVALID_HANDLE_VALUE, 0, 0, 0, 0, 0};
-    if (!QueryTag(handle, &tag) || IsNameSurrogate(tag) || !Identify(handle, &found))
+    if (!QueryAttributeTag(handle, &tag) || IsNameSurrogate(tag) || !Identify(handle, &found))
         return 0;
     // Only the folder that was held, where it was held.
     if (folder->identified &&
@@ -383,8 +334,7 @@ void CloseProductFolders(ProductFolders* folders)
 {
     CloseOwnFolder(&folders->install);
     CloseOwnFolder(&folders->maker);
-    if (folders->programFiles != INVALID_HANDLE_VALUE)
-        CloseHandle(folders->programFiles);
+    OwnedHandle held(folders->programFiles);
     folders->programFiles = INVALID_HANDLE_VALUE;
 }
 
@@ -410,8 +360,8 @@ EntryState RemoveEntry(HANDLE folder, const wchar_t* name)
     if (status < 0)
         return EntryFailed;
     OwnedHandle entry(handle);
-    AttributeTag tag;
-    if (!QueryTag(handle, &tag))
+    NtAttributeTag tag;
+    if (!QueryAttributeTag(handle, &tag))
         return EntryFailed;
     if (tag.attributes & FILE_ATTRIBUTE_DIRECTORY)
         return EntryFolder;
@@ -430,12 +380,10 @@ EntryState RemoveEntry(HANDLE folder, const wchar_t* name)
 
 int EntryStands(HANDLE folder, const wchar_t* name)
 {
-    HANDLE handle = INVALID_HANDLE_VALUE;
+    OwnedHandle entry;
     NtStatus status = OpenRelative(folder, name, FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   FileOpenDisposition, 0, NULL, &handle);
-    if (status >= 0)
-        CloseHandle(handle);
+                                   FileOpenDisposition, 0, NULL, entry.Receive());
     return !(status == StatusObjectNameNotFound || status == StatusObjectPathNotFound);
 }
 
@@ -446,4 +394,27 @@ HANDLE CreateEntryNew(HANDLE folder, const wchar_t* name, SECURITY_ATTRIBUTES* p
         OpenRelative(folder, name, GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
                      FileCreateDisposition, FileNonDirectoryFile, protection, &handle);
     return status >= 0 ? handle : INVALID_HANDLE_VALUE;
+}
+
+int VisitEntries(const wchar_t* path, EntryVisit visit, void* context)
+{
+    return VisitMatches(path, L"*", visit, context);
+}
+
+int VisitMatches(const wchar_t* path, const wchar_t* match, EntryVisit visit, void* context)
+{
+    wchar_t pattern[PATH_CHARS];
+    if (!JoinPath(pattern, PATH_CHARS, path, match))
+        return 0;
+    WIN32_FIND_DATAW entry;
+    OwnedFind find(FindFirstFileW(pattern, &entry));
+    if (!find.IsHeld())
+        return 0;
+    int goOn = 1;
+    do
+    {
+        if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0)
+            goOn = visit(&entry, context);
+    } while (goOn && FindNextFileW(find.Get(), &entry));
+    return goOn;
 }

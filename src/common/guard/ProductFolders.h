@@ -82,4 +82,12 @@ EntryState RemoveEntry(HANDLE folder, const wchar_t* name);
 int EntryStands(HANDLE folder, const wchar_t* name);
 // Creates `name` new in the folder (never an entry that is there), for writing, with
 // `protection` (NULL: the default security); INVALID_HANDLE_VALUE when it cannot.
+// Calls `visit` with each entry of the folder at `path` but "." and "..", until one call
+// answers 0; answers what the last call did (1 for an empty folder), 0 where the folder
+// could not be listed.
+typedef int (*EntryVisit)(const WIN32_FIND_DATAW* entry, void* context);
+int VisitEntries(const wchar_t* path, EntryVisit visit, void* context);
+// The same for the entries whose names match the wildcards of `match` alone.
+int VisitMatches(const wchar_t* path, const wchar_t* match, EntryVisit visit, void* context);
+
 HANDLE CreateEntryNew(HANDLE folder, const wchar_t* name, SECURITY_ATTRIBUTES* protection);
