@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/Driver.h"
+
 namespace e2e
 {
 
@@ -28,8 +30,7 @@ std::wstring ShortcutTarget(const std::wstring& linkPath);
 bool MakeUserShellFolders();
 // Deletes a file, or a folder with everything in it.
 
-// A 32-bit program on 64-bit Windows (WOW64).
-bool RunsOn64BitWindows();
+using driver::RunsOn64BitWindows;
 // The 64-bit Program Files folder; empty on 32-bit Windows.
 std::wstring NativeProgramFilesFolder();
 

@@ -20,7 +20,7 @@ SetupRun::~SetupRun()
 
 std::wstring SetupExePath()
 {
-    return driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(L"CORVANE_SETUP_EXE")));
+    return driver::PathFromEnvironment(L"CORVANE_SETUP_EXE");
 }
 
 ::testing::AssertionResult StartSetup(SetupRun& run)
@@ -218,6 +218,33 @@ HWND WaitForMessageBox(SetupRun& run)
         step = Next(run);
     if (step)
         step = WaitForPage(run, resultPage, InstallCeiling);
+    return step;
+}
+
+::testing::AssertionResult InstallAndClose(SetupRun& run, int resultPage)
+{
+    ::testing::AssertionResult step = InstallUntil(run, resultPage);
+    if (step)
+        step = ShowsPage(run, resultPage);
+    return step ? Close(run) : step;
+}
+
+::testing::AssertionResult InstallThrough(int resultPage,
+                                          const std::function<void()>& whileTheWizardShows)
+{
+    SetupRun run;
+    ::testing::AssertionResult step = StartSetup(run);
+    if (step)
+        step = WaitForWizard(run);
+    if (step && whileTheWizardShows)
+        whileTheWizardShows();
+    if (step)
+        step = InstallAndClose(run, resultPage);
+    long code = WaitForExit(run);
+    long wanted = resultPage == Complete ? 0 : 4;
+    if (step && code != wanted)
+        return ::testing::AssertionFailure() << "the setup ended with " << code << " on "
+                                             << PageName(resultPage) << ", not " << wanted;
     return step;
 }
 

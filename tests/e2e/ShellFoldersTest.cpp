@@ -236,12 +236,7 @@ TEST_F(ShellFolderDenied, NothingIsWrittenWhereTheUserMayNotAddAFile)
     ShellFolderValue desktopSetting(CSIDL_DESKTOP);
     ASSERT_TRUE(desktopSetting.Set(Closed));
 
-    SetupRun setup;
-    ASSERT_TRUE(StartSetup(setup));
-    ASSERT_TRUE(WaitForWizard(setup));
-    ASSERT_TRUE(InstallUntil(setup, Failed));
-    ASSERT_TRUE(Close(setup));
-    WaitForExit(setup);
+    ASSERT_TRUE(InstallThrough(Failed));
 
     EXPECT_TRUE(driver::ListFolder(Closed).empty());
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath()));
@@ -310,12 +305,7 @@ TEST_F(ShellFolderPipe, TheSetupConnectsToNoPipe)
     ASSERT_TRUE(desktopSetting.Set(desktopPipe.Path()));
     ASSERT_TRUE(programsSetting.Set(L"\\\\.\\pipe"));
 
-    SetupRun setup;
-    ASSERT_TRUE(StartSetup(setup));
-    ASSERT_TRUE(WaitForWizard(setup));
-    ASSERT_TRUE(InstallUntil(setup, Failed));
-    ASSERT_TRUE(Close(setup));
-    WaitForExit(setup);
+    ASSERT_TRUE(InstallThrough(Failed));
 
     EXPECT_FALSE(desktopPipe.Connected()) << "the setup connected to the desktop's pipe";
     EXPECT_FALSE(programsPipe.Connected()) << "the setup connected to the Start menu's pipe";

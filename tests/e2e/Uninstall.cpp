@@ -15,18 +15,7 @@ namespace e2e
 
 ::testing::AssertionResult InstallProduct()
 {
-    SetupRun setup;
-    ::testing::AssertionResult step = StartSetup(setup);
-    if (step)
-        step = WaitForWizard(setup);
-    if (step)
-        step = InstallUntil(setup, Complete);
-    if (step)
-        step = Close(setup);
-    long code = WaitForExit(setup);
-    if (step && code != 0)
-        return ::testing::AssertionFailure() << "the setup ended with " << code;
-    return step;
+    return InstallThrough(Complete);
 }
 
 std::wstring RegisteredUninstallCommand()

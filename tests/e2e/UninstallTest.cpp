@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "common/Owned.h"
 #include "e2e/Inputs.h"
 #include "e2e/ListControl.h"
 #include "e2e/Outcome.h"
@@ -238,11 +239,11 @@ TEST_F(UninstallRefusals, WhileTheProductRunsNothingIsRemoved)
         SCOPED_TRACE(underAnotherAccount ? "a product mutex that cannot be opened"
                                          : "the installed product started");
         driver::Process product;
-        HANDLE mutex = NULL;
+        OwnedHandle mutex;
         if (underAnotherAccount)
         {
-            mutex = CreateUnopenableProductMutex();
-            ASSERT_NE(nullptr, mutex) << "such a mutex cannot be shown under this Wine";
+            mutex.Reset(CreateUnopenableProductMutex());
+            ASSERT_TRUE(mutex.IsHeld()) << "such a mutex cannot be shown under this Wine";
         }
         else
         {
@@ -259,8 +260,7 @@ TEST_F(UninstallRefusals, WhileTheProductRunsNothingIsRemoved)
             EXPECT_TRUE(uninstall.Answer(box, IDOK));
             EXPECT_EQ(3, uninstall.ExitCode());
         }
-        if (mutex != NULL)
-            CloseHandle(mutex);
+        mutex.Reset(NULL);
         if (product.process != NULL)
         {
             TerminateProcess(product.process, 0);
@@ -289,21 +289,13 @@ TEST_F(UninstallRefusals, AnotherKindOfObjectUnderTheMutexNameStopsTheRemoval)
     {
         SCOPED_TRACE(std::string(MutexNameHolders[c.holder].kind) +
                      (c.whileTheBoxAsks ? ", made while the box asks" : ", made before"));
-        struct Held
-        {
-            HANDLE handle = NULL;
-            ~Held()
-            {
-                if (handle != NULL)
-                    CloseHandle(handle);
-            }
-        } held;
+        OwnedHandle held;
         {
             UninstallRun uninstall;
             if (!c.whileTheBoxAsks)
             {
-                held.handle = HoldMutexName(MutexNameHolders[c.holder]);
-                ASSERT_NE(nullptr, held.handle) << "the name could not be held so";
+                held.Reset(HoldMutexName(MutexNameHolders[c.holder]));
+                ASSERT_TRUE(held.IsHeld()) << "the name could not be held so";
             }
             ASSERT_TRUE(uninstall.Start(RegisteredUninstallCommand()));
             if (c.whileTheBoxAsks)
@@ -311,8 +303,8 @@ TEST_F(UninstallRefusals, AnotherKindOfObjectUnderTheMutexNameStopsTheRemoval)
                 UninstallerBox confirm;
                 ASSERT_TRUE(uninstall.WaitForBox(confirm));
                 EXPECT_TRUE(BoxReads(confirm, UninstallerTexts().confirm, "question"));
-                held.handle = HoldMutexName(MutexNameHolders[c.holder]);
-                ASSERT_NE(nullptr, held.handle) << "the name could not be held so";
+                held.Reset(HoldMutexName(MutexNameHolders[c.holder]));
+                ASSERT_TRUE(held.IsHeld()) << "the name could not be held so";
                 ASSERT_TRUE(uninstall.Answer(confirm, IDYES));
             }
             UninstallerBox box;

@@ -2,6 +2,7 @@
 // run (LANG picks it under Wine), and the pending box's list.
 #include "uninstaller/Uninstaller.h"
 
+#include "harness/Driver.h"
 #include "harness/ExpectedTexts.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,10 @@
 namespace
 {
 
-bool JapaneseInterface()
-{
-    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
-}
-
 const expected::UninstallerTexts& Wanted()
 {
-    return JapaneseInterface() ? expected::JapaneseUninstallerTexts
-                               : expected::EnglishUninstallerTexts;
+    return driver::JapaneseInterface() ? expected::JapaneseUninstallerTexts
+                                       : expected::EnglishUninstallerTexts;
 }
 
 TEST(UninstallerText, EveryBoxTextReadsAsItsLanguageColumn)
