@@ -97,6 +97,12 @@ HANDLE CreateUnopenableProductMutex()
     return mutex.Release();
 }
 
+bool ProductMutexExists(void*)
+{
+    OwnedHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, L"Corvane_Mutex"));
+    return mutex.IsHeld();
+}
+
 bool StartUnixProgram(const std::wstring& commandLine)
 {
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());

@@ -38,6 +38,8 @@ std::wstring NativeProgramFilesFolder();
 // this user nothing. NULL when it could not be made or could still be opened (then
 // a test of it is not meaningful here).
 HANDLE CreateUnopenableProductMutex();
+// Whether a "Corvane_Mutex" can be opened now (a predicate for driver::WaitUntil).
+bool ProductMutexExists(void* unused);
 // Starts a Unix program of the user's (`commandLine` names it by its Z: path) with
 // standard handles Wine can give it. Wine gives no process handle to wait on for one:
 // callers look for what it makes instead.

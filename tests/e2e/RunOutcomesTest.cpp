@@ -375,8 +375,8 @@ bool KeepsDescriptors()
                                        FILE_FLAG_BACKUP_SEMANTICS, NULL));
         wchar_t* text = NULL;
         if (folder.IsHeld() &&
-            GetKernelObjectSecurity(folder.Get(), OWNER_SECURITY_INFORMATION, buffer,
-                                    sizeof buffer, &needed) &&
+            GetKernelObjectSecurity(folder.Get(), OWNER_SECURITY_INFORMATION, buffer, sizeof buffer,
+                                    &needed) &&
             ConvertSecurityDescriptorToStringSecurityDescriptorW(
                 buffer, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION, &text, NULL))
         {

@@ -1,4 +1,5 @@
 // A person starts the setup while Corvane itself runs.
+#include "common/Owned.h"
 #include "e2e/Boxes.h"
 #include "e2e/Inputs.h"
 #include "e2e/Machine.h"
@@ -8,15 +9,6 @@ namespace e2e
 {
 namespace
 {
-
-bool ProductMutexExists(void*)
-{
-    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"Corvane_Mutex");
-    if (mutex == NULL)
-        return false;
-    CloseHandle(mutex);
-    return true;
-}
 
 // The sample product, started by this test and ended by its process handle.
 struct RunningProduct
@@ -76,8 +68,8 @@ TEST(RunningProduct, AMutexThatCannotBeOpenedCountsAsRunning)
 {
     // As when the product runs under another account: the mutex exists, and its
     // DACL grants this user nothing.
-    HANDLE mutex = CreateUnopenableProductMutex();
-    ASSERT_NE(nullptr, mutex) << "such a mutex cannot be shown under this Wine";
+    OwnedHandle mutex(CreateUnopenableProductMutex());
+    ASSERT_TRUE(mutex.IsHeld()) << "such a mutex cannot be shown under this Wine";
 
     {
         SetupRun setup;
@@ -90,7 +82,6 @@ TEST(RunningProduct, AMutexThatCannotBeOpenedCountsAsRunning)
         EXPECT_EQ(3, WaitForExit(setup));
         EXPECT_TRUE(NothingInstalled());
     }
-    CloseHandle(mutex);
 }
 
 TEST(RunningProduct, AnotherKindOfObjectUnderTheMutexNameCountsAsRunning)
@@ -100,8 +91,8 @@ TEST(RunningProduct, AnotherKindOfObjectUnderTheMutexNameCountsAsRunning)
     for (size_t i = 0; i < MutexNameHolderCount; ++i)
     {
         SCOPED_TRACE(MutexNameHolders[i].kind);
-        HANDLE held = HoldMutexName(MutexNameHolders[i]);
-        ASSERT_NE(nullptr, held) << "the name could not be held so";
+        OwnedHandle held(HoldMutexName(MutexNameHolders[i]));
+        ASSERT_TRUE(held.IsHeld()) << "the name could not be held so";
         {
             SetupRun setup;
             ASSERT_TRUE(StartSetup(setup));
@@ -112,7 +103,6 @@ TEST(RunningProduct, AnotherKindOfObjectUnderTheMutexNameCountsAsRunning)
             EXPECT_EQ(3, WaitForExit(setup));
             EXPECT_TRUE(NothingInstalled());
         }
-        CloseHandle(held);
     }
 }
 

@@ -222,14 +222,6 @@ TEST_F(UninstallRefusals, NoLeavesEverythingInstalled)
     EXPECT_TRUE(InstalledFilesMatchInputs(ExpectedLanguage()));
 }
 
-bool ProductMutexExists(void*)
-{
-    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"Corvane_Mutex");
-    if (mutex != NULL)
-        CloseHandle(mutex);
-    return mutex != NULL;
-}
-
 // The product runs here, or under another account: then its mutex exists but may not be
 // opened. Either way the box says it runs, and nothing goes.
 TEST_F(UninstallRefusals, WhileTheProductRunsNothingIsRemoved)

@@ -110,8 +110,7 @@ void DeleteRegistryTree(HKEY root, const wchar_t* path)
     {
         wchar_t child[256];
         DWORD length = 256;
-        while (RegEnumKeyExW(key.Get(), 0, child, &length, NULL, NULL, NULL, NULL) ==
-               ERROR_SUCCESS)
+        while (RegEnumKeyExW(key.Get(), 0, child, &length, NULL, NULL, NULL, NULL) == ERROR_SUCCESS)
         {
             std::wstring childPath = std::wstring(path) + L"\\" + child;
             DeleteRegistryTree(root, childPath.c_str());
