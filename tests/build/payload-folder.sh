@@ -22,8 +22,6 @@ build="$work/build"
 build_setup "$build" "$work/configure.log" -DCORVANE_PAYLOAD_DIR="$payload" || exit 1
 own="$build/src/uninstaller/Uninst.exe" # the project's uninstaller, packed while the folder has none
 
-fail=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
 packs() { python3 "$here/payload_check.py" packed "$build/Corvane_Setup.exe" "$payload" "$@" >>"$work/packed.log"; }
 check "first build: the folder's files and the project's uninstaller are packed" 'packs "$own"'
 

@@ -26,8 +26,6 @@ make_publisher_payload "$sample" "$payload"
 listing() { (cd "$payload" && find . -printf '%p %s %T@\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 before=$(listing)
 
-fail=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
 verifies() { osslsigncode verify -CAfile "$keys/ca.pem" -in "$1" 2>&1 | grep -q "^Signature verification: ok"; }
 signer() { osslsigncode verify -CAfile "$keys/ca.pem" -in "$1" 2>&1 | grep -q "Subject: /CN=TOLVA Test Signer"; }
 

@@ -19,8 +19,6 @@ export SOURCE_DATE_EPOCH=1700000000
 rm -rf "$work"
 keys="$work/keys"
 make_test_ca "$keys" || exit 1
-fail=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
 
 # Settings and what configure says of them: NAME | expected exit (0 or 1) | text | settings...
 (umask 077 && echo "not the password" >"$keys/wrong.txt")

@@ -23,8 +23,6 @@ build_setup "$build" "$work/build.log" "$@" -DCORVANE_SIGN_PKCS12="$keys/signer.
   -DCORVANE_SIGN_PASSWORD_FILE="$keys/password.txt" || exit 1
 source "$build/identity.env"
 
-fail=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
 for program in "${programs[@]}"; do
   report=$(osslsigncode verify -CAfile "$keys/ca.pem" -in "$build/$program" 2>&1)
   status=$?

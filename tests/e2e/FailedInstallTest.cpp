@@ -79,7 +79,7 @@ TEST_F(FailedInstall, ProductExecutableHeldOpenByAnotherProgram)
     EXPECT_TRUE(NothingRegistered());
 }
 
-// A step after the copy fails on a fresh machine: the seven files, the folders and the
+// A step after the copy fails on a fresh machine: the installed files, the folders and the
 // Start-menu shortcut this run made go again; the folder in the way stays.
 TEST_F(FailedInstall, AFolderWhereTheDesktopShortcutGoesLeavesNothingOfTheRun)
 {

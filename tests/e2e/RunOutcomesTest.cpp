@@ -6,6 +6,7 @@
 
 #include <sddl.h>
 
+#include "common/Constants.h"
 #include "common/Owned.h"
 #include "e2e/Boxes.h"
 #include "e2e/Machine.h"
@@ -38,16 +39,7 @@ struct HeldRunLock
 // The box a refused setup shows: the busy text, an error icon, the product's name.
 ::testing::AssertionResult ShowsBusyBox(SetupRun& setup)
 {
-    HWND box = WaitForMessageBox(setup);
-    if (box == NULL)
-        return ::testing::AssertionFailure() << "no box";
-    driver::MessageBoxView view = driver::ReadMessageBox(box);
-    if (view.caption != L"Corvane" || view.text != StringEntry(120, setup.language))
-        return ::testing::AssertionFailure() << "another box: " << driver::Narrow(view.text);
-    if (ShownSystemIcon(box, StepCeiling) != "error")
-        return ::testing::AssertionFailure() << "not an error box";
-    driver::Click(box, IDOK);
-    return ::testing::AssertionSuccess();
+    return AnswerRefusal(setup, IDS_SETUP_BUSY);
 }
 
 // ---- The installing page -------------------------------------------------------
@@ -122,13 +114,7 @@ struct Path
 
 ::testing::AssertionResult ProductRunning(SetupRun& setup)
 {
-    HWND box = WaitForMessageBox(setup);
-    if (box == NULL)
-        return ::testing::AssertionFailure() << "no box";
-    if (driver::ReadMessageBox(box).text != StringEntry(119, setup.language))
-        return ::testing::AssertionFailure() << "not the running-product box";
-    driver::Click(box, IDOK);
-    return ::testing::AssertionSuccess();
+    return AnswerRefusal(setup, IDS_PRODUCT_RUNNING);
 }
 
 TEST(RunOutcomes, EachWayARunEndsHasItsExitCode)

@@ -1,4 +1,5 @@
 // A person starts the setup while Corvane itself runs.
+#include "common/Constants.h"
 #include "common/Owned.h"
 #include "e2e/Boxes.h"
 #include "e2e/Inputs.h"
@@ -41,16 +42,10 @@ TEST(RunningProduct, SetupRefusesUntilTheProductHasEnded)
     {
         SetupRun setup;
         ASSERT_TRUE(StartSetup(setup));
-        HWND box = WaitForMessageBox(setup);
-        ASSERT_NE(nullptr, box) << "no box while the product runs";
-        driver::MessageBoxView view = driver::ReadMessageBox(box);
-        EXPECT_EQ(std::wstring(L"Corvane"), view.caption);
-        EXPECT_EQ(StringEntry(119, setup.language), view.text);
-        EXPECT_TRUE(view.hasIcon);
-        EXPECT_EQ("error", ShownSystemIcon(box, StepCeiling));
-        EXPECT_TRUE(NothingInstalled()) << "nothing is written before the refusal";
-
-        driver::Click(box, IDOK);
+        EXPECT_TRUE(AnswerRefusal(
+            setup, IDS_PRODUCT_RUNNING,
+            [] { EXPECT_TRUE(NothingInstalled()) << "nothing is written before the refusal"; }))
+            << "while the product runs";
         EXPECT_EQ(3, WaitForExit(setup));
         EXPECT_TRUE(NothingInstalled());
     }
@@ -74,11 +69,7 @@ TEST(RunningProduct, AMutexThatCannotBeOpenedCountsAsRunning)
     {
         SetupRun setup;
         ASSERT_TRUE(StartSetup(setup));
-        HWND box = WaitForMessageBox(setup);
-        ASSERT_NE(nullptr, box) << "the setup went on beside the product";
-        driver::MessageBoxView view = driver::ReadMessageBox(box);
-        EXPECT_EQ(StringEntry(119, setup.language), view.text);
-        driver::Click(box, IDOK);
+        EXPECT_TRUE(AnswerRefusal(setup, IDS_PRODUCT_RUNNING)) << "beside the product";
         EXPECT_EQ(3, WaitForExit(setup));
         EXPECT_TRUE(NothingInstalled());
     }
@@ -96,10 +87,7 @@ TEST(RunningProduct, AnotherKindOfObjectUnderTheMutexNameCountsAsRunning)
         {
             SetupRun setup;
             ASSERT_TRUE(StartSetup(setup));
-            HWND box = WaitForMessageBox(setup);
-            ASSERT_NE(nullptr, box) << "the setup went on";
-            EXPECT_EQ(StringEntry(119, setup.language), driver::ReadMessageBox(box).text);
-            driver::Click(box, IDOK);
+            EXPECT_TRUE(AnswerRefusal(setup, IDS_PRODUCT_RUNNING));
             EXPECT_EQ(3, WaitForExit(setup));
             EXPECT_TRUE(NothingInstalled());
         }

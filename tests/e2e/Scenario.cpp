@@ -1,6 +1,8 @@
 // tests/e2e/Scenario.cpp: see Scenario.h.
 #include "e2e/Scenario.h"
 
+#include "common/Constants.h"
+
 #include <vector>
 
 namespace e2e
@@ -135,7 +137,7 @@ HWND WaitForMessageBox(SetupRun& run)
 ::testing::AssertionResult Close(SetupRun& run)
 {
     std::wstring caption = driver::ControlText(run.wizard, 1004);
-    if (caption != StringEntry(105, run.language))
+    if (caption != StringEntry(IDS_CLOSE, run.language))
         return ::testing::AssertionFailure()
                << "the last button reads \"" << driver::Narrow(caption) << "\", not Close";
     return ClickButton(run, 1004, "Close");

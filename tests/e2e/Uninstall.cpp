@@ -259,4 +259,23 @@ bool SamePathText(const std::wstring& a, const std::wstring& b)
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult FirstBoxAnswered(const std::wstring& text, const char* icon, int button,
+                                            long exitCode)
+{
+    UninstallRun uninstall;
+    UninstallerBox box;
+    ::testing::AssertionResult step = uninstall.Start(RegisteredUninstallCommand());
+    if (step)
+        step = uninstall.WaitForBox(box);
+    if (step)
+        step = BoxReads(box, text, icon);
+    if (step)
+        step = uninstall.Answer(box, button);
+    long code = uninstall.ExitCode();
+    if (step && code != exitCode)
+        return ::testing::AssertionFailure()
+               << "the removal ended with " << code << ", not " << exitCode;
+    return step;
+}
+
 } // namespace e2e

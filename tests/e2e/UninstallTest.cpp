@@ -211,13 +211,7 @@ using UninstallRefusals = SuiteRun<RefusalsRun>;
 
 TEST_F(UninstallRefusals, NoLeavesEverythingInstalled)
 {
-    UninstallRun uninstall;
-    ASSERT_TRUE(uninstall.Start(RegisteredUninstallCommand()));
-    UninstallerBox confirm;
-    ASSERT_TRUE(uninstall.WaitForBox(confirm));
-    EXPECT_TRUE(BoxReads(confirm, UninstallerTexts().confirm, "question"));
-    ASSERT_TRUE(uninstall.Answer(confirm, IDNO));
-    EXPECT_EQ(1, uninstall.ExitCode());
+    EXPECT_TRUE(FirstBoxAnswered(UninstallerTexts().confirm, "question", IDNO, 1));
     EXPECT_EQ("", Differences(run->installed, TakeSnapshot()));
     EXPECT_TRUE(InstalledFilesMatchInputs(ExpectedLanguage()));
 }
@@ -243,15 +237,7 @@ TEST_F(UninstallRefusals, WhileTheProductRunsNothingIsRemoved)
             ASSERT_NE(nullptr, product.process);
             EXPECT_TRUE(driver::WaitUntil(ProductMutexExists, NULL, StartCeiling));
         }
-        {
-            UninstallRun uninstall;
-            ASSERT_TRUE(uninstall.Start(RegisteredUninstallCommand()));
-            UninstallerBox box;
-            EXPECT_TRUE(uninstall.WaitForBox(box));
-            EXPECT_TRUE(BoxReads(box, UninstallerTexts().running, "error"));
-            EXPECT_TRUE(uninstall.Answer(box, IDOK));
-            EXPECT_EQ(3, uninstall.ExitCode());
-        }
+        EXPECT_TRUE(FirstBoxAnswered(UninstallerTexts().running, "error", IDOK, 3));
         mutex.Reset(NULL);
         if (product.process != NULL)
         {

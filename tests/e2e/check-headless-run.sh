@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What scripts/run.sh does without a display (scripts/install-headless.sh), on a
-# fresh copy of the prefix template: it installs, prints the seven files with
+# fresh copy of the prefix template: it installs, prints the installed files with
 # their sizes, the two shortcuts and the two registry records, and leaves a
 # screenshot of every page it passed.
 #   check-headless-run.sh SOURCE-FOLDER BUILD-FOLDER PREFIX-TEMPLATE PAYLOAD-INPUT-FOLDER

@@ -1,6 +1,6 @@
 // tests/payload/RunTest.cpp: real setups whose extraction fails. Each ends with the
-// system-modal box 104 and exit code 0, and removes what it made: its items, then its
-// work folder.
+// system-modal box that says so (IDS_EXTRACT_FAILED) and exit code 0, and removes what it
+// made: its items, then its work folder.
 #include <gtest/gtest.h>
 
 #include <functional>
