@@ -11,9 +11,7 @@ set -uo pipefail
 sources=$1 sample=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/release-lib.sh"
-export SOURCE_DATE_EPOCH=1700000000
-
-rm -rf "$work"
+fresh_work
 payload="$work/payload"
 mkdir -p "$payload"
 cp -r "$sample"/. "$payload"/

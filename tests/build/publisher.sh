@@ -16,9 +16,7 @@ sources=$1 sample=$2 work=$3
 shift 3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/release-lib.sh"
-export SOURCE_DATE_EPOCH=1700000000
-
-rm -rf "$work"
+fresh_work
 keys="$work/keys"
 make_test_ca "$keys" || exit 1
 payload="$work/publisher payload"

@@ -4,6 +4,13 @@
 fail=0
 check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
 
+# An empty $work for a check whose builds all carry one release time.
+fresh_work() {
+  export SOURCE_DATE_EPOCH=1700000000
+  rm -rf "$work"
+  mkdir -p "$work"
+}
+
 # Builds the setup in FOLDER, its output in LOG.
 #   build_setup FOLDER LOG [cmake settings...]
 build_setup() {

@@ -14,9 +14,7 @@ set -uo pipefail
 sources=$1 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/release-lib.sh"
-export SOURCE_DATE_EPOCH=1700000000
-
-rm -rf "$work"
+fresh_work
 keys="$work/keys"
 make_test_ca "$keys" || exit 1
 

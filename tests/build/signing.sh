@@ -10,10 +10,8 @@ sources=$1 work=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/release-lib.sh"
-export SOURCE_DATE_EPOCH=1700000000
+fresh_work
 signing_time="$(date -u -d "@$SOURCE_DATE_EPOCH" '+%b %e %H:%M:%S %Y') GMT"
-
-rm -rf "$work"
 keys="$work/keys"
 make_test_ca "$keys" || exit 1
 password=$(cat "$keys/password.txt")
