@@ -64,9 +64,10 @@ endfunction()
 
 # One ctest entry per GoogleTest suite (and language), so each suite gets its own
 # fresh machine and the suites run in parallel.
-#   corvane_add_wine_gtest(target SUITES a b [LANGS en ja] [ARCH ..] [UNPRIVILEGED])
+#   corvane_add_wine_gtest(target SUITES a b [LANGS en ja] [ARCH ..] [UNPRIVILEGED]
+#                          [ENVIRONMENT VAR=value...])
 function(corvane_add_wine_gtest target)
-  cmake_parse_arguments(arg "UNPRIVILEGED" "ARCH;TIMEOUT" "SUITES;LANGS" ${ARGN})
+  cmake_parse_arguments(arg "UNPRIVILEGED" "ARCH;TIMEOUT" "SUITES;LANGS;ENVIRONMENT" ${ARGN})
   if(NOT arg_LANGS)
     set(arg_LANGS en)
   endif()
@@ -79,6 +80,9 @@ function(corvane_add_wine_gtest target)
   endif()
   if(arg_TIMEOUT)
     list(APPEND extra TIMEOUT ${arg_TIMEOUT})
+  endif()
+  if(arg_ENVIRONMENT)
+    list(APPEND extra ENVIRONMENT ${arg_ENVIRONMENT})
   endif()
   foreach(lang IN LISTS arg_LANGS)
     foreach(suite IN LISTS arg_SUITES)

@@ -54,7 +54,7 @@ static const wchar_t UninstallKeyPath[] =
 
 // Every path lives in a buffer of this many characters, the terminating null included.
 #define PATH_CHARS 260
-// The settings key's path, as the setup composes it.
+// A level of the settings key's path (ComposeSettingsLevel), the terminating null included.
 #define SETTINGS_SUBKEY_CHARS 200
 
 #endif

@@ -20,7 +20,7 @@ static int IsWindowsVista()
 static const wchar_t* const LazilyLoadedDlls[] = {
     L"uxtheme.dll",   // comctl32 6 drawing the wizard's themed controls (XP on)
     L"userenv.dll",   // shell32's SHGetFolderPathW: the user's profile folders
-    L"setupapi.dll",  // none known: kept until shown not to be needed
+    L"setupapi.dll",  // no call of ours known; a DLL setups are known to have loaded so
     L"apphelp.dll",   // CreateProcessW's compatibility check (the uninstaller's hand-over)
     L"propsys.dll",   // shell32's shell link object under CoCreateInstance (Vista on)
     L"dwmapi.dll",    // uxtheme and the dialog manager creating the wizard (Vista on)
@@ -30,7 +30,7 @@ static const wchar_t* const LazilyLoadedDlls[] = {
     L"version.dll",   // shell32 and apphelp reading version resources
     L"ntmarta.dll",   // advapi32's GetSecurityInfo in the user-access checks
     L"profapi.dll",   // userenv's profile look-ups behind SHGetFolderPathW (7 on)
-    L"sspicli.dll",   // none known: kept until shown not to be needed
+    L"sspicli.dll",   // no call of ours known; a DLL setups are known to have loaded so
     L"cryptsp.dll",   // advapi32's CryptAcquireContextW (FillRandom without RtlGenRandom)
     L"rsaenh.dll",    // CryptAcquireContextW's base provider, PROV_RSA_FULL (Windows 2000)
 };

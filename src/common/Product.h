@@ -6,7 +6,7 @@
 
 #include "common/Constants.h"
 
-// Installed file names of the seven payload items, in their fixed order,
+// Installed file names of the payload items, in their fixed order,
 // closed by a null entry; the product executable first, the uninstaller last.
 #define PAYLOAD_FILE_COUNT 7
 #define PAYLOAD_PRODUCT_EXE 0

@@ -61,7 +61,7 @@ int FormatUninstallCommandLine(wchar_t* output, const wchar_t* uninstallerPath);
 // The installed size in whole KiB, as the uninstall entry records it.
 DWORD EstimatedSizeFromBytes(DWORD installedBytes);
 
-// Writes the eleven values of the uninstall entry; nonzero when the uninstall
+// Writes every value of the uninstall entry; nonzero when the uninstall
 // key could be created or opened.
 int WriteUninstallEntry(const wchar_t* uninstallerPath, const wchar_t* productExePath,
                         DWORD installedBytes);

@@ -14,7 +14,7 @@ int ExtractPayload();
 // Writes one item's resource bytes to WorkFolder\fileName, a file it creates new
 // (protected when elevated); 1 on success.
 int ExtractModule(const wchar_t* fileName, const wchar_t* resourceName);
-// Deletes the seven work files and the folder; reports nothing.
+// Deletes the work files and the folder; reports nothing.
 void RemoveWorkFolder();
 // Decodes an LZMA-alone file; source and destination may be the same path.
 int DecodeFileInPlace(const wchar_t* source, const wchar_t* destination);

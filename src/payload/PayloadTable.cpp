@@ -1,4 +1,4 @@
-// src/payload/PayloadTable.cpp: the resources of the seven payload items, position
+// src/payload/PayloadTable.cpp: the resources of the payload items, position
 // for position with PayloadFileNames (src/common), which the uninstaller shares.
 #include "payload/Payload.h"
 

@@ -22,8 +22,6 @@ git -C "$outer" init -q &&
 copy="$outer/corvane"
 copy_sources "$copy"
 
-fail=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
 configure_as_scripts() { bash -c 'source "$1/scripts/common.sh" && configure' _ "$copy"; }
 # The native tests' project (tests/native, a project of its own) registers its tests
 # when it is configured, at build.

@@ -10,12 +10,7 @@ set -uo pipefail
 sources=$1 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/release-lib.sh"
-export SOURCE_DATE_EPOCH=1700000000
-
-rm -rf "$work"
-mkdir -p "$work"
-fail=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
+fresh_work
 identity() { python3 "$here/payload_check.py" identity "$@" >>"$work/identity.log"; }
 table() { sed -n "s/^set(CORVANE_IDENTITY_$1 \"\\(.*\\)\")\$/\\1/p" "$sources/cmake/Identity.cmake"; }
 maker=$(table MAKER) product=$(table PRODUCT_ID) tag=$(table VERSION_TAG)

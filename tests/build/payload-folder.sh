@@ -11,9 +11,7 @@ set -uo pipefail
 sources=$1 sample=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/release-lib.sh"
-export SOURCE_DATE_EPOCH=1700000000
-
-rm -rf "$work"
+fresh_work
 payload="$work/payload"
 mkdir -p "$payload"
 cp -r "$sample"/. "$payload"/
@@ -22,8 +20,6 @@ build="$work/build"
 build_setup "$build" "$work/configure.log" -DCORVANE_PAYLOAD_DIR="$payload" || exit 1
 own="$build/src/uninstaller/Uninst.exe" # the project's uninstaller, packed while the folder has none
 
-fail=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
 packs() { python3 "$here/payload_check.py" packed "$build/Corvane_Setup.exe" "$payload" "$@" >>"$work/packed.log"; }
 check "first build: the folder's files and the project's uninstaller are packed" 'packs "$own"'
 

@@ -16,9 +16,7 @@ sources=$1 sample=$2 work=$3
 shift 3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/release-lib.sh"
-export SOURCE_DATE_EPOCH=1700000000
-
-rm -rf "$work"
+fresh_work
 keys="$work/keys"
 make_test_ca "$keys" || exit 1
 payload="$work/publisher payload"
@@ -26,8 +24,6 @@ make_publisher_payload "$sample" "$payload"
 listing() { (cd "$payload" && find . -printf '%p %s %T@\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 before=$(listing)
 
-fail=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
 verifies() { osslsigncode verify -CAfile "$keys/ca.pem" -in "$1" 2>&1 | grep -q "^Signature verification: ok"; }
 signer() { osslsigncode verify -CAfile "$keys/ca.pem" -in "$1" 2>&1 | grep -q "Subject: /CN=TOLVA Test Signer"; }
 

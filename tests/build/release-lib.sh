@@ -1,5 +1,17 @@
-# Shared by the release checks: builds the setup, and only what it needs, in a
-# folder of its own from the sources at $sources.
+# Shared by the release checks: the lines that report each check (`fail` turns 1 at
+# the first that fails), and the setup built, with only what it needs, in a folder of
+# its own from the sources at $sources.
+fail=0
+check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
+
+# An empty $work for a check whose builds all carry one release time.
+fresh_work() {
+  export SOURCE_DATE_EPOCH=1700000000
+  rm -rf "$work"
+  mkdir -p "$work"
+}
+
+# Builds the setup in FOLDER, its output in LOG.
 #   build_setup FOLDER LOG [cmake settings...]
 build_setup() {
   local folder=$1 log=$2

@@ -35,8 +35,6 @@ commit_time=1710000000
   { echo "FAIL: could not commit the sources in $clone"; exit 1; }
 commit=$(git -C "$clone" rev-parse HEAD)
 
-fail=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
 json() { python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(eval(sys.argv[2]))' "$@"; }
 tsa_pid=""
 trap '[ -z "$tsa_pid" ] || kill "$tsa_pid" 2>/dev/null' EXIT

@@ -14,13 +14,9 @@ set -uo pipefail
 sources=$1 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/release-lib.sh"
-export SOURCE_DATE_EPOCH=1700000000
-
-rm -rf "$work"
+fresh_work
 keys="$work/keys"
 make_test_ca "$keys" || exit 1
-fail=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
 
 # Settings and what configure says of them: NAME | expected exit (0 or 1) | text | settings...
 (umask 077 && echo "not the password" >"$keys/wrong.txt")

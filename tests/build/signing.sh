@@ -10,10 +10,8 @@ sources=$1 work=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/release-lib.sh"
-export SOURCE_DATE_EPOCH=1700000000
+fresh_work
 signing_time="$(date -u -d "@$SOURCE_DATE_EPOCH" '+%b %e %H:%M:%S %Y') GMT"
-
-rm -rf "$work"
 keys="$work/keys"
 make_test_ca "$keys" || exit 1
 password=$(cat "$keys/password.txt")
@@ -23,8 +21,6 @@ build_setup "$build" "$work/build.log" "$@" -DCORVANE_SIGN_PKCS12="$keys/signer.
   -DCORVANE_SIGN_PASSWORD_FILE="$keys/password.txt" || exit 1
 source "$build/identity.env"
 
-fail=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
 for program in "${programs[@]}"; do
   report=$(osslsigncode verify -CAfile "$keys/ca.pem" -in "$build/$program" 2>&1)
   status=$?

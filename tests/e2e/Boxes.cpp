@@ -134,4 +134,23 @@ std::string ShownSystemIcon(HWND box, DWORD milliseconds)
     }
 }
 
+::testing::AssertionResult AnswerRefusal(SetupRun& run, int textId,
+                                         const std::function<void()>& whileShown)
+{
+    HWND box = WaitForMessageBox(run);
+    if (box == NULL)
+        return ::testing::AssertionFailure() << "no box: the setup went on";
+    driver::MessageBoxView view = driver::ReadMessageBox(box);
+    std::string icon = ShownSystemIcon(box, StepCeiling);
+    if (whileShown)
+        whileShown();
+    driver::Click(box, IDOK);
+    if (view.caption != L"Corvane" || view.text != StringEntry(textId, run.language))
+        return ::testing::AssertionFailure() << "another box: \"" << driver::Narrow(view.caption)
+                                             << "\": " << driver::Narrow(view.text);
+    if (!view.hasIcon || icon != "error")
+        return ::testing::AssertionFailure() << "not an error box (" << icon << ")";
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace e2e

@@ -5,6 +5,7 @@
 #include <sddl.h>
 #include <shlobj.h>
 
+#include "common/Owned.h"
 #include "e2e/Machine.h"
 #include "e2e/Scenario.h"
 #include "harness/Links.h"
@@ -24,13 +25,7 @@ std::string FileBytes(const std::wstring& path)
 // Walks a fresh setup to the failure page and closes it.
 void InstallAndExpectTheFailurePage()
 {
-    SetupRun setup;
-    ASSERT_TRUE(StartSetup(setup));
-    ASSERT_TRUE(WaitForWizard(setup));
-    ASSERT_TRUE(InstallUntil(setup, Failed));
-    EXPECT_TRUE(ShowsPage(setup, Failed));
-    ASSERT_TRUE(Close(setup));
-    EXPECT_EQ(4, WaitForExit(setup)) << "the installation failed";
+    ASSERT_TRUE(InstallThrough(Failed));
 }
 
 class FailedInstall : public ::testing::Test
@@ -72,19 +67,19 @@ TEST_F(FailedInstall, ProductExecutableHeldOpenByAnotherProgram)
     const std::wstring product = InstallFolder() + L"\\Corvane.exe";
     const std::string content = "an older Corvane.exe, in use";
     ASSERT_TRUE(driver::WriteWholeFile(product, content));
-    HANDLE held = CreateFileW(product.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    OwnedHandle held(CreateFileW(product.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, NULL));
+    ASSERT_TRUE(held.IsHeld());
 
     InstallAndExpectTheFailurePage();
-    CloseHandle(held);
+    held.Reset(NULL);
 
     EXPECT_EQ(content, FileBytes(product));
     EXPECT_EQ(std::vector<std::wstring>{L"Corvane.exe"}, driver::ListFolder(InstallFolder()));
     EXPECT_TRUE(NothingRegistered());
 }
 
-// A step after the copy fails on a fresh machine: the seven files, the folders and the
+// A step after the copy fails on a fresh machine: the installed files, the folders and the
 // Start-menu shortcut this run made go again; the folder in the way stays.
 TEST_F(FailedInstall, AFolderWhereTheDesktopShortcutGoesLeavesNothingOfTheRun)
 {

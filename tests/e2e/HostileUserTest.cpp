@@ -4,6 +4,7 @@
 // TEMP and TMP at a folder link that it re-points while the setup decodes.
 #include <process.h>
 
+#include "common/Owned.h"
 #include "e2e/Inputs.h"
 #include "e2e/Machine.h"
 #include "e2e/Outcome.h"
@@ -160,19 +161,22 @@ TEST(HostileUser, ATempLinkThatIsRepointedLeadsTheSetupNowhere)
     ASSERT_TRUE(LinkLeadsTo(WindowsScratch("temp-link"), L"first.txt"));
     ASSERT_TRUE(DeleteFileW((first + L"\\first.txt").c_str()));
 
-    uintptr_t thread = _beginthreadex(NULL, 0, Flip, &flipper, 0, NULL);
-    ASSERT_NE(0u, thread);
+    OwnedHandle thread(reinterpret_cast<HANDLE>(_beginthreadex(NULL, 0, Flip, &flipper, 0, NULL)));
+    ASSERT_TRUE(thread.IsHeld());
+    // From here on one way out until the flipper has stopped: it uses this frame.
     SetupRun setup;
+    ::testing::AssertionResult walk = ::testing::AssertionSuccess();
     {
         TempAt temp(WindowsScratch("temp-link") + L"\\");
-        ASSERT_TRUE(StartSetup(setup));
+        walk = StartSetup(setup);
     }
-    ::testing::AssertionResult walk = WaitForWizard(setup);
+    if (walk)
+        walk = WaitForWizard(setup);
     if (walk)
         walk = InstallUntil(setup, Complete);
     InterlockedExchange(&flipper.stop, 1);
-    WaitForSingleObject(reinterpret_cast<HANDLE>(thread), 60000);
-    CloseHandle(reinterpret_cast<HANDLE>(thread));
+    WaitForSingleObject(thread.Get(), 60000);
+    thread.Reset(NULL);
     ASSERT_TRUE(walk);
     EXPECT_GT(flipper.flips, 0);
     ASSERT_TRUE(Close(setup));

@@ -17,8 +17,7 @@ const InstalledFile InstalledFiles[7] = {
 
 std::wstring InputPath(const InstalledFile& file, Language language)
 {
-    std::wstring folder = driver::WindowsPathFromUnix(
-        driver::Narrow(driver::Environment(L"CORVANE_PAYLOAD_INPUT_DIR")));
+    std::wstring folder = driver::PathFromEnvironment(L"CORVANE_PAYLOAD_INPUT_DIR");
     if (file.perLanguage)
         folder += std::wstring(L"\\") + LanguageFolder(language);
     return folder + L"\\" + file.name;
@@ -26,7 +25,7 @@ std::wstring InputPath(const InstalledFile& file, Language language)
 
 std::wstring ProductProgramPath()
 {
-    return driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(L"CORVANE_PRODUCT_EXE")));
+    return driver::PathFromEnvironment(L"CORVANE_PRODUCT_EXE");
 }
 
 namespace

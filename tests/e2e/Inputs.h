@@ -15,7 +15,7 @@ struct InstalledFile
     bool perLanguage; // an English and a Japanese variant
 };
 
-// The seven installed files, product executable first, uninstaller last.
+// The installed files, product executable first, uninstaller last.
 extern const InstalledFile InstalledFiles[7];
 
 // The build's input for `file` in `language` (CORVANE_PAYLOAD_INPUT_DIR).

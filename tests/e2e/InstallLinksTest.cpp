@@ -15,16 +15,6 @@ namespace
 const wchar_t Elsewhere[] = L"C:\\elsewhere";
 const wchar_t OtherKey[] = L"Software\\Elsewhere";
 
-void InstallUntilPage(int page)
-{
-    SetupRun setup;
-    ASSERT_TRUE(StartSetup(setup));
-    ASSERT_TRUE(WaitForWizard(setup));
-    ASSERT_TRUE(InstallUntil(setup, page));
-    ASSERT_TRUE(Close(setup));
-    EXPECT_EQ(page == Complete ? 0 : 4, WaitForExit(setup));
-}
-
 // The shortcut is refused, so the installation fails as a failed shortcut does; the
 // user's file keeps its bytes.
 TEST(InstallLinks, AShortcutNameThatIsASecondNameOfTheUsersFileGetsNothing)
@@ -35,7 +25,7 @@ TEST(InstallLinks, AShortcutNameThatIsASecondNameOfTheUsersFileGetsNothing)
     ASSERT_TRUE(driver::WriteWholeFile(victim, "the user's file"));
     ASSERT_TRUE(CreateHardLinkW(ShortcutPath(CSIDL_PROGRAMS).c_str(), victim.c_str(), NULL));
 
-    InstallUntilPage(Failed);
+    ASSERT_TRUE(InstallThrough(Failed));
 
     std::string bytes;
     ASSERT_TRUE(driver::ReadWholeFile(victim, bytes));
@@ -51,7 +41,7 @@ TEST(InstallLinks, ARegistryLinkAtTheSettingsKeyIsNotFollowed)
     RegDeleteKeyW(HKEY_CURRENT_USER, SettingsKeyPath()); // an earlier installation's
     ASSERT_TRUE(links::CreateUserRegistryLink(SettingsKeyPath(), OtherKey));
 
-    InstallUntilPage(Complete);
+    ASSERT_TRUE(InstallThrough(Complete));
 
     RegistryValues values;
     ASSERT_TRUE(ReadKey(HKEY_CURRENT_USER, OtherKey, values));

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <objbase.h>
 
+#include "common/Owned.h"
 #include "e2e/Texts.h"
 #include "harness/Driver.h"
 #include "harness/Identity.h"
@@ -47,26 +48,18 @@ std::wstring ShortcutPath(int csidl)
 
 std::wstring ShortcutTarget(const std::wstring& linkPath)
 {
-    std::wstring target;
-    HRESULT init = CoInitialize(NULL);
-    IShellLinkW* link = NULL;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(&link))))
-    {
-        IPersistFile* file = NULL;
-        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))))
-        {
-            wchar_t path[MAX_PATH] = L"";
-            if (SUCCEEDED(file->Load(linkPath.c_str(), STGM_READ)) &&
-                SUCCEEDED(link->GetPath(path, MAX_PATH, NULL, SLGP_RAWPATH)))
-                target = path;
-            file->Release();
-        }
-        link->Release();
-    }
-    if (SUCCEEDED(init))
-        CoUninitialize();
-    return target;
+    ComApartment apartment;
+    ComPtr<IShellLinkW> link;
+    ComPtr<IPersistFile> file;
+    wchar_t path[MAX_PATH] = L"";
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(link.Receive()))) ||
+        FAILED(link.Get()->QueryInterface(IID_IPersistFile,
+                                          reinterpret_cast<void**>(file.Receive()))) ||
+        FAILED(file.Get()->Load(linkPath.c_str(), STGM_READ)) ||
+        FAILED(link.Get()->GetPath(path, MAX_PATH, NULL, SLGP_RAWPATH)))
+        return L"";
+    return path;
 }
 
 bool MakeUserShellFolders()
@@ -76,16 +69,6 @@ bool MakeUserShellFolders()
                                       SHGFP_TYPE_CURRENT, path)) &&
            SUCCEEDED(SHGetFolderPathW(NULL, CSIDL_DESKTOP | CSIDL_FLAG_CREATE, NULL,
                                       SHGFP_TYPE_CURRENT, path));
-}
-
-bool RunsOn64BitWindows()
-{
-    typedef BOOL(WINAPI * IsWow64ProcessFunction)(HANDLE, PBOOL);
-    IsWow64ProcessFunction isWow64 =
-        reinterpret_cast<IsWow64ProcessFunction>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
-    BOOL wow64 = FALSE;
-    return isWow64 != NULL && isWow64(GetCurrentProcess(), &wow64) && wow64;
 }
 
 std::wstring NativeProgramFilesFolder()
@@ -104,19 +87,20 @@ HANDLE CreateUnopenableProductMutex()
         !SetSecurityDescriptorDacl(&descriptor, TRUE, &acl, FALSE))
         return NULL;
     SECURITY_ATTRIBUTES attributes = {sizeof(attributes), &descriptor, FALSE};
-    HANDLE mutex = CreateMutexW(&attributes, TRUE, L"Corvane_Mutex");
-    if (mutex == NULL)
+    OwnedHandle mutex(CreateMutexW(&attributes, TRUE, L"Corvane_Mutex"));
+    if (!mutex.IsHeld())
         return NULL;
     // Calibration: nobody, this process included, may open it now.
-    HANDLE again = CreateMutexW(NULL, TRUE, L"Corvane_Mutex");
-    if (again != NULL || GetLastError() != ERROR_ACCESS_DENIED)
-    {
-        if (again != NULL)
-            CloseHandle(again);
-        CloseHandle(mutex);
+    OwnedHandle again(CreateMutexW(NULL, TRUE, L"Corvane_Mutex"));
+    if (again.IsHeld() || GetLastError() != ERROR_ACCESS_DENIED)
         return NULL;
-    }
-    return mutex;
+    return mutex.Release();
+}
+
+bool ProductMutexExists(void*)
+{
+    OwnedHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, L"Corvane_Mutex"));
+    return mutex.IsHeld();
 }
 
 bool StartUnixProgram(const std::wstring& commandLine)
@@ -125,23 +109,19 @@ bool StartUnixProgram(const std::wstring& commandLine)
     buffer.push_back(L'\0');
     // A Unix program needs standard handles that Wine can give it as descriptors.
     SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), NULL, TRUE};
-    HANDLE null =
-        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    &inheritable, OPEN_EXISTING, 0, NULL);
+    OwnedHandle null(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
+                                 NULL));
     STARTUPINFOW startup;
     ZeroMemory(&startup, sizeof(startup));
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = startup.hStdOutput = startup.hStdError = null;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = null.Get();
     PROCESS_INFORMATION info;
     ZeroMemory(&info, sizeof(info));
     BOOL started =
         CreateProcessW(NULL, buffer.data(), NULL, NULL, TRUE, 0, NULL, NULL, &startup, &info);
-    CloseHandle(null);
-    if (info.hThread != NULL)
-        CloseHandle(info.hThread);
-    if (info.hProcess != NULL)
-        CloseHandle(info.hProcess);
+    OwnedHandle thread(info.hThread), process(info.hProcess);
     return started != 0;
 }
 
@@ -188,17 +168,13 @@ const size_t MutexNameHolderCount = sizeof MutexNameHolders / sizeof MutexNameHo
 
 HANDLE HoldMutexName(const NameHolder& holder)
 {
-    HANDLE held = holder.create(L"Corvane_Mutex");
-    if (held == NULL)
+    OwnedHandle held(holder.create(L"Corvane_Mutex"));
+    if (!held.IsHeld())
         return NULL;
-    HANDLE mutex = CreateMutexW(NULL, FALSE, L"Corvane_Mutex");
-    if (mutex != NULL)
-    {
-        CloseHandle(mutex);
-        CloseHandle(held);
+    OwnedHandle mutex(CreateMutexW(NULL, FALSE, L"Corvane_Mutex"));
+    if (mutex.IsHeld())
         return NULL;
-    }
-    return held;
+    return held.Release();
 }
 
 std::wstring ProgramTempPath()

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "harness/Driver.h"
+
 namespace e2e
 {
 
@@ -28,8 +30,7 @@ std::wstring ShortcutTarget(const std::wstring& linkPath);
 bool MakeUserShellFolders();
 // Deletes a file, or a folder with everything in it.
 
-// A 32-bit program on 64-bit Windows (WOW64).
-bool RunsOn64BitWindows();
+using driver::RunsOn64BitWindows;
 // The 64-bit Program Files folder; empty on 32-bit Windows.
 std::wstring NativeProgramFilesFolder();
 
@@ -37,6 +38,8 @@ std::wstring NativeProgramFilesFolder();
 // this user nothing. NULL when it could not be made or could still be opened (then
 // a test of it is not meaningful here).
 HANDLE CreateUnopenableProductMutex();
+// Whether a "Corvane_Mutex" can be opened now (a predicate for driver::WaitUntil).
+bool ProductMutexExists(void* unused);
 // Starts a Unix program of the user's (`commandLine` names it by its Z: path) with
 // standard handles Wine can give it. Wine gives no process handle to wait on for one:
 // callers look for what it makes instead.

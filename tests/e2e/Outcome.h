@@ -11,7 +11,7 @@
 namespace e2e
 {
 
-// The install folder holds the seven files and nothing else, each equal byte
+// The install folder holds the payload's files and nothing else, each equal byte
 // for byte to its input in `language`, none read-only.
 ::testing::AssertionResult InstalledFilesMatchInputs(Language language);
 // Sum of the inputs' sizes in `language`.
@@ -24,7 +24,7 @@ unsigned long InstalledBytes(Language language);
 // HKCU\Software\tolva\Corvane holds Install = 1 (REG_DWORD).
 ::testing::AssertionResult SettingsMarkerIsSet();
 
-// The uninstall entry: at least the eleven values, each with its type, byte
+// The uninstall entry: at least the values the setup writes, each with its type, byte
 // count and data (others are reported when `exactlyEleven`).
 ::testing::AssertionResult UninstallEntryMatches(Language language, bool exactlyEleven);
 

@@ -1,6 +1,8 @@
 // tests/e2e/Pages.cpp: see Pages.h.
 #include "e2e/Pages.h"
 
+#include "common/Constants.h"
+
 #include "harness/Driver.h"
 
 namespace e2e
@@ -64,17 +66,17 @@ std::wstring PageTitle(int page, Language language)
     switch (page)
     {
     case Welcome:
-        return FormattedEntry(107, language);
+        return FormattedEntry(IDS_WELCOME_TITLE, language);
     case License:
-        return StringEntry(109, language);
+        return StringEntry(IDS_LICENSE_TITLE, language);
     case Confirm:
-        return StringEntry(111, language);
+        return StringEntry(IDS_CONFIRM_TITLE, language);
     case Installing:
-        return FormattedEntry(113, language);
+        return FormattedEntry(IDS_INSTALLING_TITLE, language);
     case Complete:
-        return StringEntry(115, language);
+        return StringEntry(IDS_COMPLETE_TITLE, language);
     case Failed:
-        return StringEntry(117, language);
+        return StringEntry(IDS_FAILED_TITLE, language);
     }
     return L"(no page)";
 }
@@ -87,7 +89,8 @@ std::vector<ControlExpectation> PageTable(int page, Language language, Consent c
     switch (page)
     {
     case Welcome:
-        table.push_back(Text(Message, "IDC_MESSAGE", FormattedEntry(108, language), Yes, Either));
+        table.push_back(
+            Text(Message, "IDC_MESSAGE", FormattedEntry(IDS_WELCOME_TEXT, language), Yes, Either));
         table.push_back(Text(Back, "IDC_BACK", captions.back, Yes, No));
         table.push_back(Text(Next, "IDC_NEXT", captions.next, Yes, Yes));
         table.push_back(Text(Cancel, "IDCANCEL", captions.cancel, Yes, Yes));
@@ -98,17 +101,19 @@ std::vector<ControlExpectation> PageTable(int page, Language language, Consent c
         table.push_back(Text(Back, "IDC_BACK", captions.back, Yes, Yes));
         table.push_back(Text(Next, "IDC_NEXT", captions.next, Yes, consent == Given ? Yes : No));
         table.push_back(Text(Cancel, "IDCANCEL", captions.cancel, Yes, Yes));
-        AddLicenceGroup(table, captions, true, StringEntry(110, language));
+        AddLicenceGroup(table, captions, true, StringEntry(IDS_LICENSE_PROMPT, language));
         break;
     case Confirm:
-        table.push_back(Text(Message, "IDC_MESSAGE", FormattedEntry(112, language), Yes, Either));
+        table.push_back(
+            Text(Message, "IDC_MESSAGE", FormattedEntry(IDS_CONFIRM_TEXT, language), Yes, Either));
         table.push_back(Text(Back, "IDC_BACK", captions.back, Yes, Yes));
         table.push_back(Text(Next, "IDC_NEXT", captions.next, Yes, Yes));
         table.push_back(Text(Cancel, "IDCANCEL", captions.cancel, Yes, Yes));
         AddLicenceGroup(table, captions, false, L"");
         break;
     case Installing:
-        table.push_back(Text(Message, "IDC_MESSAGE", StringEntry(114, language), Yes, Either));
+        table.push_back(
+            Text(Message, "IDC_MESSAGE", StringEntry(IDS_INSTALLING_TEXT, language), Yes, Either));
         table.push_back(Text(Back, "IDC_BACK", captions.back, Yes, No));
         table.push_back(Text(Next, "IDC_NEXT", captions.next, Yes, No));
         table.push_back(Text(Cancel, "IDCANCEL", captions.cancel, Yes, No));
@@ -116,10 +121,12 @@ std::vector<ControlExpectation> PageTable(int page, Language language, Consent c
         break;
     case Complete:
     case Failed:
-        table.push_back(Text(Message, "IDC_MESSAGE",
-                             FormattedEntry(page == Complete ? 116 : 118, language), Yes, Either));
+        table.push_back(
+            Text(Message, "IDC_MESSAGE",
+                 FormattedEntry(page == Complete ? IDS_COMPLETE_TEXT : IDS_FAILED_TEXT, language),
+                 Yes, Either));
         table.push_back(Text(Back, "IDC_BACK", captions.back, Yes, No));
-        table.push_back(Text(Next, "IDC_NEXT", StringEntry(105, language), Yes, Yes));
+        table.push_back(Text(Next, "IDC_NEXT", StringEntry(IDS_CLOSE, language), Yes, Yes));
         table.push_back(Text(Cancel, "IDCANCEL", captions.cancel, Yes, No));
         AddLicenceGroup(table, captions, false, L"");
         break;

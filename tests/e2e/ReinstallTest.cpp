@@ -14,13 +14,7 @@ namespace
 
 void InstallToCompletion()
 {
-    SetupRun setup;
-    ASSERT_TRUE(StartSetup(setup));
-    ASSERT_TRUE(WaitForWizard(setup));
-    ASSERT_TRUE(InstallUntil(setup, Complete));
-    EXPECT_TRUE(ShowsPage(setup, Complete));
-    ASSERT_TRUE(Close(setup));
-    EXPECT_EQ(0, WaitForExit(setup));
+    ASSERT_TRUE(InstallThrough(Complete));
 }
 
 bool Overwrite(const std::wstring& path, const std::string& bytes)

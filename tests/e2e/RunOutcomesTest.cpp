@@ -6,6 +6,8 @@
 
 #include <sddl.h>
 
+#include "common/Constants.h"
+#include "common/Owned.h"
 #include "e2e/Boxes.h"
 #include "e2e/Machine.h"
 #include "e2e/Scenario.h"
@@ -37,16 +39,7 @@ struct HeldRunLock
 // The box a refused setup shows: the busy text, an error icon, the product's name.
 ::testing::AssertionResult ShowsBusyBox(SetupRun& setup)
 {
-    HWND box = WaitForMessageBox(setup);
-    if (box == NULL)
-        return ::testing::AssertionFailure() << "no box";
-    driver::MessageBoxView view = driver::ReadMessageBox(box);
-    if (view.caption != L"Corvane" || view.text != StringEntry(120, setup.language))
-        return ::testing::AssertionFailure() << "another box: " << driver::Narrow(view.text);
-    if (ShownSystemIcon(box, StepCeiling) != "error")
-        return ::testing::AssertionFailure() << "not an error box";
-    driver::Click(box, IDOK);
-    return ::testing::AssertionSuccess();
+    return AnswerRefusal(setup, IDS_SETUP_BUSY);
 }
 
 // ---- The installing page -------------------------------------------------------
@@ -101,9 +94,7 @@ struct Path
 ::testing::AssertionResult InstallThenClose(SetupRun& setup, int page)
 {
     ::testing::AssertionResult walked = WaitForWizard(setup);
-    if (walked)
-        walked = InstallUntil(setup, page);
-    return walked ? Close(setup) : walked;
+    return walked ? InstallAndClose(setup, page) : walked;
 }
 
 ::testing::AssertionResult Installed(SetupRun& setup)
@@ -123,13 +114,7 @@ struct Path
 
 ::testing::AssertionResult ProductRunning(SetupRun& setup)
 {
-    HWND box = WaitForMessageBox(setup);
-    if (box == NULL)
-        return ::testing::AssertionFailure() << "no box";
-    if (driver::ReadMessageBox(box).text != StringEntry(119, setup.language))
-        return ::testing::AssertionFailure() << "not the running-product box";
-    driver::Click(box, IDOK);
-    return ::testing::AssertionSuccess();
+    return AnswerRefusal(setup, IDS_PRODUCT_RUNNING);
 }
 
 TEST(RunOutcomes, EachWayARunEndsHasItsExitCode)
@@ -145,9 +130,9 @@ TEST(RunOutcomes, EachWayARunEndsHasItsExitCode)
     for (const Path& path : paths)
     {
         SCOPED_TRACE(path.name);
-        HANDLE product = NULL;
+        OwnedHandle product;
         if (path.walk == ProductRunning)
-            product = CreateMutexW(NULL, TRUE, L"Corvane_Mutex");
+            product.Reset(CreateMutexW(NULL, TRUE, L"Corvane_Mutex"));
         HeldRunLock* lock = path.walk == ShowsBusyBox ? new HeldRunLock : nullptr;
         {
             SetupRun setup;
@@ -156,8 +141,7 @@ TEST(RunOutcomes, EachWayARunEndsHasItsExitCode)
             EXPECT_EQ(path.exitCode, WaitForExit(setup));
         }
         delete lock;
-        if (product != NULL)
-            CloseHandle(product);
+        product.Reset(NULL);
         EXPECT_TRUE(WorkFolders().empty());
         if (path.exitCode != 0)
             EXPECT_TRUE(NothingInstalled());
@@ -247,7 +231,7 @@ TEST(KilledRuns, TheNextRunSweepsTheWorkFolderOfAKilledSetup)
             EXPECT_FALSE(driver::ListFolder(left[0]).empty()) << "with the payload in it";
         }
         // The next run, also one that goes no further than the running-product box.
-        HANDLE product = CreateMutexW(NULL, TRUE, L"Corvane_Mutex");
+        OwnedHandle product(CreateMutexW(NULL, TRUE, L"Corvane_Mutex"));
         {
             SetupRun next;
             ASSERT_TRUE(StartSetup(next));
@@ -257,7 +241,7 @@ TEST(KilledRuns, TheNextRunSweepsTheWorkFolderOfAKilledSetup)
             driver::Click(box, IDOK);
             EXPECT_EQ(3, WaitForExit(next));
         }
-        CloseHandle(product);
+        product.Reset(NULL);
         EXPECT_TRUE(WorkFolders().empty());
     }
 }
@@ -272,46 +256,45 @@ struct LookAlike
     bool swept;
 };
 
-HANDLE MakeLookAlike(const LookAlike& alike, const std::wstring& path)
+// Makes the look-alike at `path`; false when it could not be made. `held` then holds the
+// folder open where the look-alike asks for it.
+bool MakeLookAlike(const LookAlike& alike, const std::wstring& path, OwnedHandle& held)
 {
     SECURITY_ATTRIBUTES attributes = {sizeof(attributes), NULL, FALSE};
     if (alike.sddl != NULL &&
         !ConvertStringSecurityDescriptorToSecurityDescriptorW(
             alike.sddl, SDDL_REVISION_1, &attributes.lpSecurityDescriptor, NULL))
-        return INVALID_HANDLE_VALUE;
-    BOOL made = CreateDirectoryW(path.c_str(), &attributes);
+        return false;
+    OwnedLocal descriptor(attributes.lpSecurityDescriptor);
+    if (!CreateDirectoryW(path.c_str(), &attributes))
+        return false;
     std::wstring file = path + L"\\Corvane.exe";
-    HANDLE written = made ? CreateFileW(file.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, NULL)
-                          : INVALID_HANDLE_VALUE;
-    if (written != INVALID_HANDLE_VALUE)
-        CloseHandle(written);
+    OwnedHandle written(CreateFileW(file.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, NULL));
     if (alike.subfolder)
         CreateDirectoryW((path + L"\\inner").c_str(), &attributes);
-    LocalFree(attributes.lpSecurityDescriptor);
-    if (!made || written == INVALID_HANDLE_VALUE)
-        return INVALID_HANDLE_VALUE;
-    if (!alike.held)
-        return NULL;
-    return CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (!written.IsHeld())
+        return false;
+    if (alike.held)
+        held.Reset(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, NULL));
+    return !alike.held || held.IsHeld();
 }
 
 // The string form of this process's user.
 std::wstring UserSid()
 {
-    HANDLE token = NULL;
+    OwnedHandle token;
     DWORD buffer[128];
     DWORD length = 0;
     wchar_t* text = NULL;
-    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
-        GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &length))
-        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text);
-    if (token != NULL)
-        CloseHandle(token);
-    std::wstring sid = text != NULL ? text : L"";
-    LocalFree(text);
-    return sid;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive()) ||
+        !GetTokenInformation(token.Get(), TokenUser, buffer, sizeof buffer, &length) ||
+        !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text))
+        return L"";
+    OwnedLocal held(text);
+    return text;
 }
 
 // Makes the look-alikes in the program's temporary place, starts a setup up to its
@@ -321,7 +304,7 @@ void ExpectSweptAsTheirKind(const LookAlike* alikes, size_t count)
     struct Made
     {
         std::wstring path;
-        HANDLE held;
+        OwnedHandle held;
     };
     std::vector<Made> made;
     for (size_t i = 0; i < count; ++i)
@@ -329,10 +312,9 @@ void ExpectSweptAsTheirKind(const LookAlike* alikes, size_t count)
         wchar_t name[64];
         wsprintfW(name, L"%s%08X000000000000000000000000.tmp", i == 1 ? L"cvu" : L"cvn",
                   (unsigned)(0xA11CE0 + i));
-        std::wstring path = ProgramTempPath() + name;
-        HANDLE held = MakeLookAlike(alikes[i], path);
-        ASSERT_NE(INVALID_HANDLE_VALUE, held) << alikes[i].name;
-        made.push_back({path, held});
+        Made one = {ProgramTempPath() + name, OwnedHandle()};
+        ASSERT_TRUE(MakeLookAlike(alikes[i], one.path, one.held)) << alikes[i].name;
+        made.push_back(std::move(one));
     }
     SetupRun setup;
     ASSERT_TRUE(StartSetup(setup));
@@ -341,10 +323,9 @@ void ExpectSweptAsTheirKind(const LookAlike* alikes, size_t count)
         EXPECT_EQ(!alikes[i].swept, driver::FileExists(made[i].path)) << alikes[i].name;
     ASSERT_TRUE(Cancel(setup));
     EXPECT_EQ(1, WaitForExit(setup));
-    for (const Made& m : made)
+    for (Made& m : made)
     {
-        if (m.held != NULL)
-            CloseHandle(m.held);
+        m.held.Reset(NULL);
         driver::RemoveTree(m.path);
     }
 }
@@ -377,18 +358,22 @@ bool KeepsDescriptors()
         return false;
     BYTE buffer[4096];
     DWORD needed = 0;
-    HANDLE folder = CreateFileW(probe.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                NULL, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
-    wchar_t* text = NULL;
-    bool kept = folder != INVALID_HANDLE_VALUE &&
-                GetKernelObjectSecurity(folder, OWNER_SECURITY_INFORMATION, buffer, sizeof buffer,
-                                        &needed) &&
-                ConvertSecurityDescriptorToStringSecurityDescriptorW(
-                    buffer, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION, &text, NULL) &&
-                std::wstring(text) == L"O:BA";
-    LocalFree(text);
-    if (folder != INVALID_HANDLE_VALUE)
-        CloseHandle(folder);
+    bool kept = false;
+    {
+        OwnedHandle folder(CreateFileW(probe.c_str(), READ_CONTROL,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, NULL));
+        wchar_t* text = NULL;
+        if (folder.IsHeld() &&
+            GetKernelObjectSecurity(folder.Get(), OWNER_SECURITY_INFORMATION, buffer, sizeof buffer,
+                                    &needed) &&
+            ConvertSecurityDescriptorToStringSecurityDescriptorW(
+                buffer, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION, &text, NULL))
+        {
+            OwnedLocal held(text);
+            kept = std::wstring(text) == L"O:BA";
+        }
+    }
     RemoveDirectoryW(probe.c_str());
     return kept;
 }

@@ -1,4 +1,6 @@
 // A person starts the setup while Corvane itself runs.
+#include "common/Constants.h"
+#include "common/Owned.h"
 #include "e2e/Boxes.h"
 #include "e2e/Inputs.h"
 #include "e2e/Machine.h"
@@ -8,15 +10,6 @@ namespace e2e
 {
 namespace
 {
-
-bool ProductMutexExists(void*)
-{
-    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"Corvane_Mutex");
-    if (mutex == NULL)
-        return false;
-    CloseHandle(mutex);
-    return true;
-}
 
 // The sample product, started by this test and ended by its process handle.
 struct RunningProduct
@@ -49,16 +42,10 @@ TEST(RunningProduct, SetupRefusesUntilTheProductHasEnded)
     {
         SetupRun setup;
         ASSERT_TRUE(StartSetup(setup));
-        HWND box = WaitForMessageBox(setup);
-        ASSERT_NE(nullptr, box) << "no box while the product runs";
-        driver::MessageBoxView view = driver::ReadMessageBox(box);
-        EXPECT_EQ(std::wstring(L"Corvane"), view.caption);
-        EXPECT_EQ(StringEntry(119, setup.language), view.text);
-        EXPECT_TRUE(view.hasIcon);
-        EXPECT_EQ("error", ShownSystemIcon(box, StepCeiling));
-        EXPECT_TRUE(NothingInstalled()) << "nothing is written before the refusal";
-
-        driver::Click(box, IDOK);
+        EXPECT_TRUE(AnswerRefusal(
+            setup, IDS_PRODUCT_RUNNING,
+            [] { EXPECT_TRUE(NothingInstalled()) << "nothing is written before the refusal"; }))
+            << "while the product runs";
         EXPECT_EQ(3, WaitForExit(setup));
         EXPECT_TRUE(NothingInstalled());
     }
@@ -76,21 +63,16 @@ TEST(RunningProduct, AMutexThatCannotBeOpenedCountsAsRunning)
 {
     // As when the product runs under another account: the mutex exists, and its
     // DACL grants this user nothing.
-    HANDLE mutex = CreateUnopenableProductMutex();
-    ASSERT_NE(nullptr, mutex) << "such a mutex cannot be shown under this Wine";
+    OwnedHandle mutex(CreateUnopenableProductMutex());
+    ASSERT_TRUE(mutex.IsHeld()) << "such a mutex cannot be shown under this Wine";
 
     {
         SetupRun setup;
         ASSERT_TRUE(StartSetup(setup));
-        HWND box = WaitForMessageBox(setup);
-        ASSERT_NE(nullptr, box) << "the setup went on beside the product";
-        driver::MessageBoxView view = driver::ReadMessageBox(box);
-        EXPECT_EQ(StringEntry(119, setup.language), view.text);
-        driver::Click(box, IDOK);
+        EXPECT_TRUE(AnswerRefusal(setup, IDS_PRODUCT_RUNNING)) << "beside the product";
         EXPECT_EQ(3, WaitForExit(setup));
         EXPECT_TRUE(NothingInstalled());
     }
-    CloseHandle(mutex);
 }
 
 TEST(RunningProduct, AnotherKindOfObjectUnderTheMutexNameCountsAsRunning)
@@ -100,19 +82,15 @@ TEST(RunningProduct, AnotherKindOfObjectUnderTheMutexNameCountsAsRunning)
     for (size_t i = 0; i < MutexNameHolderCount; ++i)
     {
         SCOPED_TRACE(MutexNameHolders[i].kind);
-        HANDLE held = HoldMutexName(MutexNameHolders[i]);
-        ASSERT_NE(nullptr, held) << "the name could not be held so";
+        OwnedHandle held(HoldMutexName(MutexNameHolders[i]));
+        ASSERT_TRUE(held.IsHeld()) << "the name could not be held so";
         {
             SetupRun setup;
             ASSERT_TRUE(StartSetup(setup));
-            HWND box = WaitForMessageBox(setup);
-            ASSERT_NE(nullptr, box) << "the setup went on";
-            EXPECT_EQ(StringEntry(119, setup.language), driver::ReadMessageBox(box).text);
-            driver::Click(box, IDOK);
+            EXPECT_TRUE(AnswerRefusal(setup, IDS_PRODUCT_RUNNING));
             EXPECT_EQ(3, WaitForExit(setup));
             EXPECT_TRUE(NothingInstalled());
         }
-        CloseHandle(held);
     }
 }
 

@@ -1,6 +1,8 @@
 // tests/e2e/Scenario.cpp: see Scenario.h.
 #include "e2e/Scenario.h"
 
+#include "common/Constants.h"
+
 #include <vector>
 
 namespace e2e
@@ -20,7 +22,7 @@ SetupRun::~SetupRun()
 
 std::wstring SetupExePath()
 {
-    return driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(L"CORVANE_SETUP_EXE")));
+    return driver::PathFromEnvironment(L"CORVANE_SETUP_EXE");
 }
 
 ::testing::AssertionResult StartSetup(SetupRun& run)
@@ -135,7 +137,7 @@ HWND WaitForMessageBox(SetupRun& run)
 ::testing::AssertionResult Close(SetupRun& run)
 {
     std::wstring caption = driver::ControlText(run.wizard, 1004);
-    if (caption != StringEntry(105, run.language))
+    if (caption != StringEntry(IDS_CLOSE, run.language))
         return ::testing::AssertionFailure()
                << "the last button reads \"" << driver::Narrow(caption) << "\", not Close";
     return ClickButton(run, 1004, "Close");
@@ -218,6 +220,33 @@ HWND WaitForMessageBox(SetupRun& run)
         step = Next(run);
     if (step)
         step = WaitForPage(run, resultPage, InstallCeiling);
+    return step;
+}
+
+::testing::AssertionResult InstallAndClose(SetupRun& run, int resultPage)
+{
+    ::testing::AssertionResult step = InstallUntil(run, resultPage);
+    if (step)
+        step = ShowsPage(run, resultPage);
+    return step ? Close(run) : step;
+}
+
+::testing::AssertionResult InstallThrough(int resultPage,
+                                          const std::function<void()>& whileTheWizardShows)
+{
+    SetupRun run;
+    ::testing::AssertionResult step = StartSetup(run);
+    if (step)
+        step = WaitForWizard(run);
+    if (step && whileTheWizardShows)
+        whileTheWizardShows();
+    if (step)
+        step = InstallAndClose(run, resultPage);
+    long code = WaitForExit(run);
+    long wanted = resultPage == Complete ? 0 : 4;
+    if (step && code != wanted)
+        return ::testing::AssertionFailure() << "the setup ended with " << code << " on "
+                                             << PageName(resultPage) << ", not " << wanted;
     return step;
 }
 

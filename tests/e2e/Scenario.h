@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "e2e/Pages.h"
@@ -59,6 +60,13 @@ HWND WaitForMessageBox(SetupRun& run);
 ::testing::AssertionResult GoToPage(SetupRun& run, int page);
 // From the start of the wizard through the installation to its result page.
 ::testing::AssertionResult InstallUntil(SetupRun& run, int resultPage);
+// From the start of the wizard through the installation to `resultPage` (Complete or
+// Failed), which must match its table, and Close there.
+::testing::AssertionResult InstallAndClose(SetupRun& run, int resultPage);
+// A fresh setup, started, so walked and ended with the code its result page gives (0
+// installed, 4 failed). `whileTheWizardShows` (may be empty) runs once the wizard is up.
+::testing::AssertionResult InstallThrough(int resultPage,
+                                          const std::function<void()>& whileTheWizardShows = {});
 
 bool IsChecked(SetupRun& run, int id);
 // The control of the wizard that holds the keyboard focus (NULL: none).

@@ -5,6 +5,7 @@
 // naming a pipe of the user's, they get no connection from the elevated programs.
 #include <shlobj.h>
 
+#include "common/Owned.h"
 #include "e2e/Inputs.h"
 #include "e2e/Machine.h"
 #include "e2e/Scenario.h"
@@ -43,28 +44,26 @@ class ShellFolderValue
     }
     ~ShellFolderValue()
     {
-        HKEY key = NULL;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, UserShellFolders, 0, KEY_SET_VALUE, &key) !=
+        OwnedKey key;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, UserShellFolders, 0, KEY_SET_VALUE, key.Receive()) !=
             ERROR_SUCCESS)
             return;
         if (had)
-            RegSetValueExW(key, name.c_str(), 0, before.type, before.data.data(),
+            RegSetValueExW(key.Get(), name.c_str(), 0, before.type, before.data.data(),
                            static_cast<DWORD>(before.data.size()));
         else
-            RegDeleteValueW(key, name.c_str());
-        RegCloseKey(key);
+            RegDeleteValueW(key.Get(), name.c_str());
     }
     bool Set(const std::wstring& path)
     {
-        HKEY key = NULL;
+        OwnedKey key;
         if (RegCreateKeyExW(HKEY_CURRENT_USER, UserShellFolders, 0, NULL, 0, KEY_SET_VALUE, NULL,
-                            &key, NULL) != ERROR_SUCCESS)
+                            key.Receive(), NULL) != ERROR_SUCCESS)
             return false;
-        LONG set = RegSetValueExW(key, name.c_str(), 0, REG_EXPAND_SZ,
-                                  reinterpret_cast<const BYTE*>(path.c_str()),
-                                  static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-        return set == ERROR_SUCCESS;
+        return RegSetValueExW(key.Get(), name.c_str(), 0, REG_EXPAND_SZ,
+                              reinterpret_cast<const BYTE*>(path.c_str()),
+                              static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))) ==
+               ERROR_SUCCESS;
     }
 
   private:
@@ -161,14 +160,12 @@ TEST(ShellFolderSpellings, TheSameFolderSpelledAnotherWayGetsAndLosesTheShortcut
 // where the system gives none.
 HANDLE LinkedUserToken()
 {
-    HANDLE own = NULL;
+    OwnedHandle own;
     HANDLE linked = NULL;
     DWORD size = 0;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own))
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, own.Receive()) ||
+        !GetTokenInformation(own.Get(), TokenLinkedToken, &linked, sizeof(linked), &size))
         return NULL;
-    if (!GetTokenInformation(own, TokenLinkedToken, &linked, sizeof(linked), &size))
-        linked = NULL;
-    CloseHandle(own);
     return linked;
 }
 
@@ -214,13 +211,10 @@ class ShellFolderDenied : public ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(MakeUserShellFolders());
-        user = LinkedUserToken();
+        heldUser.Reset(LinkedUserToken());
+        user = heldUser.Get();
     }
-    void TearDown() override
-    {
-        if (user != NULL)
-            CloseHandle(user);
-    }
+    OwnedHandle heldUser;
     HANDLE user = NULL;
 };
 
@@ -236,12 +230,7 @@ TEST_F(ShellFolderDenied, NothingIsWrittenWhereTheUserMayNotAddAFile)
     ShellFolderValue desktopSetting(CSIDL_DESKTOP);
     ASSERT_TRUE(desktopSetting.Set(Closed));
 
-    SetupRun setup;
-    ASSERT_TRUE(StartSetup(setup));
-    ASSERT_TRUE(WaitForWizard(setup));
-    ASSERT_TRUE(InstallUntil(setup, Failed));
-    ASSERT_TRUE(Close(setup));
-    WaitForExit(setup);
+    ASSERT_TRUE(InstallThrough(Failed));
 
     EXPECT_TRUE(driver::ListFolder(Closed).empty());
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath()));
@@ -310,12 +299,7 @@ TEST_F(ShellFolderPipe, TheSetupConnectsToNoPipe)
     ASSERT_TRUE(desktopSetting.Set(desktopPipe.Path()));
     ASSERT_TRUE(programsSetting.Set(L"\\\\.\\pipe"));
 
-    SetupRun setup;
-    ASSERT_TRUE(StartSetup(setup));
-    ASSERT_TRUE(WaitForWizard(setup));
-    ASSERT_TRUE(InstallUntil(setup, Failed));
-    ASSERT_TRUE(Close(setup));
-    WaitForExit(setup);
+    ASSERT_TRUE(InstallThrough(Failed));
 
     EXPECT_FALSE(desktopPipe.Connected()) << "the setup connected to the desktop's pipe";
     EXPECT_FALSE(programsPipe.Connected()) << "the setup connected to the Start menu's pipe";

@@ -144,15 +144,10 @@ std::vector<std::wstring> RandomFolders(const wchar_t* prefix)
 TEST_F(TakenNames, TheSetupInstallsAndTheUninstallerRemovesThroughItsCopy)
 {
     ASSERT_TRUE(Take(L"cvn"));
-    {
-        SetupRun setup;
-        ASSERT_TRUE(StartSetup(setup));
-        ASSERT_TRUE(WaitForWizard(setup)) << "the setup found no work folder";
-        EXPECT_EQ(1u, RandomFolders(L"cvn").size()) << "one work folder of a random name";
-        ASSERT_TRUE(InstallUntil(setup, Complete));
-        ASSERT_TRUE(Close(setup));
-        EXPECT_EQ(0, WaitForExit(setup));
-    }
+    ASSERT_TRUE(InstallThrough(
+        Complete,
+        [] { EXPECT_EQ(1u, RandomFolders(L"cvn").size()) << "one work folder of a random name"; }))
+        << "the setup found no work folder, or failed";
     EXPECT_TRUE(RandomFolders(L"cvn").empty()) << "the work folder was left";
     ASSERT_TRUE(Release(L"cvn"));
 

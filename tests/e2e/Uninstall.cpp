@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "common/Owned.h"
 #include "e2e/Boxes.h"
 #include "e2e/Scenario.h"
 #include "harness/Identity.h"
@@ -15,18 +16,7 @@ namespace e2e
 
 ::testing::AssertionResult InstallProduct()
 {
-    SetupRun setup;
-    ::testing::AssertionResult step = StartSetup(setup);
-    if (step)
-        step = WaitForWizard(setup);
-    if (step)
-        step = InstallUntil(setup, Complete);
-    if (step)
-        step = Close(setup);
-    long code = WaitForExit(setup);
-    if (step && code != 0)
-        return ::testing::AssertionFailure() << "the setup ended with " << code;
-    return step;
+    return InstallThrough(Complete);
 }
 
 std::wstring RegisteredUninstallCommand()
@@ -49,9 +39,9 @@ std::string ListedPrograms()
     static int run = 0;
     std::wstring output = driver::ScratchFolder() + L"\\list-" + std::to_wstring(++run) + L".txt";
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), NULL, TRUE};
-    HANDLE file = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
+    OwnedHandle file(CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!file.IsHeld())
         return "(no output file)";
     wchar_t system[MAX_PATH];
     GetSystemDirectoryW(system, MAX_PATH);
@@ -61,20 +51,19 @@ std::string ListedPrograms()
     ZeroMemory(&startup, sizeof(startup));
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = file;
-    startup.hStdError = file;
+    startup.hStdOutput = file.Get();
+    startup.hStdError = file.Get();
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION info;
     std::vector<wchar_t> buffer(command.begin(), command.end());
     buffer.push_back(L'\0');
     BOOL started = CreateProcessW(program.c_str(), buffer.data(), NULL, NULL, TRUE, 0, NULL, NULL,
                                   &startup, &info);
-    CloseHandle(file);
+    file.Reset(NULL);
     if (!started)
         return "(uninstaller --list does not start)";
-    WaitForSingleObject(info.hProcess, ExitCeiling);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    OwnedHandle thread(info.hThread), process(info.hProcess);
+    WaitForSingleObject(process.Get(), ExitCeiling);
     std::string text;
     driver::ReadWholeFile(output, text);
     return text;
@@ -268,6 +257,25 @@ bool SamePathText(const std::wstring& a, const std::wstring& b)
     if (box.hasOwner)
         return ::testing::AssertionFailure() << "the box has an owner window";
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult FirstBoxAnswered(const std::wstring& text, const char* icon, int button,
+                                            long exitCode)
+{
+    UninstallRun uninstall;
+    UninstallerBox box;
+    ::testing::AssertionResult step = uninstall.Start(RegisteredUninstallCommand());
+    if (step)
+        step = uninstall.WaitForBox(box);
+    if (step)
+        step = BoxReads(box, text, icon);
+    if (step)
+        step = uninstall.Answer(box, button);
+    long code = uninstall.ExitCode();
+    if (step && code != exitCode)
+        return ::testing::AssertionFailure()
+               << "the removal ended with " << code << ", not " << exitCode;
+    return step;
 }
 
 } // namespace e2e

@@ -133,5 +133,9 @@ void RemoveWithYes(Removal& removal, const std::wstring& command = L"",
 // The box shows `text` with the uninstaller's caption and `icon`.
 ::testing::AssertionResult BoxReads(const UninstallerBox& box, const std::wstring& text,
                                     const char* icon);
+// A removal by the registered command whose first box reads `text` with `icon`: answered
+// with `button`, it ends with `exitCode`.
+::testing::AssertionResult FirstBoxAnswered(const std::wstring& text, const char* icon, int button,
+                                            long exitCode);
 
 } // namespace e2e

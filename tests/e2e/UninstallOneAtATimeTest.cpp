@@ -1,5 +1,6 @@
 // One installation or removal at a time: a removal while a setup runs, and a setup while
 // a removal is under way, are refused with a box that says so and exit code 5.
+#include "common/Constants.h"
 #include "e2e/Boxes.h"
 #include "e2e/Outcome.h"
 #include "e2e/Scenario.h"
@@ -18,15 +19,7 @@ TEST(UninstallOneAtATime, ARemovalWhileASetupRunsIsRefused)
     SetupRun setup;
     ASSERT_TRUE(StartSetup(setup));
     ASSERT_TRUE(WaitForWizard(setup));
-    {
-        UninstallRun uninstall;
-        ASSERT_TRUE(uninstall.Start(RegisteredUninstallCommand()));
-        UninstallerBox box;
-        ASSERT_TRUE(uninstall.WaitForBox(box));
-        EXPECT_TRUE(BoxReads(box, UninstallerTexts().busy, "error"));
-        ASSERT_TRUE(uninstall.Answer(box, IDOK));
-        EXPECT_EQ(5, uninstall.ExitCode());
-    }
+    EXPECT_TRUE(FirstBoxAnswered(UninstallerTexts().busy, "error", IDOK, 5));
     ASSERT_TRUE(Cancel(setup));
     EXPECT_EQ(1, WaitForExit(setup));
     EXPECT_TRUE(InstalledFilesMatchInputs(ExpectedLanguage()));
@@ -45,14 +38,11 @@ TEST(UninstallOneAtATime, ASetupWhileARemovalRunsIsRefused)
         // The removal holds the run from its question on.
         SetupRun setup;
         ASSERT_TRUE(StartSetup(setup));
-        HWND box = WaitForMessageBox(setup);
-        ASSERT_NE(nullptr, box) << "the setup went on beside the removal";
-        driver::MessageBoxView view = driver::ReadMessageBox(box);
-        EXPECT_EQ(std::wstring(L"Corvane"), view.caption);
-        EXPECT_EQ(StringEntry(120, setup.language), view.text);
-        EXPECT_EQ("error", ShownSystemIcon(box, StepCeiling));
-        EXPECT_TRUE(WorkFolders().empty()) << "the refused setup unpacked its payload";
-        driver::Click(box, IDOK);
+        EXPECT_TRUE(AnswerRefusal(setup, IDS_SETUP_BUSY,
+                                  [] {
+                                      EXPECT_TRUE(WorkFolders().empty())
+                                          << "the refused setup unpacked its payload";
+                                  }));
         EXPECT_EQ(5, WaitForExit(setup));
     }
     ASSERT_TRUE(uninstall.Answer(confirm, IDYES));

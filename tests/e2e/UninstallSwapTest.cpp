@@ -40,10 +40,9 @@ void SwapRun::Take()
     std::wstring reportPath = driver::ScratchFolder() + L"\\swapper-report.txt";
     stop = driver::ScratchFolder() + L"\\swapper-stop";
     // Watching before Yes is pressed, so it sees the folder as soon as it is made.
-    swapper = driver::Start(
-        driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(L"CORVANE_SWAPPER_EXE"))),
-        L"--watch \"" + place.substr(0, place.size() - 1) + L"\" \"" + reportPath + L"\" \"" +
-            stop + L"\" 60000");
+    swapper = driver::Start(driver::PathFromEnvironment(L"CORVANE_SWAPPER_EXE"),
+                            L"--watch \"" + place.substr(0, place.size() - 1) + L"\" \"" +
+                                reportPath + L"\" \"" + stop + L"\" 60000");
     if (swapper.process == NULL)
     {
         walk = ::testing::AssertionFailure() << "the swapper does not start";

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "common/Owned.h"
 #include "e2e/Inputs.h"
 #include "e2e/ListControl.h"
 #include "e2e/Outcome.h"
@@ -210,23 +211,9 @@ using UninstallRefusals = SuiteRun<RefusalsRun>;
 
 TEST_F(UninstallRefusals, NoLeavesEverythingInstalled)
 {
-    UninstallRun uninstall;
-    ASSERT_TRUE(uninstall.Start(RegisteredUninstallCommand()));
-    UninstallerBox confirm;
-    ASSERT_TRUE(uninstall.WaitForBox(confirm));
-    EXPECT_TRUE(BoxReads(confirm, UninstallerTexts().confirm, "question"));
-    ASSERT_TRUE(uninstall.Answer(confirm, IDNO));
-    EXPECT_EQ(1, uninstall.ExitCode());
+    EXPECT_TRUE(FirstBoxAnswered(UninstallerTexts().confirm, "question", IDNO, 1));
     EXPECT_EQ("", Differences(run->installed, TakeSnapshot()));
     EXPECT_TRUE(InstalledFilesMatchInputs(ExpectedLanguage()));
-}
-
-bool ProductMutexExists(void*)
-{
-    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"Corvane_Mutex");
-    if (mutex != NULL)
-        CloseHandle(mutex);
-    return mutex != NULL;
 }
 
 // The product runs here, or under another account: then its mutex exists but may not be
@@ -238,11 +225,11 @@ TEST_F(UninstallRefusals, WhileTheProductRunsNothingIsRemoved)
         SCOPED_TRACE(underAnotherAccount ? "a product mutex that cannot be opened"
                                          : "the installed product started");
         driver::Process product;
-        HANDLE mutex = NULL;
+        OwnedHandle mutex;
         if (underAnotherAccount)
         {
-            mutex = CreateUnopenableProductMutex();
-            ASSERT_NE(nullptr, mutex) << "such a mutex cannot be shown under this Wine";
+            mutex.Reset(CreateUnopenableProductMutex());
+            ASSERT_TRUE(mutex.IsHeld()) << "such a mutex cannot be shown under this Wine";
         }
         else
         {
@@ -250,17 +237,8 @@ TEST_F(UninstallRefusals, WhileTheProductRunsNothingIsRemoved)
             ASSERT_NE(nullptr, product.process);
             EXPECT_TRUE(driver::WaitUntil(ProductMutexExists, NULL, StartCeiling));
         }
-        {
-            UninstallRun uninstall;
-            ASSERT_TRUE(uninstall.Start(RegisteredUninstallCommand()));
-            UninstallerBox box;
-            EXPECT_TRUE(uninstall.WaitForBox(box));
-            EXPECT_TRUE(BoxReads(box, UninstallerTexts().running, "error"));
-            EXPECT_TRUE(uninstall.Answer(box, IDOK));
-            EXPECT_EQ(3, uninstall.ExitCode());
-        }
-        if (mutex != NULL)
-            CloseHandle(mutex);
+        EXPECT_TRUE(FirstBoxAnswered(UninstallerTexts().running, "error", IDOK, 3));
+        mutex.Reset(NULL);
         if (product.process != NULL)
         {
             TerminateProcess(product.process, 0);
@@ -289,21 +267,13 @@ TEST_F(UninstallRefusals, AnotherKindOfObjectUnderTheMutexNameStopsTheRemoval)
     {
         SCOPED_TRACE(std::string(MutexNameHolders[c.holder].kind) +
                      (c.whileTheBoxAsks ? ", made while the box asks" : ", made before"));
-        struct Held
-        {
-            HANDLE handle = NULL;
-            ~Held()
-            {
-                if (handle != NULL)
-                    CloseHandle(handle);
-            }
-        } held;
+        OwnedHandle held;
         {
             UninstallRun uninstall;
             if (!c.whileTheBoxAsks)
             {
-                held.handle = HoldMutexName(MutexNameHolders[c.holder]);
-                ASSERT_NE(nullptr, held.handle) << "the name could not be held so";
+                held.Reset(HoldMutexName(MutexNameHolders[c.holder]));
+                ASSERT_TRUE(held.IsHeld()) << "the name could not be held so";
             }
             ASSERT_TRUE(uninstall.Start(RegisteredUninstallCommand()));
             if (c.whileTheBoxAsks)
@@ -311,8 +281,8 @@ TEST_F(UninstallRefusals, AnotherKindOfObjectUnderTheMutexNameStopsTheRemoval)
                 UninstallerBox confirm;
                 ASSERT_TRUE(uninstall.WaitForBox(confirm));
                 EXPECT_TRUE(BoxReads(confirm, UninstallerTexts().confirm, "question"));
-                held.handle = HoldMutexName(MutexNameHolders[c.holder]);
-                ASSERT_NE(nullptr, held.handle) << "the name could not be held so";
+                held.Reset(HoldMutexName(MutexNameHolders[c.holder]));
+                ASSERT_TRUE(held.IsHeld()) << "the name could not be held so";
                 ASSERT_TRUE(uninstall.Answer(confirm, IDYES));
             }
             UninstallerBox box;

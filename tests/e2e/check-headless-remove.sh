@@ -6,20 +6,14 @@
 # user's in the install folder, the removal lists that file and its folder as left
 # and fails.
 #   check-headless-remove.sh SOURCE-FOLDER BUILD-FOLDER PREFIX-TEMPLATE
-set -uo pipefail
 sources=$1 build=$2 template=$3
+source "$sources/tests/e2e/check-lib.sh"
 source "$build/identity.env"
 tag=$CORVANE_VERSION_TAG key=$CORVANE_UNINSTALL_KEY
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-remove-check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-cp -a "$template" "$work/prefix"
-mkdir -p "$work/home"
+fresh_prefix "$template"
 shots="$work/shots"
-run() { env -u DISPLAY HOME="$work/home" LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 bash "$@" 2>&1; }
-
-fail=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
-has() { grep -qxF -- "$1" <<<"$output"; }
 
 output=$(run "$sources/scripts/install-headless.sh" "$build" "$work/prefix" "$work/install-shots")
 status=$?
@@ -27,10 +21,7 @@ check "the installation that run.sh makes succeeds" '[ $status -eq 0 ]'
 [ $status -eq 0 ] || { echo "$output"; exit 1; }
 folder=$(sed -n 's/^Installed into \(.*\):$/\1/p' <<<"$output")
 
-output=$(run "$sources/scripts/remove.sh" "$build" "$work/prefix" "$shots")
-status=$?
-echo "$output"
-echo "---"
+run_shown "$sources/scripts/remove.sh" "$build" "$work/prefix" "$shots"
 check "the removal succeeds" '[ $status -eq 0 ]'
 check "it says that it removes without a display" 'has "No display: removing through the uninstall entry under Xvfb (Yes, then OK) ..."'
 check "it removes through the uninstall entry" 'has "Removing through the uninstall entry: uninstaller --remove $key"'
@@ -56,26 +47,20 @@ check "the install folder is gone ($folder)" '[ -n "$folder" ] && [ ! -e "$unix"
 links=$(find "$work/prefix/drive_c/users" -iname "Corvane $tag.lnk" | wc -l)
 check "no shortcut is left" '[ "$links" -eq 0 ]'
 check "no uninstall entry is left" \
-  '! WINEPREFIX="$work/prefix" HOME="$work/home" WINEDEBUG=-all wine reg query "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$key" /reg:32 >/dev/null 2>&1'
-WINEPREFIX="$work/prefix" timeout 60 wineserver -k >/dev/null 2>&1
+  '! query "$uninstall_list\\$key" /reg:32'
+stop_wine
 
-output=$(run "$sources/scripts/remove.sh" "$build" "$work/prefix" "$shots")
-status=$?
-echo "$output"
-echo "---"
+run_shown "$sources/scripts/remove.sh" "$build" "$work/prefix" "$shots"
 check "a second removal fails" '[ $status -ne 0 ]'
 check "and says that nothing is installed" \
   'has "Corvane is not installed in $work/prefix (no uninstall entry $key): nothing to remove."'
-WINEPREFIX="$work/prefix" timeout 60 wineserver -k >/dev/null 2>&1
+stop_wine
 
 output=$(run "$sources/scripts/install-headless.sh" "$build" "$work/prefix" "$work/install-shots")
 status=$?
 check "installed again" '[ $status -eq 0 ]'
 echo "the user's own notes" >"$unix/notes.txt"
-output=$(run "$sources/scripts/remove.sh" "$build" "$work/prefix" "$shots")
-status=$?
-echo "$output"
-echo "---"
+run_shown "$sources/scripts/remove.sh" "$build" "$work/prefix" "$shots"
 check "a removal that leaves something fails" '[ $status -ne 0 ]'
 check "it lists the user's file and its folder as left" \
   'has "Left of Corvane after the removal:" && has "  folder   $folder" && has "  file     $folder\\notes.txt"'

@@ -1,27 +1,19 @@
 #!/usr/bin/env bash
 # What scripts/run.sh does without a display (scripts/install-headless.sh), on a
-# fresh copy of the prefix template: it installs, prints the seven files with
+# fresh copy of the prefix template: it installs, prints the installed files with
 # their sizes, the two shortcuts and the two registry records, and leaves a
 # screenshot of every page it passed.
 #   check-headless-run.sh SOURCE-FOLDER BUILD-FOLDER PREFIX-TEMPLATE PAYLOAD-INPUT-FOLDER
-set -uo pipefail
 sources=$1 build=$2 template=$3 inputs=$4
+source "$sources/tests/e2e/check-lib.sh"
 source "$build/identity.env"
 tag=$CORVANE_VERSION_TAG key=$CORVANE_UNINSTALL_KEY
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-headless.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-cp -a "$template" "$work/prefix"
-mkdir -p "$work/home"
+fresh_prefix "$template"
 shots="$work/shots"
-output=$(env -u DISPLAY HOME="$work/home" LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 \
-  bash "$sources/scripts/install-headless.sh" "$build" "$work/prefix" "$shots" 2>&1)
-status=$?
-echo "$output"
-echo "---"
+run_shown "$sources/scripts/install-headless.sh" "$build" "$work/prefix" "$shots"
 
-fail=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
-has() { grep -qxF -- "$1" <<<"$output"; }
 check "the script succeeds" '[ $status -eq 0 ]'
 check "it says that it installs without a display" 'grep -q "^No display: installing through the wizard" <<<"$output"'
 

@@ -7,20 +7,15 @@
 # every answer is given up on after the driver's limit, with a message that names
 # what it showed, and the script ends.
 #   check-remove-any.sh SOURCE-FOLDER BUILD-FOLDER PREFIX-TEMPLATE PUBLISHER-UNINST INSISTENT-UNINST
-set -uo pipefail
 sources=$1 build=$2 template=$3 polite=$4 insistent=$5
+source "$sources/tests/e2e/check-lib.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-remove-any.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-cp -a "$template" "$work/prefix"
-mkdir -p "$work/home" "$work/tree"
+fresh_prefix "$template"
+mkdir -p "$work/tree"
 # A tree that holds only its setup and the identity it was configured with, as a
 # publisher's tree built without the tests.
 cp "$build/Corvane_Setup.exe" "$build/identity.env" "$work/tree/"
-run() { env -u DISPLAY HOME="$work/home" LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 bash "$@" 2>&1; }
-
-fail=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
-has() { grep -qxF -- "$1" <<<"$output"; }
 
 # Installs the tree's setup and puts PROGRAM in place of the installed Uninst.exe.
 install_with() {
@@ -35,12 +30,7 @@ install_with() {
 }
 
 # The removal as run.sh --remove makes it; its output is shown.
-remove() {
-  output=$(run "$sources/scripts/remove.sh" "$work/tree" "$work/prefix" "$work/shots" "$build")
-  status=$?
-  echo "$output"
-  echo "---"
-}
+remove() { run_shown "$sources/scripts/remove.sh" "$work/tree" "$work/prefix" "$work/shots" "$build"; }
 
 install_with "$polite"
 remove
@@ -53,7 +43,7 @@ check "no third box" '! grep -q "^Box 3 " <<<"$output"'
 check "it says that nothing is left" 'has "Nothing of Corvane is left."'
 check "the install folder is gone" '[ -n "$folder" ] && [ ! -e "$unix" ]'
 check "the boxes were photographed" '[ -s "$work/shots/1-question.png" ] && [ -s "$work/shots/2-result.png" ]'
-WINEPREFIX="$work/prefix" timeout 60 wineserver -k >/dev/null 2>&1
+stop_wine
 
 install_with "$insistent"
 started=$(date +%s)

@@ -7,24 +7,18 @@
 # whole, with the settings key they share, and names it; removing the first, the last
 # one, takes the key.
 #   check-versions.sh SOURCE-FOLDER BUILD-FOLDER PREFIX-TEMPLATE WORK-FOLDER
-set -uo pipefail
 sources=$1 build=$2 template=$3 work=$4
+source "$sources/tests/e2e/check-lib.sh"
 source "$build/identity.env"
 first=$CORVANE_VERSION_TAG first_key=$CORVANE_UNINSTALL_KEY
 second=Ver.1.1.0
 [ "$second" != "$first" ] || second=Ver.1.2.0
 rm -rf "$work"
-mkdir -p "$work/home"
-trap 'WINEPREFIX="$work/prefix" timeout 60 wineserver -k >/dev/null 2>&1; rm -rf "$work/prefix" "$work/home"' EXIT
-cp -a "$template" "$work/prefix"
-run() { env -u DISPLAY HOME="$work/home" LANG=en_US.UTF-8 LC_ALL=en_US.UTF-8 bash "$@" 2>&1; }
-query() { WINEPREFIX="$work/prefix" HOME="$work/home" WINEDEBUG=-all wine reg query "$@" >/dev/null 2>&1; }
-list='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall'
+mkdir -p "$work"
+trap 'stop_wine; rm -rf "$work/prefix" "$work/home"' EXIT
+fresh_prefix "$template"
+list=$uninstall_list
 settings='HKCU\Software\tolva\Corvane'
-
-fail=0
-check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }
-has() { grep -qxF -- "$1" <<<"$output"; }
 
 # The next version: the same sources and sample payload, another version tag, the setup only.
 tree="$work/next"
@@ -41,10 +35,7 @@ second_key=$(source "$tree/identity.env" && echo "$CORVANE_UNINSTALL_KEY")
 output=$(run "$sources/scripts/install-headless.sh" "$build" "$work/prefix" "$work/shots-1")
 status=$?
 check "$first installs" '[ $status -eq 0 ]' || echo "$output"
-output=$(run "$sources/scripts/install-headless.sh" "$tree" "$work/prefix" "$work/shots-2" "$build")
-status=$?
-echo "$output"
-echo "---"
+run_shown "$sources/scripts/install-headless.sh" "$tree" "$work/prefix" "$work/shots-2" "$build"
 check "$second installs beside it, with the titles of its own tree" '[ $status -eq 0 ]'
 check "into a folder of its own" 'has "Installed into C:\\Program Files (x86)\\TOLVA\\Corvane$second:"'
 programs=$work/prefix/drive_c/Program\ Files\ \(x86\)/TOLVA
@@ -53,10 +44,7 @@ check "both entries are listed" 'query "$list\\$first_key" /reg:32 && query "$li
 links=$(find "$work/prefix/drive_c/users" -iname "Corvane Ver.*.lnk" | wc -l)
 check "four shortcuts, two of each" '[ "$links" -eq 4 ]'
 
-output=$(run "$sources/scripts/remove.sh" "$tree" "$work/prefix" "$work/remove-2" "$build")
-status=$?
-echo "$output"
-echo "---"
+run_shown "$sources/scripts/remove.sh" "$tree" "$work/prefix" "$work/remove-2" "$build"
 check "removing $second succeeds" '[ $status -eq 0 ]'
 check "through its own entry" 'has "Removing through the uninstall entry: uninstaller --remove $second_key"'
 check "it says that nothing of $second is left" 'has "Nothing of Corvane $second is left."'
@@ -69,12 +57,9 @@ check "$first is whole: its folder, entry and shortcuts" \
 check "nothing of $second is on the machine" \
   '[ ! -e "$programs/Corvane$second" ] && ! query "$list\\$second_key" /reg:32 &&
    [ "$(find "$work/prefix/drive_c/users" -iname "Corvane $second.lnk" | wc -l)" -eq 0 ]'
-WINEPREFIX="$work/prefix" timeout 60 wineserver -k >/dev/null 2>&1
+stop_wine
 
-output=$(run "$sources/scripts/remove.sh" "$build" "$work/prefix" "$work/remove-1")
-status=$?
-echo "$output"
-echo "---"
+run_shown "$sources/scripts/remove.sh" "$build" "$work/prefix" "$work/remove-1"
 check "removing $first, the last, succeeds" '[ $status -eq 0 ]'
 check "and nothing of Corvane is left" 'has "Nothing of Corvane is left." && ! grep -q "^Still installed" <<<"$output"'
 check "the settings key went with the last version" '! query "$settings" && ! query "HKCU\\Software\\tolva"'

@@ -42,6 +42,27 @@ std::wstring Environment(const wchar_t* name)
     return value;
 }
 
+std::wstring PathFromEnvironment(const wchar_t* name)
+{
+    return WindowsPathFromUnix(Narrow(Environment(name)));
+}
+
+bool JapaneseInterface()
+{
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
+bool RunsOn64BitWindows()
+{
+    // Late-bound: Windows 2000 has no IsWow64Process.
+    typedef BOOL(WINAPI * IsWow64ProcessFunction)(HANDLE, PBOOL);
+    IsWow64ProcessFunction isWow64 =
+        reinterpret_cast<IsWow64ProcessFunction>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
+    BOOL wow64 = FALSE;
+    return isWow64 != NULL && isWow64(GetCurrentProcess(), &wow64) && wow64;
+}
+
 std::wstring ScratchFolder()
 {
     std::wstring unixPath = Environment(L"CORVANE_TEST_WORK");

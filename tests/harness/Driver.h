@@ -26,6 +26,12 @@ bool IsRandomFolderName(const std::wstring& path, const std::wstring& folder,
                         const wchar_t* prefix);
 // Value of an environment variable, empty when unset.
 std::wstring Environment(const wchar_t* name);
+// A Unix path the test's environment gives (CORVANE_SETUP_EXE, ...) as a Windows path.
+std::wstring PathFromEnvironment(const wchar_t* name);
+// Whether this run shows the Japanese interface (LANG under Wine picks the UI language).
+bool JapaneseInterface();
+// A 32-bit program on 64-bit Windows (WOW64).
+bool RunsOn64BitWindows();
 
 struct Process
 {

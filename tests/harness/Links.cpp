@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "common/Owned.h"
 #include "harness/Driver.h"
 
 namespace links
@@ -17,22 +18,21 @@ namespace
 // The user's hive in the registry's own namespace: \Registry\User\<SID>.
 std::wstring UserHiveName()
 {
-    HANDLE token = NULL;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    OwnedHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive()))
         return L"";
     BYTE buffer[256];
     DWORD size = 0;
     std::wstring name;
-    if (GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &size))
+    if (GetTokenInformation(token.Get(), TokenUser, buffer, sizeof(buffer), &size))
     {
         wchar_t* sid = NULL;
         if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid))
         {
+            OwnedLocal held(sid);
             name = std::wstring(L"\\Registry\\User\\") + sid;
-            LocalFree(sid);
         }
     }
-    CloseHandle(token);
     return name;
 }
 
@@ -40,33 +40,31 @@ std::wstring UserHiveName()
 
 bool CreateUserRegistryLink(const std::wstring& linkPath, const std::wstring& targetPath)
 {
-    HKEY key = NULL;
+    OwnedKey key;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, targetPath.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL,
-                        &key, NULL) != ERROR_SUCCESS)
+                        key.Receive(), NULL) != ERROR_SUCCESS)
         return false;
-    RegCloseKey(key);
     std::wstring target = UserHiveName() + L"\\" + targetPath;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, linkPath.c_str(), 0, NULL,
                         REG_OPTION_CREATE_LINK | REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, NULL,
-                        &key, NULL) != ERROR_SUCCESS)
+                        key.Receive(), NULL) != ERROR_SUCCESS)
         return false;
-    LONG set = RegSetValueExW(key, L"SymbolicLinkValue", 0, REG_LINK,
+    LONG set = RegSetValueExW(key.Get(), L"SymbolicLinkValue", 0, REG_LINK,
                               reinterpret_cast<const BYTE*>(target.c_str()),
                               static_cast<DWORD>(target.size() * sizeof(wchar_t)));
-    RegCloseKey(key);
+    key.Reset(NULL);
     return set == ERROR_SUCCESS && IsUserRegistryLink(linkPath);
 }
 
 bool IsUserRegistryLink(const std::wstring& path)
 {
-    HKEY key = NULL;
+    OwnedKey key;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE,
-                      &key) != ERROR_SUCCESS)
+                      key.Receive()) != ERROR_SUCCESS)
         return false;
     DWORD type = 0;
     DWORD size = 0;
-    LONG result = RegQueryValueExW(key, L"SymbolicLinkValue", NULL, &type, NULL, &size);
-    RegCloseKey(key);
+    LONG result = RegQueryValueExW(key.Get(), L"SymbolicLinkValue", NULL, &type, NULL, &size);
     return result == ERROR_SUCCESS && type == REG_LINK;
 }
 
@@ -75,12 +73,12 @@ void DeleteUserRegistryLink(const std::wstring& path)
     typedef LONG(WINAPI * DeleteKey)(HANDLE);
     DeleteKey deleteKey = reinterpret_cast<DeleteKey>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey")));
-    HKEY key = NULL;
-    if (deleteKey == NULL || RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), REG_OPTION_OPEN_LINK,
-                                           DELETE | KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    OwnedKey key;
+    if (deleteKey == NULL ||
+        RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), REG_OPTION_OPEN_LINK,
+                      DELETE | KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
         return;
-    deleteKey(key);
-    RegCloseKey(key);
+    deleteKey(key.Get());
 }
 
 namespace
@@ -100,11 +98,10 @@ bool RunOnUnixPaths(const wchar_t* program, const std::wstring& options,
     std::wstring command = std::wstring(program) + L" " + options;
     for (const std::wstring& path : paths)
     {
-        char* name = unixName(path.c_str());
-        if (name == NULL)
+        OwnedHeapBlock name(unixName(path.c_str()));
+        if (!name.IsHeld())
             return false;
-        command += L" \"" + driver::Widen(name) + L"\"";
-        HeapFree(GetProcessHeap(), 0, name);
+        command += L" \"" + driver::Widen(static_cast<const char*>(name.Get())) + L"\"";
     }
     STARTUPINFOW startup;
     ZeroMemory(&startup, sizeof(startup));
@@ -119,8 +116,7 @@ bool RunOnUnixPaths(const wchar_t* program, const std::wstring& options,
     if (!CreateProcessW(image.c_str(), buffer.data(), NULL, NULL, FALSE, 0, NULL, NULL, &startup,
                         &process))
         return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    OwnedHandle thread(process.hThread), started(process.hProcess);
     for (int round = 0; round < 500; ++round)
     {
         if (done(watched))
@@ -133,11 +129,8 @@ bool RunOnUnixPaths(const wchar_t* program, const std::wstring& options,
 bool Listed(const std::wstring& path)
 {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(path.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    FindClose(search);
-    return true;
+    OwnedFind search(FindFirstFileW(path.c_str(), &found));
+    return search.IsHeld();
 }
 
 bool Unlisted(const std::wstring& path)
@@ -167,19 +160,15 @@ bool OwnedByAnother(const std::wstring& path)
     DWORD size = 0;
     PSID owner = NULL;
     BOOL defaulted = FALSE;
-    HANDLE token = NULL;
+    OwnedHandle token;
     BYTE user[256];
-    bool other = false;
     if (GetFileSecurityW(path.c_str(), OWNER_SECURITY_INFORMATION, descriptor, sizeof(descriptor),
                          &size) &&
         GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) && owner != NULL &&
-        OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-    {
-        if (GetTokenInformation(token, TokenUser, user, sizeof(user), &size))
-            other = !EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user)->User.Sid);
-        CloseHandle(token);
-    }
-    return other;
+        OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive()) &&
+        GetTokenInformation(token.Get(), TokenUser, user, sizeof(user), &size))
+        return !EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user)->User.Sid);
+    return false;
 }
 
 } // namespace
@@ -191,24 +180,17 @@ bool GiveToNobody(const std::wstring& path)
 
 bool WriteShortcut(const std::wstring& linkPath, const std::wstring& target)
 {
-    bool saved = false;
-    HRESULT init = CoInitialize(NULL);
-    IShellLinkW* link = NULL;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   reinterpret_cast<void**>(&link))))
-    {
-        IPersistFile* file = NULL;
-        link->SetPath(target.c_str());
-        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))))
-        {
-            saved = SUCCEEDED(file->Save(linkPath.c_str(), TRUE));
-            file->Release();
-        }
-        link->Release();
-    }
-    if (SUCCEEDED(init))
-        CoUninitialize();
-    return saved;
+    ComApartment apartment;
+    ComPtr<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(link.Receive()))))
+        return false;
+    link.Get()->SetPath(target.c_str());
+    ComPtr<IPersistFile> file;
+    if (FAILED(
+            link.Get()->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Receive()))))
+        return false;
+    return SUCCEEDED(file.Get()->Save(linkPath.c_str(), TRUE));
 }
 
 } // namespace links

@@ -1,6 +1,7 @@
 // Shared helpers of the installation tests.
 #include "InstallTestSupport.h"
 
+#include "common/Owned.h"
 #include "install/Install.h"
 #include "payload/Payload.h"
 #include "startup/SetupState.h"
@@ -104,18 +105,18 @@ unsigned PrepareWorkFolder(int round, int skip)
 
 void DeleteRegistryTree(HKEY root, const wchar_t* path)
 {
-    HKEY key = NULL;
-    if (RegOpenKeyExW(root, path, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS)
+    OwnedKey key;
+    if (RegOpenKeyExW(root, path, 0, KEY_ALL_ACCESS, key.Receive()) == ERROR_SUCCESS)
     {
         wchar_t child[256];
         DWORD length = 256;
-        while (RegEnumKeyExW(key, 0, child, &length, NULL, NULL, NULL, NULL) == ERROR_SUCCESS)
+        while (RegEnumKeyExW(key.Get(), 0, child, &length, NULL, NULL, NULL, NULL) == ERROR_SUCCESS)
         {
             std::wstring childPath = std::wstring(path) + L"\\" + child;
             DeleteRegistryTree(root, childPath.c_str());
             length = 256;
         }
-        RegCloseKey(key);
+        key.Reset(NULL);
     }
     RegDeleteKeyW(root, path);
 }
@@ -293,40 +294,27 @@ DWORD RegistryValueCount(HKEY root, const wchar_t* path)
 
 std::wstring ShortcutTarget(const std::wstring& linkPath)
 {
-    std::wstring target;
-    CoInitialize(NULL);
-    IShellLinkW* link = NULL;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   (void**)&link)))
-    {
-        IPersistFile* file = NULL;
-        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, (void**)&file)))
-        {
-            if (SUCCEEDED(file->Load(linkPath.c_str(), STGM_READ)))
-            {
-                wchar_t path[MAX_PATH] = L"";
-                if (link->GetPath(path, MAX_PATH, NULL, SLGP_RAWPATH) == S_OK)
-                    target = path;
-            }
-            file->Release();
-        }
-        link->Release();
-    }
-    CoUninitialize();
-    return target;
+    ComApartment apartment;
+    ComPtr<IShellLinkW> link;
+    ComPtr<IPersistFile> file;
+    wchar_t path[MAX_PATH] = L"";
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                (void**)link.Receive())) ||
+        FAILED(link.Get()->QueryInterface(IID_IPersistFile, (void**)file.Receive())) ||
+        FAILED(file.Get()->Load(linkPath.c_str(), STGM_READ)) ||
+        link.Get()->GetPath(path, MAX_PATH, NULL, SLGP_RAWPATH) != S_OK)
+        return L"";
+    return path;
 }
 
 bool MakeSettingsKeyUncreatable()
 {
-    HKEY parent = NULL;
+    OwnedKey parent;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\tolva", 0, NULL, REG_OPTION_VOLATILE,
-                        KEY_ALL_ACCESS, NULL, &parent, NULL) != ERROR_SUCCESS)
+                        KEY_ALL_ACCESS, NULL, parent.Receive(), NULL) != ERROR_SUCCESS)
         return false;
     // The system refuses a lasting key under a volatile one.
-    HKEY probe = NULL;
-    LONG result = RegCreateKeyExW(parent, L"Probe", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &probe, NULL);
-    if (result == ERROR_SUCCESS)
-        RegCloseKey(probe);
-    RegCloseKey(parent);
-    return result != ERROR_SUCCESS;
+    OwnedKey probe;
+    return RegCreateKeyExW(parent.Get(), L"Probe", 0, NULL, 0, KEY_ALL_ACCESS, NULL,
+                           probe.Receive(), NULL) != ERROR_SUCCESS;
 }

@@ -24,7 +24,7 @@ std::wstring FreshScratchFolder(const wchar_t* name);
 
 // Content of the fixture file for payload item `index`; `round` varies it.
 std::string PayloadContent(int index, int round);
-// A new work folder holding the seven payload files, skipping item `skip`;
+// A new work folder holding the payload files, skipping item `skip`;
 // sets WorkFolder to it. Returns the sum of the files' sizes.
 unsigned PrepareWorkFolder(int round = 0, int skip = -1);
 

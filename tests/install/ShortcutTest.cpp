@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Owned.h"
 #include "common/guard/HeldFile.h"
 #include "harness/Links.h"
 #include "harness/PipeWatch.h"
@@ -49,14 +50,15 @@ struct LinkFields
 LinkFields ReadLink(const std::wstring& path)
 {
     LinkFields fields;
-    CoInitialize(NULL);
-    IShellLinkW* link = NULL;
-    IPersistFile* file = NULL;
+    ComApartment apartment;
+    ComPtr<IShellLinkW> held;
+    ComPtr<IPersistFile> file;
     if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                   (void**)&link)) &&
-        SUCCEEDED(link->QueryInterface(IID_IPersistFile, (void**)&file)) &&
-        SUCCEEDED(file->Load(path.c_str(), STGM_READ)))
+                                   (void**)held.Receive())) &&
+        SUCCEEDED(held.Get()->QueryInterface(IID_IPersistFile, (void**)file.Receive())) &&
+        SUCCEEDED(file.Get()->Load(path.c_str(), STGM_READ)))
     {
+        IShellLinkW* link = held.Get();
         wchar_t text[MAX_PATH];
         fields.loaded = true;
         text[0] = 0;
@@ -77,11 +79,6 @@ LinkFields ReadLink(const std::wstring& path)
         link->GetShowCmd(&fields.showCommand);
         link->GetHotkey(&fields.hotkey);
     }
-    if (file)
-        file->Release();
-    if (link)
-        link->Release();
-    CoUninitialize();
     return fields;
 }
 
@@ -267,18 +264,15 @@ std::wstring OwnerOf(const std::wstring& path)
 {
     PSID owner = NULL;
     PSECURITY_DESCRIPTOR descriptor = NULL;
-    std::wstring text;
-    wchar_t* sid = NULL;
     if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                              NULL, NULL, NULL, &descriptor) == ERROR_SUCCESS &&
-        ConvertSidToStringSidW(owner, &sid))
-    {
-        text = sid;
-        LocalFree(sid);
-    }
-    if (descriptor != NULL)
-        LocalFree(descriptor);
-    return text;
+                              NULL, NULL, NULL, &descriptor) != ERROR_SUCCESS)
+        return L"";
+    OwnedLocal heldDescriptor(descriptor);
+    wchar_t* sid = NULL;
+    if (!ConvertSidToStringSidW(owner, &sid))
+        return L"";
+    OwnedLocal heldSid(sid);
+    return sid;
 }
 
 std::wstring UserOf(HANDLE token)
@@ -338,10 +332,9 @@ TEST_F(Shortcut, ANewShortcutIsTheUsersAndKeptOnlyWhereTheUserMayDeleteIt)
         PSECURITY_DESCRIPTOR descriptor = NULL;
         ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
             sddl.c_str(), SDDL_REVISION_1, &descriptor, NULL));
+        OwnedLocal heldDescriptor(descriptor);
         SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
-        BOOL created = CreateDirectoryW(shared.c_str(), &attributes);
-        LocalFree(descriptor);
-        ASSERT_TRUE(created);
+        ASSERT_TRUE(CreateDirectoryW(shared.c_str(), &attributes));
         std::wstring link = shared + L"\\Corvane.lnk";
         EXPECT_EQ(item.made, CreateShortcut(link.c_str(), target.c_str()));
         EXPECT_EQ(item.made != 0, Exists(link));

@@ -18,96 +18,79 @@ const WELL_KNOWN_SID_TYPE AdministratorsSid = WinBuiltinAdministratorsSid;
 // This process's own user, as an SDDL SID string.
 std::wstring OwnUserSid()
 {
-    HANDLE token = NULL;
+    OwnedHandle token;
     std::wstring text;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive()))
         return text;
     BYTE buffer[256];
     DWORD size = 0;
     wchar_t* sid = NULL;
-    if (GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &size) &&
+    if (GetTokenInformation(token.Get(), TokenUser, buffer, sizeof(buffer), &size) &&
         ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &sid))
     {
+        OwnedLocal held(sid);
         text = sid;
-        LocalFree(sid);
     }
-    CloseHandle(token);
     return text;
 }
 
 // This process's token at identification level, as the user's linked token comes;
 // `administratorsDenyOnly` makes Administrators count only in entries that deny, as in
 // the token of a user whose elevation is not in force.
-HANDLE MakeToken(bool administratorsDenyOnly)
+OwnedHandle MakeToken(bool administratorsDenyOnly)
 {
-    HANDLE own = NULL;
+    OwnedHandle own;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY,
-                          &own))
-        return NULL;
-    HANDLE source = own;
-    HANDLE restricted = NULL;
+                          own.Receive()))
+        return OwnedHandle();
+    HANDLE source = own.Get();
+    OwnedHandle restricted;
     if (administratorsDenyOnly)
     {
         BYTE administrators[SECURITY_MAX_SID_SIZE];
         DWORD size = sizeof(administrators);
         SID_AND_ATTRIBUTES disabled = {administrators, 0};
         if (!CreateWellKnownSid(AdministratorsSid, NULL, administrators, &size) ||
-            !CreateRestrictedToken(own, 0, 1, &disabled, 0, NULL, 0, NULL, &restricted))
-        {
-            CloseHandle(own);
-            return NULL;
-        }
-        source = restricted;
+            !CreateRestrictedToken(own.Get(), 0, 1, &disabled, 0, NULL, 0, NULL,
+                                   restricted.Receive()))
+            return OwnedHandle();
+        source = restricted.Get();
     }
-    HANDLE token = NULL;
+    OwnedHandle token;
     if (!DuplicateTokenEx(source, TOKEN_QUERY, NULL, SecurityIdentification, TokenImpersonation,
-                          &token))
-        token = NULL;
-    if (restricted != NULL)
-        CloseHandle(restricted);
-    CloseHandle(own);
+                          token.Receive()))
+        return OwnedHandle();
     return token;
 }
 
 // An SDDL descriptor in which "U" stands for this user's SID; owned by SYSTEM, so that
-// no owner's implied rights enter the decision.
-struct Descriptor
+// no owner's implied rights enter the decision. Not held when the text does not convert.
+OwnedLocal Descriptor(const std::wstring& dacl)
 {
-    explicit Descriptor(const std::wstring& dacl)
-    {
-        std::wstring text = L"O:SYG:SY" + dacl;
-        const std::wstring user = OwnUserSid();
-        for (size_t at = text.find(L";U)"); at != std::wstring::npos; at = text.find(L";U)"))
-            text.replace(at + 1, 1, user);
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1,
-                                                                  &value, NULL))
-            value = NULL;
-    }
-    ~Descriptor()
-    {
-        if (value != NULL)
-            LocalFree(value);
-    }
+    std::wstring text = L"O:SYG:SY" + dacl;
+    const std::wstring user = OwnUserSid();
+    for (size_t at = text.find(L";U)"); at != std::wstring::npos; at = text.find(L";U)"))
+        text.replace(at + 1, 1, user);
     PSECURITY_DESCRIPTOR value = NULL;
-};
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &value,
+                                                              NULL))
+        return OwnedLocal();
+    return OwnedLocal(value);
+}
 
 class UserAccess : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        token = MakeToken(false);
-        limited = MakeToken(true);
-        ASSERT_NE((HANDLE)NULL, token);
-        ASSERT_NE((HANDLE)NULL, limited);
+        own = MakeToken(false);
+        limitedOwn = MakeToken(true);
+        ASSERT_TRUE(own.IsHeld());
+        ASSERT_TRUE(limitedOwn.IsHeld());
+        token = own.Get();
+        limited = limitedOwn.Get();
     }
-    void TearDown() override
-    {
-        if (token != NULL)
-            CloseHandle(token);
-        if (limited != NULL)
-            CloseHandle(limited);
-    }
+    OwnedHandle own, limitedOwn;
     HANDLE token = NULL, limited = NULL;
 };
 
@@ -137,10 +120,10 @@ TEST_F(UserAccess, AddingOrWritingAFileIsAllowedOnlyWhereTheDescriptorGrantsIt)
     for (const Case& item : cases)
     {
         SCOPED_TRACE(item.name);
-        Descriptor descriptor(item.dacl);
-        ASSERT_NE((PSECURITY_DESCRIPTOR)NULL, descriptor.value);
+        OwnedLocal descriptor = Descriptor(item.dacl);
+        ASSERT_TRUE(descriptor.IsHeld());
         EXPECT_EQ(item.allowed, TokenMayAccess(item.limitedToken ? limited : token,
-                                               descriptor.value, item.access));
+                                               descriptor.Get(), item.access));
     }
 }
 
@@ -165,40 +148,33 @@ TEST_F(UserAccess, DeletingNeedsDeleteOnTheFileOrDeleteChildOnItsFolder)
     for (const Case& item : cases)
     {
         SCOPED_TRACE(item.name);
-        Descriptor file(item.file != NULL ? item.file : L"D:");
-        Descriptor folder(item.folder != NULL ? item.folder : L"D:");
-        ASSERT_NE((PSECURITY_DESCRIPTOR)NULL, file.value);
-        ASSERT_NE((PSECURITY_DESCRIPTOR)NULL, folder.value);
-        EXPECT_EQ(item.allowed, TokenMayDeleteEntry(token, item.file != NULL ? file.value : NULL,
-                                                    item.folder != NULL ? folder.value : NULL));
+        OwnedLocal file = Descriptor(item.file != NULL ? item.file : L"D:");
+        OwnedLocal folder = Descriptor(item.folder != NULL ? item.folder : L"D:");
+        ASSERT_TRUE(file.IsHeld());
+        ASSERT_TRUE(folder.IsHeld());
+        EXPECT_EQ(item.allowed, TokenMayDeleteEntry(token, item.file != NULL ? file.Get() : NULL,
+                                                    item.folder != NULL ? folder.Get() : NULL));
     }
 }
 
 // A copy of `token` at medium integrity, the level of the user's own token beside an
 // elevated one; NULL where the system cannot lower it.
-HANDLE AtMediumIntegrity(HANDLE token)
+OwnedHandle AtMediumIntegrity(HANDLE token)
 {
-    HANDLE medium = NULL;
+    OwnedHandle medium;
     PSID level = NULL;
     if (!DuplicateTokenEx(token, TOKEN_QUERY | TOKEN_ADJUST_DEFAULT, NULL, SecurityIdentification,
-                          TokenImpersonation, &medium))
-        return NULL;
-    TOKEN_MANDATORY_LABEL label = {};
+                          TokenImpersonation, medium.Receive()))
+        return OwnedHandle();
     if (!ConvertStringSidToSidW(L"S-1-16-8192", &level))
-    {
-        CloseHandle(medium);
-        return NULL;
-    }
+        return OwnedHandle();
+    OwnedLocal heldLevel(level);
+    TOKEN_MANDATORY_LABEL label = {};
     label.Label.Sid = level;
     label.Label.Attributes = SE_GROUP_INTEGRITY;
-    BOOL set = SetTokenInformation(medium, TokenIntegrityLevel, &label,
-                                   sizeof(label) + GetLengthSid(level));
-    LocalFree(level);
-    if (!set)
-    {
-        CloseHandle(medium);
-        return NULL;
-    }
+    if (!SetTokenInformation(medium.Get(), TokenIntegrityLevel, &label,
+                             sizeof(label) + GetLengthSid(level)))
+        return OwnedHandle();
     return medium;
 }
 
@@ -208,20 +184,18 @@ HANDLE AtMediumIntegrity(HANDLE token)
 // weighs labels in AccessCheck: there the check calibrates and skips.
 TEST_F(UserAccess, AnIntegrityLabelThatForbidsWritingUpIsPartOfTheDecision)
 {
-    HANDLE tokenDuplicable = NULL;
-    ASSERT_TRUE(
-        OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &tokenDuplicable));
-    HANDLE medium = AtMediumIntegrity(tokenDuplicable);
-    CloseHandle(tokenDuplicable);
-    Descriptor labelled(L"D:(A;;FA;;;WD)S:(ML;;NW;;;HI)");
-    ASSERT_NE((PSECURITY_DESCRIPTOR)NULL, labelled.value);
-    if (medium == NULL || TokenMayAccess(medium, labelled.value, FILE_WRITE_DATA))
+    OwnedHandle medium;
     {
-        if (medium != NULL)
-            CloseHandle(medium);
+        OwnedHandle tokenDuplicable;
+        ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE,
+                                     tokenDuplicable.Receive()));
+        medium = AtMediumIntegrity(tokenDuplicable.Get());
+    }
+    OwnedLocal labelled = Descriptor(L"D:(A;;FA;;;WD)S:(ML;;NW;;;HI)");
+    ASSERT_TRUE(labelled.IsHeld());
+    if (!medium.IsHeld() || TokenMayAccess(medium.Get(), labelled.Get(), FILE_WRITE_DATA))
         GTEST_SKIP() << "not meaningful here: the system's access check weighs no integrity "
                         "label";
-    }
     wchar_t folder[MAX_PATH];
     ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
     std::wstring path = std::wstring(folder) + L"cvn-labelled.txt";
@@ -230,30 +204,30 @@ TEST_F(UserAccess, AnIntegrityLabelThatForbidsWritingUpIsPartOfTheDecision)
     PSECURITY_DESCRIPTOR made = NULL;
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
         L"D:(A;;FA;;;WD)S:(ML;;NW;;;HI)", SDDL_REVISION_1, &made, NULL));
+    OwnedLocal heldMade(made);
     SECURITY_ATTRIBUTES attributes = {sizeof(attributes), made, FALSE};
-    HANDLE file = CreateFileW(path.c_str(), READ_CONTROL | DELETE, FILE_SHARE_READ, &attributes,
-                              CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, NULL);
-    LocalFree(made);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
-    Descriptor open(L"D:(A;;FA;;;WD)");
-    EXPECT_EQ(1, TokenMayAccess(medium, open.value, FILE_WRITE_DATA));
-    EXPECT_EQ(0, UserMayAccess(medium, file, FILE_WRITE_DATA));
-    EXPECT_EQ(1, UserMayAccess(medium, file, FILE_READ_DATA));
-    CloseHandle(file);
-    CloseHandle(medium);
+    OwnedHandle file(CreateFileW(path.c_str(), READ_CONTROL | DELETE, FILE_SHARE_READ, &attributes,
+                                 CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, NULL));
+    ASSERT_TRUE(file.IsHeld());
+    OwnedLocal open = Descriptor(L"D:(A;;FA;;;WD)");
+    EXPECT_EQ(1, TokenMayAccess(medium.Get(), open.Get(), FILE_WRITE_DATA));
+    EXPECT_EQ(0, UserMayAccess(medium.Get(), file.Get(), FILE_WRITE_DATA));
+    EXPECT_EQ(1, UserMayAccess(medium.Get(), file.Get(), FILE_READ_DATA));
 }
 
 // Elevated on a user's behalf, the token asked is that user's own, the linked one, at a
 // level AccessCheck accepts; otherwise there is none and nothing is checked.
 TEST_F(UserAccess, TheUsersTokenIsTheLinkedOneWhereThereIsElevation)
 {
-    HANDLE own = NULL;
-    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own));
     TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
     DWORD size = 0;
-    bool full = GetTokenInformation(own, TokenElevationType, &type, sizeof(type), &size) &&
-                type == TokenElevationTypeFull;
-    CloseHandle(own);
+    bool full = false;
+    {
+        OwnedHandle own;
+        ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, own.Receive()));
+        full = GetTokenInformation(own.Get(), TokenElevationType, &type, sizeof(type), &size) &&
+               type == TokenElevationTypeFull;
+    }
     OwnedHandle held;
     ASSERT_EQ(1, AcquireUserToken(held.Receive()));
     HANDLE user = held.Get();
@@ -273,8 +247,8 @@ TEST_F(UserAccess, TheUsersTokenIsTheLinkedOneWhereThereIsElevation)
     EXPECT_TRUE(
         GetTokenInformation(user, TokenElevationType, &linkedType, sizeof(linkedType), &size));
     EXPECT_EQ(TokenElevationTypeLimited, linkedType);
-    Descriptor descriptor(L"D:(A;;FA;;;U)");
-    EXPECT_EQ(1, TokenMayAccess(user, descriptor.value, FILE_ADD_FILE));
+    OwnedLocal descriptor = Descriptor(L"D:(A;;FA;;;U)");
+    EXPECT_EQ(1, TokenMayAccess(user, descriptor.Get(), FILE_ADD_FILE));
 }
 
 } // namespace

@@ -5,8 +5,9 @@
 #include "WorkerChecks.h"
 
 #include "common/Constants.h"
-#include "common/LateBound.h"
+#include "common/Owned.h"
 #include "harness/Links.h"
+#include "harness/PlantedSecurity.h"
 
 #include "install/Install.h"
 #include "payload/Payload.h"
@@ -97,16 +98,14 @@ void RunWorkerInto(Obstacle obstacle)
         return;
     }
     }
-    HANDLE running = INVALID_HANDLE_VALUE;
+    OwnedHandle running;
     if (obstacle == InstalledProductHeldOpen)
     {
-        running = CreateFileW(InstalledFile(L"Corvane.exe").c_str(), GENERIC_READ, 0, NULL,
-                              OPEN_EXISTING, 0, NULL);
-        ASSERT_NE(INVALID_HANDLE_VALUE, running);
+        running.Reset(CreateFileW(InstalledFile(L"Corvane.exe").c_str(), GENERIC_READ, 0, NULL,
+                                  OPEN_EXISTING, 0, NULL));
+        ASSERT_TRUE(running.IsHeld());
     }
     RunWorkerExpecting(WM_INSTALL_FAILED);
-    if (running != INVALID_HANDLE_VALUE)
-        CloseHandle(running);
 }
 
 // The pass stops at the failing step and takes back what this run made: on a fresh
@@ -292,56 +291,6 @@ TEST_F(InstallFailure, AJunctionWhereTheInstallFolderGoesGetsNothing)
     driver::RemoveTree(other);
 }
 
-// A descriptor the test hands out for the maker's or the install folder, and for the
-// Windows folder (owned by SYSTEM, so that owners count here): what a system that keeps
-// descriptors would answer.
-ImportHook* SecurityHook = NULL;
-std::wstring DescribedFolder;
-std::wstring PlantedDescriptor;
-
-std::wstring FinalPathOf(HANDLE handle)
-{
-    wchar_t path[MAX_PATH];
-    GetFinalPathNameByHandleWProc getFinalPath = LateGetFinalPathNameByHandleW();
-    DWORD length = getFinalPath != NULL ? getFinalPath(handle, path, MAX_PATH, 0) : 0;
-    return length > 0 && length < MAX_PATH ? std::wstring(path) : std::wstring();
-}
-
-DWORD WINAPI PlantedSecurityInfo(HANDLE handle, SE_OBJECT_TYPE type, SECURITY_INFORMATION which,
-                                 PSID* owner, PSID* group, PACL* dacl, PACL* sacl,
-                                 PSECURITY_DESCRIPTOR* descriptor)
-{
-    wchar_t windows[MAX_PATH];
-    GetSystemWindowsDirectoryW(windows, MAX_PATH);
-    std::wstring path = FinalPathOf(handle);
-    const wchar_t* sddl = NULL;
-    if (_wcsicmp(path.c_str(), (L"\\\\?\\" + std::wstring(windows)).c_str()) == 0)
-        sddl = L"O:SYD:(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)";
-    else if (_wcsicmp(path.c_str(), (L"\\\\?\\" + DescribedFolder).c_str()) == 0)
-        sddl = PlantedDescriptor.c_str();
-    if (sddl == NULL)
-    {
-        typedef DWORD(WINAPI * Function)(HANDLE, SE_OBJECT_TYPE, SECURITY_INFORMATION, PSID*, PSID*,
-                                         PACL*, PACL*, PSECURITY_DESCRIPTOR*);
-        return ((Function)SecurityHook->Original())(handle, type, which, owner, group, dacl, sacl,
-                                                    descriptor);
-    }
-    PSECURITY_DESCRIPTOR made = NULL;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &made, NULL))
-        return GetLastError();
-    BOOL present = FALSE, defaulted = FALSE;
-    if (owner != NULL)
-        GetSecurityDescriptorOwner(made, owner, &defaulted);
-    if (dacl != NULL)
-        GetSecurityDescriptorDacl(made, &present, dacl, &defaulted);
-    if (group != NULL)
-        *group = NULL;
-    if (sacl != NULL)
-        *sacl = NULL;
-    *descriptor = made;
-    return ERROR_SUCCESS;
-}
-
 struct DescriptorCase
 {
     const char* name;
@@ -377,11 +326,12 @@ TEST_F(InstallFailure, AStandingFolderOthersMayChangeGetsNothing)
         {
             ASSERT_TRUE(CreateDirectoryW(InstallFolderPath().c_str(), NULL));
         }
-        DescribedFolder = item.installFolder ? InstallFolderPath() : MakerFolderPath();
-        PlantedDescriptor = item.descriptor;
+        planted::Planted.folder = item.installFolder ? InstallFolderPath() : MakerFolderPath();
+        planted::Planted.sddl = item.descriptor;
         {
-            ImportHook plant("advapi32.dll", "GetSecurityInfo", (void*)PlantedSecurityInfo);
-            SecurityHook = &plant;
+            ImportHook plant("advapi32.dll", "GetSecurityInfo",
+                             (void*)planted::PlantedSecurityInfo);
+            planted::Planted.original = (planted::GetSecurityInfoFunction)plant.Original();
             ASSERT_TRUE(plant.Installed());
             RunWorkerExpecting(item.installs ? WM_INSTALL_SUCCEEDED : WM_INSTALL_FAILED);
         }
@@ -391,7 +341,7 @@ TEST_F(InstallFailure, AStandingFolderOthersMayChangeGetsNothing)
             continue;
         }
         // Not a file of this run anywhere, and the folders that stood stay as they were.
-        EXPECT_TRUE(driver::ListFolder(DescribedFolder).empty());
+        EXPECT_TRUE(driver::ListFolder(planted::Planted.folder).empty());
         EXPECT_TRUE(IsFolder(MakerFolderPath()));
         ExpectShortcuts(false, false);
         ExpectNoRegistryData();

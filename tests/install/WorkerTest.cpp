@@ -4,6 +4,7 @@
 #include "WorkerChecks.h"
 
 #include "common/Owned.h"
+#include "harness/Driver.h"
 #include "harness/Links.h"
 
 #include "install/Install.h"
@@ -126,12 +127,7 @@ TEST_F(FreshInstall, ResultArrivesNoSoonerThanASecondAfterTheLastStep)
 TEST_F(FreshInstall, EntryLiesInTheRegistryViewOfA32BitProgram)
 {
     RunWorkerExpecting(WM_INSTALL_SUCCEEDED);
-    BOOL wow64 = FALSE;
-    typedef BOOL(WINAPI * IsWow64Function)(HANDLE, PBOOL);
-    IsWow64Function isWow64 =
-        (IsWow64Function)(void*)GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process");
-    if (isWow64 != NULL)
-        isWow64(GetCurrentProcess(), &wow64);
+    bool wow64 = driver::RunsOn64BitWindows();
     EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath, KEY_WOW64_32KEY));
     EXPECT_EQ(!wow64, RegistryKeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath, KEY_WOW64_64KEY));
     if (wow64)

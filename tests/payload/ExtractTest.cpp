@@ -24,7 +24,7 @@ std::wstring InputOf(int position)
                                             L"Uninst.exe"};
     std::wstring input = inputs[position];
     if (input[0] == L'*')
-        input = (testfiles::JapaneseInterface() ? L"ja" : L"en") + input.substr(1);
+        input = (driver::JapaneseInterface() ? L"ja" : L"en") + input.substr(1);
     return testfiles::PayloadInput() + L"\\" + input;
 }
 
@@ -114,7 +114,7 @@ TEST_F(Extract, AnElevatedSetupNeverLooksAtTemp)
 TEST_F(Extract, ModuleBytesAreWrittenAsTheyStand)
 {
     std::wstring folder = testfiles::NewFolder(L"modules");
-    WORD language = testfiles::JapaneseInterface() ? 1041 : 1033;
+    WORD language = driver::JapaneseInterface() ? 1041 : 1033;
     struct Case
     {
         const wchar_t* file;

@@ -1,6 +1,6 @@
 // tests/payload/RunTest.cpp: real setups whose extraction fails. Each ends with the
-// system-modal box 104 and exit code 0, and removes what it made: its items, then its
-// work folder.
+// system-modal box that says so (IDS_EXTRACT_FAILED) and exit code 0, and removes what it
+// made: its items, then its work folder.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,15 +12,10 @@
 namespace
 {
 
-std::wstring FromEnvironment(const wchar_t* name)
-{
-    return driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(name)));
-}
-
 std::wstring ExtractFailedText()
 {
-    return testfiles::JapaneseInterface() ? L"インストールできません。"
-                                          : L"It is not possible to install it.";
+    return driver::JapaneseInterface() ? L"インストールできません。"
+                                       : L"It is not possible to install it.";
 }
 
 // Runs the setup up to its box, checks the box, runs `whileShown` and closes it.
@@ -57,7 +52,7 @@ TEST(ExtractionFailure, LeavesNothingInTheSharedTemp)
         EXPECT_EQ(before, driver::ListFolder(temp));
         EXPECT_EQ(userTemp, driver::ListFolder(testfiles::TempFolder()));
     };
-    RunToTheFailureBox(FromEnvironment(L"CORVANE_VARIANT_EXE"), nothingLeft);
+    RunToTheFailureBox(driver::PathFromEnvironment(L"CORVANE_VARIANT_EXE"), nothingLeft);
     nothingLeft();
 }
 
@@ -71,7 +66,7 @@ TEST(LongTemp, AnElevatedSetupDoesNotDependOnTheUsersTemp)
         temp += std::wstring(length - temp.size(), L't');
         CreateDirectoryW(temp.c_str(), NULL);
         testfiles::SetTempFolder(temp);
-        driver::Process setup = driver::Start(FromEnvironment(L"CORVANE_SETUP_EXE"));
+        driver::Process setup = driver::Start(driver::PathFromEnvironment(L"CORVANE_SETUP_EXE"));
         ASSERT_NE(nullptr, setup.process);
         HWND wizard = driver::WaitForProcessWindow(setup.id, L"#32770", 30000);
         ASSERT_NE(nullptr, wizard) << length;

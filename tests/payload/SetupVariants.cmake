@@ -61,8 +61,4 @@ endforeach()
 corvane_add_wine_test(NAME payload_run_tests.payload_setup_missing_4.ja LANG ja
                       COMMAND payload_run_tests --gtest_filter=ExtractionFailure.*
                       ENVIRONMENT ${run_env} ${variant_env_payload_setup_missing_4})
-foreach(lang en ja)
-  corvane_add_wine_test(NAME payload_run_tests.LongTemp.${lang} LANG ${lang}
-                        COMMAND payload_run_tests --gtest_filter=LongTemp.*
-                        ENVIRONMENT ${run_env})
-endforeach()
+corvane_add_wine_gtest(payload_run_tests SUITES LongTemp LANGS en ja ENVIRONMENT ${run_env})

@@ -86,8 +86,7 @@ std::vector<std::wstring> EntriesWithPrefix(const std::wstring& folder, const wc
 
 std::wstring PayloadInput()
 {
-    return driver::WindowsPathFromUnix(
-        driver::Narrow(driver::Environment(L"CORVANE_PAYLOAD_INPUT_DIR")));
+    return driver::PathFromEnvironment(L"CORVANE_PAYLOAD_INPUT_DIR");
 }
 
 std::string ModuleBytes(const wchar_t* name, WORD language)
@@ -98,11 +97,6 @@ std::string ModuleBytes(const wchar_t* name, WORD language)
     HGLOBAL loaded = LoadResource(NULL, resource);
     const char* bytes = static_cast<const char*>(LockResource(loaded));
     return std::string(bytes, SizeofResource(NULL, resource));
-}
-
-bool JapaneseInterface()
-{
-    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
 }
 
 } // namespace testfiles

@@ -36,6 +36,5 @@ std::vector<std::wstring> EntriesWithPrefix(const std::wstring& folder, const wc
 std::wstring PayloadInput();
 // The resource bytes of one "MODULE" resource of this program, in a given language.
 std::string ModuleBytes(const wchar_t* name, WORD language);
-bool JapaneseInterface();
 
 } // namespace testfiles

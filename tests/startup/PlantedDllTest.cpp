@@ -10,17 +10,6 @@
 namespace
 {
 
-std::wstring FromEnvironment(const wchar_t* name)
-{
-    return driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(name)));
-}
-
-bool RunsOn64BitWindows()
-{
-    BOOL wow64 = FALSE;
-    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
-}
-
 struct ReportedVersion
 {
     const char* name;
@@ -32,7 +21,7 @@ std::vector<ReportedVersion> Versions()
 {
     return {{"default", L"", 0},
             {"Vista", L"vista", 6},
-            {"XP", RunsOn64BitWindows() ? L"winxp64" : L"winxp", 5}};
+            {"XP", driver::RunsOn64BitWindows() ? L"winxp64" : L"winxp", 5}};
 }
 
 // Every program started from these folders is called program.exe; Wine reads the
@@ -57,7 +46,7 @@ std::wstring PlantFolder(const std::wstring& name, const std::wstring& program)
 {
     std::wstring folder = driver::ScratchFolder() + L"\\" + name;
     CreateDirectoryW(folder.c_str(), NULL);
-    std::wstring planted = FromEnvironment(L"CORVANE_PLANTED_DLL");
+    std::wstring planted = driver::PathFromEnvironment(L"CORVANE_PLANTED_DLL");
     EXPECT_TRUE(CopyFileW(planted.c_str(), (folder + L"\\riched20.dll").c_str(), FALSE));
     EXPECT_TRUE(CopyFileW(planted.c_str(), (folder + L"\\uxtheme.dll").c_str(), FALSE));
     EXPECT_TRUE(CopyFileW(program.c_str(), (folder + L"\\program.exe").c_str(), FALSE));
@@ -74,8 +63,8 @@ std::wstring Named(const wchar_t* what, const ReportedVersion& version)
 // and the version Wine reports is the one asked for.
 void ExpectCarelessLoadPicksThePlant(const ReportedVersion& version)
 {
-    std::wstring folder =
-        PlantFolder(Named(L"careless", version), FromEnvironment(L"CORVANE_CARELESS_LOADER"));
+    std::wstring folder = PlantFolder(Named(L"careless", version),
+                                      driver::PathFromEnvironment(L"CORVANE_CARELESS_LOADER"));
     driver::Process loader = driver::Start(folder + L"\\program.exe", L"", folder);
     ASSERT_NE(nullptr, loader.process);
     long shown = driver::WaitForExit(loader, 30000);
@@ -128,7 +117,7 @@ TEST(PlantedDll, EachProgramLoadsOnlyFromTheSystemFolder)
             ReportVersion(version);
             ExpectCarelessLoadPicksThePlant(version);
             std::wstring folder = PlantFolder(Named(driver::Widen(program.name).c_str(), version),
-                                              FromEnvironment(program.variable));
+                                              driver::PathFromEnvironment(program.variable));
             driver::Process started = driver::Start(folder + L"\\program.exe", L"", folder);
             ASSERT_NE(nullptr, started.process);
             HWND window = driver::WaitForProcessWindow(started.id, program.windowClass, 30000);

@@ -10,7 +10,7 @@ namespace
 
 std::wstring SetupPath()
 {
-    return driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(L"CORVANE_SETUP_EXE")));
+    return driver::PathFromEnvironment(L"CORVANE_SETUP_EXE");
 }
 
 std::wstring TempFolder()
@@ -18,11 +18,6 @@ std::wstring TempFolder()
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     return temp;
-}
-
-bool JapaneseInterface()
-{
-    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
 }
 
 TEST(RunGuard, RefusesWhileTheProductMutexExists)
@@ -38,8 +33,8 @@ TEST(RunGuard, RefusesWhileTheProductMutexExists)
 
     driver::MessageBoxView view = driver::ReadMessageBox(box);
     EXPECT_EQ(std::wstring(L"Corvane"), view.caption);
-    EXPECT_EQ(std::wstring(JapaneseInterface() ? L"起動中です。インストールできません。"
-                                               : L"Running.Can not be installed."),
+    EXPECT_EQ(std::wstring(driver::JapaneseInterface() ? L"起動中です。インストールできません。"
+                                                       : L"Running.Can not be installed."),
               view.text);
     EXPECT_TRUE(view.hasIcon);
     // Nothing is written before the refusal.

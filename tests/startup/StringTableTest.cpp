@@ -1,6 +1,7 @@
 // The string table in both languages, loaded back through the program's own loaders.
 #include "startup/SetupState.h"
 
+#include "harness/Driver.h"
 #include "harness/ExpectedTexts.h"
 
 #include <gtest/gtest.h>
@@ -11,23 +12,18 @@
 namespace
 {
 
-// The language the test was started in (LANG under Wine picks the UI language).
-bool JapaneseInterface()
-{
-    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
-}
-
 TEST(StringTable, UserInterfaceLanguageIsTheOneAskedFor)
 {
     wchar_t wanted[16] = L"";
     GetEnvironmentVariableW(L"LANG", wanted, 16);
     bool askedJapanese = wcsncmp(wanted, L"ja", 2) == 0;
-    EXPECT_EQ(askedJapanese, JapaneseInterface()) << "UI language " << GetUserDefaultUILanguage();
+    EXPECT_EQ(askedJapanese, driver::JapaneseInterface())
+        << "UI language " << GetUserDefaultUILanguage();
 }
 
 TEST(StringTable, EveryEntryMatchesItsLanguageColumn)
 {
-    bool japanese = JapaneseInterface();
+    bool japanese = driver::JapaneseInterface();
     for (const expected::Entry* entry = expected::Entries; entry->id != 0; ++entry)
     {
         const wchar_t* wanted = japanese ? entry->japanese : entry->english;
@@ -79,7 +75,7 @@ TEST(SetupTitle, FormattedEntriesReceiveTheTitle)
 {
     ComposeSetupTitle();
     wchar_t output[FORMAT_BUFFER_CHARS];
-    bool japanese = JapaneseInterface();
+    bool japanese = driver::JapaneseInterface();
     EXPECT_STREQ(japanese ? L"Corvane " CORVANE_VERSION_TAG_W L" セットアップ ウィザードへようこそ"
                           : L"Welcome to the Corvane " CORVANE_VERSION_TAG_W L" Setup Wizard",
                  FormatWithTitle(107, output));

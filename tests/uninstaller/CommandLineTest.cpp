@@ -2,6 +2,7 @@
 // each with the program's own location and whether it must be accepted.
 #include "uninstaller/Uninstaller.h"
 
+#include "common/Owned.h"
 #include "harness/Driver.h"
 
 #include <gtest/gtest.h>
@@ -42,23 +43,15 @@ std::wstring Registered(const std::wstring& key = Key, const std::wstring& title
            Quoted(folder);
 }
 
-// A handle of this process that GetExitCodeProcess accepts, and one that it refuses.
-struct Handles
+// A handle of this process that GetExitCodeProcess accepts.
+OwnedHandle OwnProcess()
 {
-    HANDLE process = NULL;
-    HANDLE event = NULL;
-    Handles()
-    {
-        DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &process,
-                        SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, 0);
-        event = CreateEventW(NULL, TRUE, FALSE, NULL);
-    }
-    ~Handles()
-    {
-        CloseHandle(process);
-        CloseHandle(event);
-    }
-};
+    OwnedHandle process;
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(),
+                         process.Receive(), SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, 0))
+        return OwnedHandle();
+    return process;
+}
 
 std::wstring HandOver(HANDLE handle)
 {
@@ -75,9 +68,10 @@ struct Case
 
 TEST(UninstallCommandLine, EachFieldIsCheckedBeforeAnythingIsTouched)
 {
-    Handles handles;
-    ASSERT_NE(nullptr, handles.process);
-    ASSERT_NE(nullptr, handles.event);
+    // One handle that GetExitCodeProcess accepts, and one that it refuses.
+    OwnedHandle process = OwnProcess(), event(CreateEventW(NULL, TRUE, FALSE, NULL));
+    ASSERT_TRUE(process.IsHeld());
+    ASSERT_TRUE(event.IsHeld());
     const std::wstring ownInOtherCase =
         L"C:\\PROGRAM FILES\\tolva\\" + Lower(Folder) + L"\\UNINST.EXE";
     wchar_t english[TITLE_CHARS], japanese[TITLE_CHARS];
@@ -130,21 +124,21 @@ TEST(UninstallCommandLine, EachFieldIsCheckedBeforeAnythingIsTouched)
          0},
         {"sits under another Program Files", Registered(),
          L"D:\\Program Files\\TOLVA\\Corvane" CORVANE_VERSION_TAG_W L"\\Uninst.exe", 0},
-        {"copy with its hand-over", copyFields + HandOver(handles.process), CopyPath, CopyPhase},
+        {"copy with its hand-over", copyFields + HandOver(process.Get()), CopyPath, CopyPhase},
         {"copy without hand-over",
          Quoted(CopyPath) + L" " + Quoted(Key) + L" " + Quoted(Title) + L" " + Quoted(Folder),
          CopyPath, 0},
-        {"hand-over to the installed one", Registered() + L" " + HandOver(handles.process),
+        {"hand-over to the installed one", Registered() + L" " + HandOver(process.Get()),
          InstalledPath, 0},
         {"hand-over without number", copyFields + HANDOVER_PREFIX, CopyPath, 0},
         {"hand-over with letters", copyFields + HANDOVER_PREFIX + L"12x", CopyPath, 0},
         {"hand-over of handle 0", copyFields + HANDOVER_PREFIX + L"0", CopyPath, 0},
         {"hand-over of no handle", copyFields + HANDOVER_PREFIX + L"99999996", CopyPath, 0},
-        {"hand-over of an event", copyFields + HandOver(handles.event), CopyPath, 0},
+        {"hand-over of an event", copyFields + HandOver(event.Get()), CopyPath, 0},
         {"hand-over under another name", copyFields + L"/wait=1", CopyPath, 0},
         {"copy with a wrong key",
          Quoted(CopyPath) + L" " + Quoted(L"TOLVA_Other") + L" " + Quoted(Title) + L" " +
-             Quoted(Folder) + L" " + HandOver(handles.process),
+             Quoted(Folder) + L" " + HandOver(process.Get()),
          CopyPath, 0},
     };
     for (const Case& c : cases)
@@ -168,7 +162,7 @@ TEST(UninstallCommandLine, EachFieldIsCheckedBeforeAnythingIsTouched)
         EXPECT_STREQ(ProgramFilesFolder, request.programFiles);
         // Derived from the product's names, whatever the program field or the case says.
         EXPECT_STREQ(InstallFolderPath, request.installFolder);
-        EXPECT_EQ(c.phase == CopyPhase ? handles.process : NULL, request.installedProcess);
+        EXPECT_EQ(c.phase == CopyPhase ? process.Get() : NULL, request.installedProcess);
     }
 }
 

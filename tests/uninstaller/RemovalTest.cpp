@@ -6,13 +6,12 @@
 // with its exit code and closing box.
 #include "uninstaller/Uninstaller.h"
 
-#include "common/LateBound.h"
-
 #include "harness/ApiHook.h"
 #include "TestFiles.h"
 #include "harness/Driver.h"
 #include "harness/Links.h"
 #include "harness/PendingValues.h"
+#include "harness/PlantedSecurity.h"
 
 #include <gtest/gtest.h>
 
@@ -319,50 +318,6 @@ TEST_F(UninstallRemoval, AFileThatCanGoNeitherWayIsListedAndKeepsTheEntry)
     }
 }
 
-// A descriptor the test hands out for one folder, and for the Windows folder (owned by
-// SYSTEM, so that owners count here): what a system that keeps descriptors would answer.
-decltype(&GetSecurityInfo) originalGetSecurityInfo = NULL;
-std::wstring describedFolder;
-const wchar_t* describedAs = NULL;
-
-std::wstring FinalPathOf(HANDLE handle)
-{
-    wchar_t path[MAX_PATH];
-    GetFinalPathNameByHandleWProc getFinalPath = LateGetFinalPathNameByHandleW();
-    DWORD length = getFinalPath != NULL ? getFinalPath(handle, path, MAX_PATH, 0) : 0;
-    return length > 0 && length < MAX_PATH ? std::wstring(path) : std::wstring();
-}
-
-DWORD WINAPI DescribedSecurityInfo(HANDLE handle, SE_OBJECT_TYPE type, SECURITY_INFORMATION which,
-                                   PSID* owner, PSID* group, PACL* dacl, PACL* sacl,
-                                   PSECURITY_DESCRIPTOR* descriptor)
-{
-    wchar_t windows[MAX_PATH];
-    GetSystemWindowsDirectoryW(windows, MAX_PATH);
-    std::wstring path = FinalPathOf(handle);
-    const wchar_t* sddl = NULL;
-    if (_wcsicmp(path.c_str(), (L"\\\\?\\" + std::wstring(windows)).c_str()) == 0)
-        sddl = L"O:SYD:(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)";
-    else if (_wcsicmp(path.c_str(), (L"\\\\?\\" + describedFolder).c_str()) == 0)
-        sddl = describedAs;
-    if (sddl == NULL)
-        return originalGetSecurityInfo(handle, type, which, owner, group, dacl, sacl, descriptor);
-    PSECURITY_DESCRIPTOR made = NULL;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &made, NULL))
-        return GetLastError();
-    BOOL present = FALSE, defaulted = FALSE;
-    if (owner != NULL)
-        GetSecurityDescriptorOwner(made, owner, &defaulted);
-    if (dacl != NULL)
-        GetSecurityDescriptorDacl(made, &present, dacl, &defaulted);
-    if (group != NULL)
-        *group = NULL;
-    if (sacl != NULL)
-        *sacl = NULL;
-    *descriptor = made;
-    return ERROR_SUCCESS;
-}
-
 // The install folder or the maker's a link to another program's folder, or a folder
 // others may change: nothing is deleted in it or through it. The folder is listed and
 // the entry stays; the rest goes.
@@ -405,20 +360,23 @@ TEST_F(UninstallRemoval, AProductFolderThatIsALinkOrOthersMayChangeKeepsEverythi
         }
         else
         {
-            describedFolder = item.way == InstallFolderOwnedByAUser ? installFolder : makerFolder;
-            describedAs = item.way == InstallFolderOwnedByAUser
-                              ? L"O:S-1-5-21-1-2-3-1001D:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)"
-                              : L"O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1301bf;;;BU)";
-            originalGetSecurityInfo = reinterpret_cast<decltype(&GetSecurityInfo)>(HookImport(
-                "advapi32.dll", "GetSecurityInfo", reinterpret_cast<void*>(DescribedSecurityInfo)));
-            ASSERT_NE(nullptr, originalGetSecurityInfo);
+            planted::Planted.folder =
+                item.way == InstallFolderOwnedByAUser ? installFolder : makerFolder;
+            planted::Planted.sddl =
+                item.way == InstallFolderOwnedByAUser
+                    ? L"O:S-1-5-21-1-2-3-1001D:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)"
+                    : L"O:BAD:(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1301bf;;;BU)";
+            planted::Planted.original = reinterpret_cast<planted::GetSecurityInfoFunction>(
+                HookImport("advapi32.dll", "GetSecurityInfo",
+                           reinterpret_cast<void*>(planted::PlantedSecurityInfo)));
+            ASSERT_NE(nullptr, planted::Planted.original);
         }
 
         int exitCode = RemoveInPlace();
-        if (originalGetSecurityInfo != NULL)
+        if (planted::Planted.original != NULL)
             HookImport("advapi32.dll", "GetSecurityInfo",
-                       reinterpret_cast<void*>(originalGetSecurityInfo));
-        originalGetSecurityInfo = NULL;
+                       reinterpret_cast<void*>(planted::Planted.original));
+        planted::Planted.original = NULL;
 
         EXPECT_EQ(EXIT_INCOMPLETE, exitCode);
         ASSERT_EQ(1u, boxes.size());

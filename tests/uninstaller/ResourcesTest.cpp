@@ -1,5 +1,5 @@
 // The resources of the real Uninst.exe, read back as data: the setup's icon, the
-// manifest's administrator request and visual styles, the version block.
+// manifest's administrator request and visual styles (its version block: VersionBlockTest.cpp).
 #include "harness/ResourceReader.h"
 
 #include "harness/Driver.h"
@@ -12,11 +12,6 @@
 namespace
 {
 
-std::wstring FromEnvironment(const wchar_t* name)
-{
-    return driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(name)));
-}
-
 const WORD English = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 const WORD Japanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
 
@@ -25,9 +20,10 @@ class UninstallerResources : public ::testing::Test
   protected:
     void SetUp() override
     {
-        uninstaller = LoadLibraryExW(FromEnvironment(L"CORVANE_UNINSTALLER_EXE").c_str(), NULL,
-                                     LOAD_LIBRARY_AS_DATAFILE);
-        setup = LoadLibraryExW(FromEnvironment(L"CORVANE_SETUP_EXE").c_str(), NULL,
+        uninstaller =
+            LoadLibraryExW(driver::PathFromEnvironment(L"CORVANE_UNINSTALLER_EXE").c_str(), NULL,
+                           LOAD_LIBRARY_AS_DATAFILE);
+        setup = LoadLibraryExW(driver::PathFromEnvironment(L"CORVANE_SETUP_EXE").c_str(), NULL,
                                LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(nullptr, uninstaller);
         ASSERT_NE(nullptr, setup);
@@ -79,38 +75,6 @@ TEST_F(UninstallerResources, StringTableHoldsBothLanguages)
     // Entries 201 to 206 sit in block 13.
     EXPECT_EQ((std::vector<WORD>{English, Japanese}),
               resources::Languages(uninstaller, RT_STRING, MAKEINTRESOURCEW(13)));
-}
-
-TEST_F(UninstallerResources, VersionBlockNamesTheUninstaller)
-{
-    std::wstring path = FromEnvironment(L"CORVANE_UNINSTALLER_EXE");
-    DWORD handle = 0;
-    DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
-    ASSERT_GT(size, 0u);
-    std::vector<uint8_t> block(size);
-    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
-    const struct
-    {
-        const wchar_t* key;
-        const wchar_t* value;
-    } values[] = {
-        {L"CompanyName", L"TOLVA"},
-        {L"FileDescription", L"Corvane Uninstaller"},
-        {L"FileVersion", CORVANE_FILE_VERSION_W},
-        {L"InternalName", L"Uninst.exe"},
-        {L"OriginalFilename", L"Uninst.exe"},
-        {L"ProductName", L"Corvane"},
-        {L"ProductVersion", CORVANE_FILE_VERSION_W},
-    };
-    for (const auto& v : values)
-    {
-        std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + v.key;
-        void* value = NULL;
-        UINT length = 0;
-        ASSERT_TRUE(VerQueryValueW(block.data(), query.c_str(), &value, &length))
-            << driver::Narrow(v.key);
-        EXPECT_STREQ(v.value, static_cast<const wchar_t*>(value)) << driver::Narrow(v.key);
-    }
 }
 
 } // namespace

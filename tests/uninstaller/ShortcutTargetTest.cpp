@@ -4,6 +4,7 @@
 // path, and files too large, are no shortcut of the setup's; no shell object is asked.
 #include "uninstaller/Uninstaller.h"
 
+#include "common/Owned.h"
 #include "install/Install.h"
 
 #include "harness/ApiHook.h"
@@ -119,20 +120,20 @@ TEST_F(ShortcutTarget, TheSetupsShortcutReadsBackAsItsTarget)
 TEST_F(ShortcutTarget, LinksWithoutALocalPathAndLargeFilesAreNoTarget)
 {
     // A link that holds only the item-ID list of My Computer.
-    CoInitialize(NULL);
-    IShellLinkW* link = NULL;
-    IPersistFile* persist = NULL;
-    LPITEMIDLIST items = NULL;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                     (void**)&link));
-    ASSERT_EQ(S_OK, SHGetSpecialFolderLocation(NULL, CSIDL_DRIVES, &items));
-    ASSERT_EQ(S_OK, link->SetIDList(items));
-    ASSERT_EQ(S_OK, link->QueryInterface(IID_IPersistFile, (void**)&persist));
-    ASSERT_EQ(S_OK, persist->Save(linkPath.c_str(), TRUE));
-    persist->Release();
-    link->Release();
-    CoTaskMemFree(items);
-    CoUninitialize();
+    {
+        ComApartment apartment;
+        ComPtr<IShellLinkW> link;
+        ComPtr<IPersistFile> persist;
+        LPITEMIDLIST items = NULL;
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER,
+                                         IID_IShellLinkW, (void**)link.Receive()));
+        ASSERT_EQ(S_OK, SHGetSpecialFolderLocation(NULL, CSIDL_DRIVES, &items));
+        HRESULT set = link.Get()->SetIDList(items);
+        CoTaskMemFree(items);
+        ASSERT_EQ(S_OK, set);
+        ASSERT_EQ(S_OK, link.Get()->QueryInterface(IID_IPersistFile, (void**)persist.Receive()));
+        ASSERT_EQ(S_OK, persist.Get()->Save(linkPath.c_str(), TRUE));
+    }
     EXPECT_EQ(L"<none>", Read()) << "item-ID list only";
 
     // The setup's own shortcut, then padded past 64 KiB (extra data the format allows).
@@ -145,13 +146,14 @@ TEST_F(ShortcutTarget, LinksWithoutALocalPathAndLargeFilesAreNoTarget)
     ASSERT_TRUE(driver::ReadWholeFile(linkPath, bytes));
     ASSERT_TRUE(driver::WriteWholeFile(linkPath, bytes + std::string(64 * 1024, '\0')));
     // Opened directly: the reader keeps its own limit, whatever the holder allows.
-    HANDLE large =
-        CreateFileW(linkPath.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, large);
-    wchar_t read[PATH_CHARS];
-    EXPECT_EQ(0, ReadShortcutTarget(large, read)) << "over 64 KiB";
-    EXPECT_EQ(L'\0', read[0]);
-    CloseHandle(large);
+    {
+        OwnedHandle large(CreateFileW(linkPath.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
+                                      OPEN_EXISTING, 0, NULL));
+        ASSERT_TRUE(large.IsHeld());
+        wchar_t read[PATH_CHARS];
+        EXPECT_EQ(0, ReadShortcutTarget(large.Get(), read)) << "over 64 KiB";
+        EXPECT_EQ(L'\0', read[0]);
+    }
     ASSERT_TRUE(driver::WriteWholeFile(linkPath, bytes.substr(0, 64)));
     EXPECT_EQ(L"<none>", Read()) << "cut short";
     ASSERT_TRUE(driver::WriteWholeFile(linkPath, std::string()));

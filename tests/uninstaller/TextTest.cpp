@@ -2,6 +2,7 @@
 // run (LANG picks it under Wine), and the pending box's list.
 #include "uninstaller/Uninstaller.h"
 
+#include "harness/Driver.h"
 #include "harness/ExpectedTexts.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,10 @@
 namespace
 {
 
-bool JapaneseInterface()
-{
-    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
-}
-
 const expected::UninstallerTexts& Wanted()
 {
-    return JapaneseInterface() ? expected::JapaneseUninstallerTexts
-                               : expected::EnglishUninstallerTexts;
+    return driver::JapaneseInterface() ? expected::JapaneseUninstallerTexts
+                                       : expected::EnglishUninstallerTexts;
 }
 
 TEST(UninstallerText, EveryBoxTextReadsAsItsLanguageColumn)
@@ -64,16 +60,16 @@ TEST(UninstallerText, PendingBoxListsOneWaitingFilePerLine)
         L"C:\\Program Files\\TOLVA\\Corvane" CORVANE_VERSION_TAG_W L"\\Readme.rtf",
         text);
 
-    // All seven at their longest fit beside the longest heading.
-    pending.count = 7;
+    // Every entry at its longest fits beside the longest heading.
+    pending.count = PAYLOAD_FILE_COUNT;
     std::wstring longest(PATH_CHARS - 1, L'p');
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < PAYLOAD_FILE_COUNT; ++i)
         CopyBounded(pending.paths[i], PATH_CHARS, longest.c_str());
     ASSERT_NE(0, FormatPendingText(Wanted().pending, &pending, text));
-    EXPECT_EQ(wcslen(Wanted().pending) + 7 * PATH_CHARS, wcslen(text));
+    EXPECT_EQ(wcslen(Wanted().pending) + PAYLOAD_FILE_COUNT * PATH_CHARS, wcslen(text));
 
     // A text that would not fit is refused whole, never cut.
-    std::wstring heading(MESSAGE_CHARS - 7 * PATH_CHARS, L'h');
+    std::wstring heading(MESSAGE_CHARS - PAYLOAD_FILE_COUNT * PATH_CHARS, L'h');
     EXPECT_EQ(0, FormatPendingText(heading.c_str(), &pending, text));
     EXPECT_EQ(L'\0', text[0]);
 }

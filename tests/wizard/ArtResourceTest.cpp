@@ -25,8 +25,7 @@ class SetupResources : public ::testing::Test
   protected:
     void SetUp() override
     {
-        std::wstring path =
-            driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(L"CORVANE_SETUP_EXE")));
+        std::wstring path = driver::PathFromEnvironment(L"CORVANE_SETUP_EXE");
         module = LoadLibraryExW(path.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(nullptr, module) << driver::Narrow(path);
     }
@@ -377,8 +376,7 @@ TEST_F(SetupResources, ManifestDeclaresDpiAwarenessAndTheSupportedSystems)
         EXPECT_NE(std::string::npos, manifest.find(text, application)) << text;
 
     // As the system reads it.
-    std::wstring path =
-        driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(L"CORVANE_SETUP_EXE")));
+    std::wstring path = driver::PathFromEnvironment(L"CORVANE_SETUP_EXE");
     ManifestContext context(path);
     ASSERT_TRUE(context.Made()) << "the system cannot read the manifest, error " << GetLastError();
     EXPECT_EQ(

@@ -43,8 +43,7 @@ class DialogTemplate : public ::testing::TestWithParam<int>
     {
         const DialogLanguage& want = WizardLanguages[GetParam()];
         WORD language = MAKELANGID(want.primary, want.sub);
-        std::wstring path =
-            driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(L"CORVANE_SETUP_EXE")));
+        std::wstring path = driver::PathFromEnvironment(L"CORVANE_SETUP_EXE");
         module = LoadLibraryExW(path.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(nullptr, module) << driver::Narrow(path);
         bytes = resources::Load(module, RT_DIALOG, MAKEINTRESOURCEW(IDD_WIZARD), language);
@@ -156,8 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, DialogTemplate,
 
 TEST(DialogLanguages, TheTemplateExistsInEnglishAndJapaneseOnly)
 {
-    std::wstring path =
-        driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(L"CORVANE_SETUP_EXE")));
+    std::wstring path = driver::PathFromEnvironment(L"CORVANE_SETUP_EXE");
     HMODULE module = LoadLibraryExW(path.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(nullptr, module);
     EXPECT_EQ((std::vector<WORD>{English, Japanese}),

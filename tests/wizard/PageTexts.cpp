@@ -2,6 +2,7 @@
 // table of what the user reads (harness/ExpectedTexts.h).
 #include "wizard/PageTexts.h"
 
+#include "harness/Driver.h"
 #include "harness/ExpectedTexts.h"
 #include "wizard/WizardFixture.h"
 
@@ -47,7 +48,7 @@ struct Language
 const Texts& Expected()
 {
     static const Language English(false), Japanese(true);
-    return JapaneseInterface() ? Japanese.texts : English.texts;
+    return driver::JapaneseInterface() ? Japanese.texts : English.texts;
 }
 
 } // namespace wizard_test

@@ -43,8 +43,7 @@ bool Visible(HWND dialog, int id)
 
 TEST(SetupWalk, WelcomeLicenceConfirmBackAndCancel)
 {
-    std::wstring setup =
-        driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(L"CORVANE_SETUP_EXE")));
+    std::wstring setup = driver::PathFromEnvironment(L"CORVANE_SETUP_EXE");
     driver::Process process = driver::Start(setup);
     ASSERT_NE(nullptr, process.process);
     HWND dialog = driver::WaitForProcessWindow(process.id, L"#32770", 30000);

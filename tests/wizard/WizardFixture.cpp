@@ -7,11 +7,6 @@
 namespace wizard_test
 {
 
-bool JapaneseInterface()
-{
-    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
-}
-
 std::wstring ScratchSubfolder(const wchar_t* name)
 {
     std::wstring folder = driver::ScratchFolder() + L"\\" + name;

@@ -13,7 +13,6 @@
 namespace wizard_test
 {
 
-bool JapaneseInterface();
 // A folder of its own under the test's scratch folder (created, Windows path).
 std::wstring ScratchSubfolder(const wchar_t* name);
 

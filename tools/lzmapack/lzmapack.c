@@ -54,9 +54,10 @@ static size_t WriteToFile(LzmaWriterSelf p, const void* buffer, size_t size)
     return fwrite(buffer, 1, size, out->file);
 }
 
-static int Fail(const char* what, const char* path)
+// The file, then what went wrong with it, as the other tools take them.
+static int Fail(const char* path, const char* why)
 {
-    fprintf(stderr, "lzmapack: %s %s\n", what, path);
+    fprintf(stderr, "lzmapack: %s %s\n", why, path);
     return 1;
 }
 
@@ -91,9 +92,9 @@ int main(int argc, char** argv)
     }
     FileIn in = {{ReadFromFile}, fopen(argv[1], "rb")};
     if (in.file == NULL)
-        return Fail("cannot open", argv[1]);
+        return Fail(argv[1], "cannot open");
     if (fseeko(in.file, 0, SEEK_END) != 0)
-        return Fail("cannot seek in", argv[1]);
+        return Fail(argv[1], "cannot seek in");
     unsigned long long size = (unsigned long long)ftello(in.file);
     rewind(in.file);
     if (maxBytes != 0 && size > maxBytes)
@@ -120,17 +121,17 @@ int main(int argc, char** argv)
 
     CLzmaEncHandle encoder = LzmaEnc_Create(&allocator);
     if (encoder == NULL || LzmaEnc_SetProps(encoder, &props) != SZ_OK)
-        return Fail("cannot set up the encoder for", argv[1]);
+        return Fail(argv[1], "cannot set up the encoder for");
     Byte header[LZMA_PROPS_SIZE + 8];
     SizeT propsSize = LZMA_PROPS_SIZE;
     if (LzmaEnc_WriteProperties(encoder, header, &propsSize) != SZ_OK || header[0] != 0x5D)
-        return Fail("unexpected properties for", argv[1]);
+        return Fail(argv[1], "unexpected properties for");
     for (int i = 0; i < 8; ++i)
         header[LZMA_PROPS_SIZE + i] = (Byte)(size >> (8 * i));
 
     FileOut out = {{WriteToFile}, fopen(argv[2], "wb")};
     if (out.file == NULL)
-        return Fail("cannot create", argv[2]);
+        return Fail(argv[2], "cannot create");
     int ok =
         fwrite(header, sizeof(header), 1, out.file) == 1 &&
         LzmaEnc_Encode(encoder, &out.stream, &in.stream, NULL, &allocator, &allocator) == SZ_OK;
@@ -141,7 +142,7 @@ int main(int argc, char** argv)
     if (!ok)
     {
         remove(argv[2]);
-        return Fail("cannot compress", argv[1]);
+        return Fail(argv[1], "cannot compress");
     }
     return 0;
 }

@@ -1,4 +1,5 @@
-// The version block of the real Corvane_Setup.exe, read through the system's own reader.
+// The version blocks of the real Corvane_Setup.exe and Uninst.exe, read through the
+// system's own reader: one table row per program.
 #include "harness/ResourceReader.h"
 
 #include "harness/Driver.h"
@@ -9,21 +10,32 @@
 namespace
 {
 
-std::wstring SetupPath()
+struct Program
 {
-    return driver::WindowsPathFromUnix(driver::Narrow(driver::Environment(L"CORVANE_SETUP_EXE")));
-}
+    const char* name;
+    const wchar_t* pathVariable; // the environment variable that names its file
+    const wchar_t* description;
+    const wchar_t* fileName;
+    DWORD fileFlags;
+};
 
-class VersionBlock : public ::testing::Test
+const Program Programs[] = {
+    {"Setup", L"CORVANE_SETUP_EXE", L"Corvane Setup Application", L"Corvane_Setup.exe",
+     VS_FF_PRIVATEBUILD},
+    {"Uninstaller", L"CORVANE_UNINSTALLER_EXE", L"Corvane Uninstaller", L"Uninst.exe", 0},
+};
+
+class VersionBlock : public ::testing::TestWithParam<Program>
 {
   protected:
     void SetUp() override
     {
+        path = driver::PathFromEnvironment(GetParam().pathVariable);
         DWORD handle = 0;
-        DWORD size = GetFileVersionInfoSizeW(SetupPath().c_str(), &handle);
-        ASSERT_GT(size, 0u);
+        DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+        ASSERT_GT(size, 0u) << driver::Narrow(path);
         block.resize(size);
-        ASSERT_TRUE(GetFileVersionInfoW(SetupPath().c_str(), 0, size, block.data()));
+        ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
     }
     std::wstring Value(const wchar_t* key)
     {
@@ -37,10 +49,11 @@ class VersionBlock : public ::testing::Test
             text.pop_back();
         return text;
     }
+    std::wstring path;
     std::vector<uint8_t> block;
 };
 
-TEST_F(VersionBlock, FixedPartHasTheStatedVersionsAndFlags)
+TEST_P(VersionBlock, FixedPartHasTheStatedVersionsAndFlags)
 {
     VS_FIXEDFILEINFO* fixed = NULL;
     UINT length = 0;
@@ -53,7 +66,7 @@ TEST_F(VersionBlock, FixedPartHasTheStatedVersionsAndFlags)
     EXPECT_EQ(CORVANE_FILE_VERSION_MS, fixed->dwProductVersionMS);
     EXPECT_EQ(CORVANE_FILE_VERSION_LS, fixed->dwProductVersionLS);
     EXPECT_EQ(0x3Fu, fixed->dwFileFlagsMask);
-    EXPECT_EQ(static_cast<DWORD>(VS_FF_PRIVATEBUILD), fixed->dwFileFlags);
+    EXPECT_EQ(GetParam().fileFlags, fixed->dwFileFlags);
     EXPECT_EQ(static_cast<DWORD>(VOS_NT_WINDOWS32), fixed->dwFileOS);
     EXPECT_EQ(static_cast<DWORD>(VFT_APP), fixed->dwFileType);
     EXPECT_EQ(0u, fixed->dwFileSubtype);
@@ -61,7 +74,7 @@ TEST_F(VersionBlock, FixedPartHasTheStatedVersionsAndFlags)
     EXPECT_EQ(0u, fixed->dwFileDateLS);
 }
 
-TEST_F(VersionBlock, StringTableHoldsEveryKey)
+TEST_P(VersionBlock, StringTableHoldsEveryKey)
 {
     const struct
     {
@@ -69,10 +82,10 @@ TEST_F(VersionBlock, StringTableHoldsEveryKey)
         const wchar_t* value;
     } rows[] = {
         {L"CompanyName", L"TOLVA"},
-        {L"FileDescription", L"Corvane Setup Application"},
+        {L"FileDescription", GetParam().description},
         {L"FileVersion", CORVANE_FILE_VERSION_W},
-        {L"InternalName", L"Corvane_Setup.exe"},
-        {L"OriginalFilename", L"Corvane_Setup.exe"},
+        {L"InternalName", GetParam().fileName},
+        {L"OriginalFilename", GetParam().fileName},
         {L"ProductName", L"Corvane"},
         {L"ProductVersion", CORVANE_FILE_VERSION_W},
     };
@@ -80,7 +93,7 @@ TEST_F(VersionBlock, StringTableHoldsEveryKey)
         EXPECT_EQ(std::wstring(row.value), Value(row.key)) << driver::Narrow(row.key);
 }
 
-TEST_F(VersionBlock, TranslationIsUsEnglishUnicode)
+TEST_P(VersionBlock, TranslationIsUsEnglishUnicode)
 {
     WORD* translation = NULL;
     UINT length = 0;
@@ -91,13 +104,17 @@ TEST_F(VersionBlock, TranslationIsUsEnglishUnicode)
     EXPECT_EQ(1200, translation[1]);
 }
 
-TEST(VersionLanguage, TheBlockIsStoredInJapaneseOnly)
+TEST_P(VersionBlock, TheBlockIsStoredInJapaneseOnly)
 {
-    HMODULE module = LoadLibraryExW(SetupPath().c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE module = LoadLibraryExW(path.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(nullptr, module);
     EXPECT_EQ(std::vector<WORD>{MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)},
               resources::Languages(module, RT_VERSION, MAKEINTRESOURCEW(1)));
     FreeLibrary(module);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, VersionBlock, ::testing::ValuesIn(Programs),
+                         [](const ::testing::TestParamInfo<Program>& info)
+                         { return std::string(info.param.name); });
 
 } // namespace
