@@ -3,6 +3,8 @@
 
 #include "wizard/WizardParts.h"
 
+#include "common/Owned.h"
+
 WizardPage CurrentPage = PageWelcome;
 HICON SetupIcon = NULL;
 HBRUSH WhiteBrush = NULL;
@@ -28,7 +30,7 @@ void WaitForInstaller()
         MSG message;
         PeekMessageW(&message, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
-    CloseHandle(WorkerThread);
+    OwnedHandle ended(WorkerThread);
     WorkerThread = NULL;
 }
 
