@@ -196,11 +196,11 @@ if(CORVANE_SIGN_METHOD)
   set(CORVANE_SIGN ON)
   # The key's URI or the command go to the signing steps in a file: their ";" and
   # blanks would not survive a command line's lists.
-  set(CORVANE_SIGN_SPECIFICATION "${signing_dir}/${CORVANE_SIGN_METHOD}.txt")
+  set(CORVANE_SIGN_KEY_OR_COMMAND_FILE "${signing_dir}/${CORVANE_SIGN_METHOD}.txt")
   if(CORVANE_SIGN_METHOD STREQUAL "pkcs11")
-    file(CONFIGURE OUTPUT "${CORVANE_SIGN_SPECIFICATION}" CONTENT "${CORVANE_SIGN_PKCS11_KEY}" @ONLY)
+    file(CONFIGURE OUTPUT "${CORVANE_SIGN_KEY_OR_COMMAND_FILE}" CONTENT "${CORVANE_SIGN_PKCS11_KEY}" @ONLY)
   elseif(CORVANE_SIGN_METHOD STREQUAL "command")
-    file(CONFIGURE OUTPUT "${CORVANE_SIGN_SPECIFICATION}" CONTENT "${CORVANE_SIGN_COMMAND}" @ONLY)
+    file(CONFIGURE OUTPUT "${CORVANE_SIGN_KEY_OR_COMMAND_FILE}" CONTENT "${CORVANE_SIGN_COMMAND}" @ONLY)
   endif()
 
   # The signature's description and URL are the product's own (IdentitySettings.cmake).
@@ -278,10 +278,10 @@ function(corvane_sign_arguments out)
                             "-DSIGN_PASSWORD_FILE=${CORVANE_SIGN_PASSWORD_FILE}")
     elseif(CORVANE_SIGN_METHOD STREQUAL "pkcs11")
       list(APPEND arguments "-DSIGN_PKCS11_MODULE=${CORVANE_SIGN_PKCS11_MODULE}"
-                            "-DSIGN_PKCS11_KEY_FILE=${CORVANE_SIGN_SPECIFICATION}"
+                            "-DSIGN_PKCS11_KEY_FILE=${CORVANE_SIGN_KEY_OR_COMMAND_FILE}"
                             "-DSIGN_CERT=${CORVANE_SIGN_CERT}" "-DSIGN_PIN_FILE=${CORVANE_SIGN_PIN_FILE}")
     else()
-      list(APPEND arguments "-DSIGN_COMMAND_FILE=${CORVANE_SIGN_SPECIFICATION}")
+      list(APPEND arguments "-DSIGN_COMMAND_FILE=${CORVANE_SIGN_KEY_OR_COMMAND_FILE}")
     endif()
   endif()
   set(${out} "${arguments}" PARENT_SCOPE)

@@ -6,6 +6,9 @@
 const fs = require('fs');
 const path = require('path');
 
+// The format version the release writes; the library's schema of that version checks it.
+const FORMAT_VERSION = '1.6';
+
 const folder = process.env.CORVANE_CYCLONEDX_DIR || '/var/cache/corvane/cyclonedx';
 let CDX;
 try {
@@ -27,14 +30,14 @@ try {
   console.error(`${file}: not JSON: ${e.message}`);
   process.exit(1);
 }
-if (version !== '1.6') {
-  console.error(`${file}: specVersion ${JSON.stringify(version)}, not 1.6`);
+if (version !== FORMAT_VERSION) {
+  console.error(`${file}: format version ${JSON.stringify(version)}, not ${FORMAT_VERSION}`);
   process.exit(1);
 }
-new CDX.Validation.JsonStrictValidator(CDX.Spec.Version.v1dot6).validate(text).then(
+new CDX.Validation.JsonStrictValidator(FORMAT_VERSION).validate(text).then(
   (errors) => {
     if (errors === null) {
-      console.log(`${file}: a valid CycloneDX 1.6 document`);
+      console.log(`${file}: a valid CycloneDX ${FORMAT_VERSION} document`);
       return;
     }
     for (const error of errors) {

@@ -61,6 +61,21 @@ template <typename Traits> class Owned
     Type value;
 };
 
+// The kinds whose one empty value is NULL (kernel handles also have INVALID_HANDLE_VALUE,
+// searches only that).
+template <typename T> struct NullIsEmpty
+{
+    typedef T Type;
+    static Type Empty()
+    {
+        return NULL;
+    }
+    static int IsHeld(Type value)
+    {
+        return value != NULL;
+    }
+};
+
 // A kernel handle: files, folders, tokens, threads, processes, mutexes. The system
 // answers failure with NULL or INVALID_HANDLE_VALUE depending on the call; neither is held.
 struct KernelHandleTraits
@@ -82,18 +97,9 @@ struct KernelHandleTraits
 typedef Owned<KernelHandleTraits> OwnedHandle;
 
 // A registry key this process opened (never one of the predefined roots).
-struct RegistryKeyTraits
+struct RegistryKeyTraits : NullIsEmpty<HKEY>
 {
-    typedef HKEY Type;
-    static Type Empty()
-    {
-        return NULL;
-    }
-    static int IsHeld(Type value)
-    {
-        return value != NULL;
-    }
-    static void Close(Type value)
+    static void Close(HKEY value)
     {
         RegCloseKey(value);
     }
@@ -120,18 +126,9 @@ struct FindHandleTraits
 typedef Owned<FindHandleTraits> OwnedFind;
 
 // Memory the system allocated with LocalAlloc for the caller (descriptors, SID strings).
-struct LocalMemoryTraits
+struct LocalMemoryTraits : NullIsEmpty<HLOCAL>
 {
-    typedef HLOCAL Type;
-    static Type Empty()
-    {
-        return NULL;
-    }
-    static int IsHeld(Type value)
-    {
-        return value != NULL;
-    }
-    static void Close(Type value)
+    static void Close(HLOCAL value)
     {
         LocalFree(value);
     }
@@ -139,18 +136,9 @@ struct LocalMemoryTraits
 typedef Owned<LocalMemoryTraits> OwnedLocal;
 
 // One reference to a COM object.
-template <typename Interface> struct ComTraits
+template <typename Interface> struct ComTraits : NullIsEmpty<Interface*>
 {
-    typedef Interface* Type;
-    static Type Empty()
-    {
-        return NULL;
-    }
-    static int IsHeld(Type value)
-    {
-        return value != NULL;
-    }
-    static void Close(Type value)
+    static void Close(Interface* value)
     {
         value->Release();
     }
@@ -158,18 +146,9 @@ template <typename Interface> struct ComTraits
 template <typename Interface> using ComPtr = Owned<ComTraits<Interface>>;
 
 // A block of the process heap (HeapAlloc on GetProcessHeap()).
-struct HeapBlockTraits
+struct HeapBlockTraits : NullIsEmpty<void*>
 {
-    typedef void* Type;
-    static Type Empty()
-    {
-        return NULL;
-    }
-    static int IsHeld(Type value)
-    {
-        return value != NULL;
-    }
-    static void Close(Type value)
+    static void Close(void* value)
     {
         HeapFree(GetProcessHeap(), 0, value);
     }
@@ -177,18 +156,9 @@ struct HeapBlockTraits
 typedef Owned<HeapBlockTraits> OwnedHeapBlock;
 
 // A block of the C runtime's heap (malloc).
-struct MallocBlockTraits
+struct MallocBlockTraits : NullIsEmpty<void*>
 {
-    typedef void* Type;
-    static Type Empty()
-    {
-        return NULL;
-    }
-    static int IsHeld(Type value)
-    {
-        return value != NULL;
-    }
-    static void Close(Type value)
+    static void Close(void* value)
     {
         free(value);
     }
@@ -196,18 +166,9 @@ struct MallocBlockTraits
 typedef Owned<MallocBlockTraits> OwnedMalloc;
 
 // A stream of the C runtime (_wfopen).
-struct CFileTraits
+struct CFileTraits : NullIsEmpty<FILE*>
 {
-    typedef FILE* Type;
-    static Type Empty()
-    {
-        return NULL;
-    }
-    static int IsHeld(Type value)
-    {
-        return value != NULL;
-    }
-    static void Close(Type value)
+    static void Close(FILE* value)
     {
         fclose(value);
     }
@@ -244,18 +205,9 @@ inline int CloseNow(OwnedHandle* handle)
 }
 
 // A SID built by AllocateAndInitializeSid.
-struct AllocatedSidTraits
+struct AllocatedSidTraits : NullIsEmpty<PSID>
 {
-    typedef PSID Type;
-    static Type Empty()
-    {
-        return NULL;
-    }
-    static int IsHeld(Type value)
-    {
-        return value != NULL;
-    }
-    static void Close(Type value)
+    static void Close(PSID value)
     {
         FreeSid(value);
     }
@@ -263,18 +215,9 @@ struct AllocatedSidTraits
 typedef Owned<AllocatedSidTraits> OwnedSid;
 
 // Memory a COM or shell call allocated for the caller (CoTaskMemAlloc).
-struct TaskMemoryTraits
+struct TaskMemoryTraits : NullIsEmpty<void*>
 {
-    typedef void* Type;
-    static Type Empty()
-    {
-        return NULL;
-    }
-    static int IsHeld(Type value)
-    {
-        return value != NULL;
-    }
-    static void Close(Type value)
+    static void Close(void* value)
     {
         CoTaskMemFree(value);
     }
