@@ -76,6 +76,17 @@ template <typename T> struct NullIsEmpty
     }
 };
 
+// The kinds closed by one system call that takes the held value (or the type it
+// converts to, as every GDI object converts to HGDIOBJ).
+template <typename T, typename Argument, typename Result, Result(WINAPI* Function)(Argument)>
+struct ClosedByCall : NullIsEmpty<T>
+{
+    static void Close(T value)
+    {
+        Function(value);
+    }
+};
+
 // A kernel handle: files, folders, tokens, threads, processes, mutexes. The system
 // answers failure with NULL or INVALID_HANDLE_VALUE depending on the call; neither is held.
 struct KernelHandleTraits
@@ -97,14 +108,7 @@ struct KernelHandleTraits
 typedef Owned<KernelHandleTraits> OwnedHandle;
 
 // A registry key this process opened (never one of the predefined roots).
-struct RegistryKeyTraits : NullIsEmpty<HKEY>
-{
-    static void Close(HKEY value)
-    {
-        RegCloseKey(value);
-    }
-};
-typedef Owned<RegistryKeyTraits> OwnedKey;
+typedef Owned<ClosedByCall<HKEY, HKEY, LONG, RegCloseKey>> OwnedKey;
 
 // A search of FindFirstFileW.
 struct FindHandleTraits
@@ -126,14 +130,7 @@ struct FindHandleTraits
 typedef Owned<FindHandleTraits> OwnedFind;
 
 // Memory the system allocated with LocalAlloc for the caller (descriptors, SID strings).
-struct LocalMemoryTraits : NullIsEmpty<HLOCAL>
-{
-    static void Close(HLOCAL value)
-    {
-        LocalFree(value);
-    }
-};
-typedef Owned<LocalMemoryTraits> OwnedLocal;
+typedef Owned<ClosedByCall<HLOCAL, HLOCAL, HLOCAL, LocalFree>> OwnedLocal;
 
 // One reference to a COM object.
 template <typename Interface> struct ComTraits : NullIsEmpty<Interface*>
@@ -205,21 +202,17 @@ inline int CloseNow(OwnedHandle* handle)
 }
 
 // A SID built by AllocateAndInitializeSid.
-struct AllocatedSidTraits : NullIsEmpty<PSID>
-{
-    static void Close(PSID value)
-    {
-        FreeSid(value);
-    }
-};
-typedef Owned<AllocatedSidTraits> OwnedSid;
+typedef Owned<ClosedByCall<PSID, PSID, PVOID, FreeSid>> OwnedSid;
 
 // Memory a COM or shell call allocated for the caller (CoTaskMemAlloc).
-struct TaskMemoryTraits : NullIsEmpty<void*>
-{
-    static void Close(void* value)
-    {
-        CoTaskMemFree(value);
-    }
-};
-typedef Owned<TaskMemoryTraits> OwnedTaskMemory;
+typedef Owned<ClosedByCall<void*, LPVOID, void, CoTaskMemFree>> OwnedTaskMemory;
+
+// A GDI object this process made (a font, brush or bitmap), not a stock object.
+template <typename Object>
+using OwnedGdi = Owned<ClosedByCall<Object, HGDIOBJ, BOOL, DeleteObject>>;
+
+// An icon made or loaded with LoadImage's own copy (never a shared one).
+typedef Owned<ClosedByCall<HICON, HICON, BOOL, DestroyIcon>> OwnedIcon;
+
+// A module this process loaded with LoadLibrary.
+typedef Owned<ClosedByCall<HMODULE, HMODULE, BOOL, FreeLibrary>> OwnedModule;
