@@ -2,6 +2,7 @@
 // from TEMP, where a DLL can be dropped beside them, so the search path is cut down
 // before anything is loaded.
 #include "common/LateBound.h"
+#include "common/Owned.h"
 #include "common/System.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
@@ -35,12 +36,12 @@ static const wchar_t* const LazilyLoadedDlls[] = {
     L"rsaenh.dll",    // CryptAcquireContextW's base provider, PROV_RSA_FULL (Windows 2000)
 };
 
-// Held for the life of the process; one a system lacks is simply not there.
+// Each is kept loaded for the life of the process; one a system lacks is simply not there.
 static void PreloadSystemDlls()
 {
     UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     for (size_t i = 0; i < sizeof LazilyLoadedDlls / sizeof LazilyLoadedDlls[0]; ++i)
-        LoadSystemLibrary(LazilyLoadedDlls[i]);
+        OwnedModule(LoadSystemLibrary(LazilyLoadedDlls[i])).Release();
     SetErrorMode(oldMode);
 }
 

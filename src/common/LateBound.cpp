@@ -1,6 +1,7 @@
 // src/common/LateBound.cpp: the one table of late-bound system functions.
 #include "common/LateBound.h"
 
+#include "common/Owned.h"
 #include "common/System.h"
 
 namespace
@@ -56,6 +57,9 @@ FARPROC LateBoundProcedure(LateBoundFunction function)
     const LateBoundEntry& entry = LateBoundTable[function];
     if (entry.source == LoadedAlready)
         return SystemProcedure(entry.module, entry.name);
-    HMODULE module = LoadSystemLibrary(entry.module);
-    return module != NULL ? GetProcAddress(module, entry.name) : NULL;
+    OwnedModule module(LoadSystemLibrary(entry.module));
+    FARPROC procedure = module.IsHeld() ? GetProcAddress(module.Get(), entry.name) : NULL;
+    // Kept loaded for the life of the process: its procedure is called from here on.
+    module.Release();
+    return procedure;
 }

@@ -5,6 +5,7 @@
 #include "install/Install.h"
 #include "payload/Payload.h"
 #include "wizard/Wizard.h"
+#include "common/Owned.h"
 #include "common/System.h"
 #include "common/guard/Leftovers.h"
 
@@ -86,8 +87,9 @@ static void RunSteps(HINSTANCE instance, SetupResult* result)
         return;
     }
 
-    HMODULE richEdit = LoadSystemLibrary(L"Riched20.dll");
-    if (richEdit != NULL)
+    // The licence view's window class, let go once the wizard has ended.
+    OwnedModule richEdit(LoadSystemLibrary(L"Riched20.dll"));
+    if (richEdit.IsHeld())
     {
         ConnectInstaller(StartInstallWorker);
         if (DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_WIZARD), NULL, WizardDialogProc, 0) !=
@@ -98,7 +100,6 @@ static void RunSteps(HINSTANCE instance, SetupResult* result)
         }
         // The worker reads from the work folder until it has ended.
         WaitForInstaller();
-        FreeLibrary(richEdit);
     }
     RemoveWorkFolder();
 }

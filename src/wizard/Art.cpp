@@ -2,11 +2,13 @@
 #include "wizard/Wizard.h"
 #include "wizard/WizardParts.h"
 
+#include "common/Owned.h"
+
 namespace
 {
 
-// The banner drawn for each DPI, its side in pixels; 119 is the one for 96 DPI, a plain
-// bitmap, the others are packed.
+// The banner drawn for each DPI, its side in pixels; the one for 96 DPI (IDB_BANNER) is a
+// plain bitmap, the others are packed.
 struct BannerVariant
 {
     int dpi;
@@ -20,11 +22,11 @@ const BannerVariant Banners[] = {
     {192, IDB_BANNER_192, 96},
 };
 
-// Owned by the wizard while its window lives.
-HICON BigIcon = NULL;
-HICON SmallIcon = NULL;
-HBITMAP Banner = NULL;
-HBITMAP TemplateBanner = NULL; // what the static loaded from the template, given back
+// The wizard's own pictures while its window lives.
+OwnedIcon BigIcon;
+OwnedIcon SmallIcon;
+OwnedGdi<HBITMAP> Banner;
+HBITMAP TemplateBanner = NULL; // the static's own, from the template: given back
 
 int ScreenDpi()
 {
@@ -57,7 +59,7 @@ HICON LoadSetupIcon(int widthMetric, int heightMetric)
                                          GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR));
 }
 
-// The nearest of the banners drawn for 96, 120, 144 and 192 DPI.
+// The banner drawn for the DPI nearest to `dpi`.
 const BannerVariant& NearestBanner(int dpi)
 {
     const BannerVariant* nearest = &Banners[0];
@@ -77,24 +79,24 @@ void ShowArtForDpi(HWND window)
 {
     // The group's own images for the two sizes, rather than one scaled to both; the
     // setup's icon stands in where an image cannot be made.
-    BigIcon = LoadSetupIcon(SM_CXICON, SM_CYICON);
-    SmallIcon = LoadSetupIcon(SM_CXSMICON, SM_CYSMICON);
+    BigIcon.Reset(LoadSetupIcon(SM_CXICON, SM_CYICON));
+    SmallIcon.Reset(LoadSetupIcon(SM_CXSMICON, SM_CYSMICON));
     SendMessageW(window, WM_SETICON, ICON_BIG,
-                 reinterpret_cast<LPARAM>(BigIcon != NULL ? BigIcon : SetupIcon));
+                 reinterpret_cast<LPARAM>(BigIcon.IsHeld() ? BigIcon.Get() : SetupIcon));
     SendMessageW(window, WM_SETICON, ICON_SMALL,
-                 reinterpret_cast<LPARAM>(SmallIcon != NULL ? SmallIcon : SetupIcon));
+                 reinterpret_cast<LPARAM>(SmallIcon.IsHeld() ? SmallIcon.Get() : SetupIcon));
 
-    // At 96 DPI the static shows 119 from the template as it is, and nothing is decoded;
-    // elsewhere it gets the banner drawn for the place's size there, and takes that size.
-    // Where that one cannot be decoded, 119 from the template stays.
+    // At 96 DPI the static shows IDB_BANNER from the template as it is, and nothing is
+    // decoded; elsewhere it gets the banner drawn for the place's size there, and takes
+    // that size. Where that one cannot be decoded, the template's stays.
     const BannerVariant& variant = NearestBanner(ScreenDpi());
     HWND banner = BannerStatic(window);
     if (variant.id == IDB_BANNER || banner == NULL)
         return;
-    Banner = LoadPackedBanner(GetModuleHandleW(NULL), variant.id, variant.pixels);
-    if (Banner != NULL)
-        TemplateBanner = reinterpret_cast<HBITMAP>(
-            SendMessageW(banner, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(Banner)));
+    Banner.Reset(LoadPackedBanner(GetModuleHandleW(NULL), variant.id, variant.pixels));
+    if (Banner.IsHeld())
+        TemplateBanner = reinterpret_cast<HBITMAP>(SendMessageW(
+            banner, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(Banner.Get())));
 }
 
 void ReleaseArt(HWND window)
@@ -102,19 +104,15 @@ void ReleaseArt(HWND window)
     // The window lets go of each picture before it is deleted.
     SendMessageW(window, WM_SETICON, ICON_BIG, 0);
     SendMessageW(window, WM_SETICON, ICON_SMALL, 0);
-    if (BigIcon != NULL)
-        DestroyIcon(BigIcon);
-    if (SmallIcon != NULL)
-        DestroyIcon(SmallIcon);
-    BigIcon = SmallIcon = NULL;
-    if (Banner != NULL)
+    BigIcon.Reset(NULL);
+    SmallIcon.Reset(NULL);
+    if (Banner.IsHeld())
     {
         HWND banner = BannerStatic(window);
         if (banner != NULL)
             SendMessageW(banner, STM_SETIMAGE, IMAGE_BITMAP,
                          reinterpret_cast<LPARAM>(TemplateBanner));
-        DeleteObject(Banner);
-        Banner = NULL;
+        Banner.Reset(NULL);
         TemplateBanner = NULL;
     }
 }

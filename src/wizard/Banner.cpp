@@ -130,13 +130,9 @@ HBITMAP LoadPackedBanner(HMODULE module, WORD id, int pixels)
     ZeroMemory(&info, sizeof(info));
     memcpy(&info.bmiHeader, bytes + sizeof(BITMAPFILEHEADER), sizeof(info.bmiHeader));
     void* bits = NULL;
-    HBITMAP bitmap = CreateDIBSection(NULL, &info, DIB_RGB_COLORS, &bits, NULL, 0);
-    if (bitmap == NULL || bits == NULL)
-    {
-        if (bitmap != NULL)
-            DeleteObject(bitmap);
+    OwnedGdi<HBITMAP> bitmap(CreateDIBSection(NULL, &info, DIB_RGB_COLORS, &bits, NULL, 0));
+    if (!bitmap.IsHeld() || bits == NULL)
         return NULL;
-    }
     memcpy(bits, bytes + FileHeaderBytes, RowBytes(pixels) * pixels);
-    return bitmap;
+    return bitmap.Release(); // the caller's from here
 }

@@ -11,8 +11,8 @@
 // and the page title's font.
 extern WizardPage CurrentPage;
 extern HICON SetupIcon;
-extern HBRUSH WhiteBrush;
-extern HFONT TitleFont;
+extern OwnedGdi<HBRUSH> WhiteBrush;
+extern OwnedGdi<HFONT> TitleFont;
 
 // Starts the installation as the installing page is shown and gives a handle that is
 // signalled once the installation has ended (the wizard owns it); NULL when it could not

@@ -7,8 +7,8 @@
 
 WizardPage CurrentPage = PageWelcome;
 HICON SetupIcon = NULL;
-HBRUSH WhiteBrush = NULL;
-HFONT TitleFont = NULL;
+OwnedGdi<HBRUSH> WhiteBrush;
+OwnedGdi<HFONT> TitleFont;
 
 // Set while the worker this wizard started has not reported: its result is the only
 // one that counts. Any other program may post the same message numbers, and before
@@ -38,7 +38,7 @@ static INT_PTR OnInitDialog(HWND window)
 {
     WorkerRunning = 0;
     SetupIcon = LoadIconW(GetModuleHandleW(NULL), MAKEINTRESOURCEW(IDI_SETUP));
-    WhiteBrush = CreateSolidBrush(RGB(255, 255, 255));
+    WhiteBrush.Reset(CreateSolidBrush(RGB(255, 255, 255)));
     if (IsXpOrLater())
         EnableDialogTexture(window); // its result does not matter
     CenterWindowOnParent(window);
@@ -46,10 +46,12 @@ static INT_PTR OnInitDialog(HWND window)
     SetWindowTextW(window, SetupTitle);
 
     HFONT dialogFont = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
-    TitleFont = CreateTitleFont(dialogFont);
-    SendDlgItemMessageW(window, IDC_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(TitleFont), FALSE);
+    TitleFont.Reset(CreateTitleFont(dialogFont));
+    SendDlgItemMessageW(window, IDC_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(TitleFont.Get()),
+                        FALSE);
 
-    ShowPage(window, PageWelcome); // CurrentPage starts as PageWelcome
+    CurrentPage = PageWelcome;
+    ShowPage(window, CurrentPage);
     LoadLicenceView(GetDlgItem(window, IDC_LICENSE_TEXT));
     SendDlgItemMessageW(window, IDC_DISAGREE, BM_SETCHECK, BST_CHECKED, 0);
     WizardWindow = window;
@@ -159,17 +161,15 @@ static INT_PTR OnCtlColorStatic(HWND window, HWND control)
 {
     // The title stands in the white header band; the device context is left alone.
     if (control == GetDlgItem(window, IDC_TITLE))
-        return reinterpret_cast<INT_PTR>(WhiteBrush);
+        return reinterpret_cast<INT_PTR>(WhiteBrush.Get());
     return 0;
 }
 
 // After the controls that used them are gone; the shared icon is never destroyed.
 static void ReleaseWindowGdi()
 {
-    DeleteObject(WhiteBrush);
-    WhiteBrush = NULL;
-    DeleteObject(TitleFont);
-    TitleFont = NULL;
+    WhiteBrush.Reset(NULL);
+    TitleFont.Reset(NULL);
 }
 
 INT_PTR CALLBACK WizardDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -43,11 +43,11 @@ TEST_F(Initialisation, TitleFontIsTheDialogFontBoldAndLarger)
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
     ASSERT_EQ(sizeof(dialogFont),
               static_cast<size_t>(GetObjectW(font, sizeof(dialogFont), &dialogFont)));
-    ASSERT_NE(nullptr, TitleFont);
-    EXPECT_EQ(reinterpret_cast<LRESULT>(TitleFont),
+    ASSERT_TRUE(TitleFont.IsHeld());
+    EXPECT_EQ(reinterpret_cast<LRESULT>(TitleFont.Get()),
               SendDlgItemMessageW(dialog, IDC_TITLE, WM_GETFONT, 0, 0));
     ASSERT_EQ(sizeof(titleFont),
-              static_cast<size_t>(GetObjectW(TitleFont, sizeof(titleFont), &titleFont)));
+              static_cast<size_t>(GetObjectW(TitleFont.Get(), sizeof(titleFont), &titleFont)));
     // 9 points at 96 dots per inch: -12, which must give -16 (not -17).
     ASSERT_EQ(-12, dialogFont.lfHeight);
     EXPECT_EQ(-16, titleFont.lfHeight);
@@ -68,7 +68,7 @@ TEST_F(Initialisation, OnlyTheTitleGetsTheWhiteBrush)
     SetBkColor(dc, RGB(4, 5, 6));
     SetBkMode(dc, OPAQUE);
     WPARAM wParam = reinterpret_cast<WPARAM>(dc);
-    EXPECT_EQ(reinterpret_cast<INT_PTR>(WhiteBrush),
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(WhiteBrush.Get()),
               WizardDialogProc(dialog, WM_CTLCOLORSTATIC, wParam,
                                reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_TITLE))));
     for (int id : {IDC_MESSAGE, IDC_LICENSE_PROMPT, IDC_DISAGREE})
@@ -103,19 +103,17 @@ TEST(TitleFont, IsTheDialogFontBoldAndLargerInTheSameMeasure)
         base.lfItalic = TRUE;
         base.lfCharSet = SHIFTJIS_CHARSET;
         lstrcpyW(base.lfFaceName, L"MS Shell Dlg");
-        HFONT dialogFont = CreateFontIndirectW(&base);
-        HFONT title = CreateTitleFont(dialogFont);
-        ASSERT_NE(nullptr, title);
+        OwnedGdi<HFONT> dialogFont(CreateFontIndirectW(&base));
+        OwnedGdi<HFONT> title(CreateTitleFont(dialogFont.Get()));
+        ASSERT_TRUE(title.IsHeld());
         LOGFONTW got;
-        GetObjectW(title, sizeof(got), &got);
+        GetObjectW(title.Get(), sizeof(got), &got);
         EXPECT_EQ(height < 0, got.lfHeight < 0) << "from " << height;
         EXPECT_GT(labs(got.lfHeight), labs(height)) << "from " << height;
         EXPECT_EQ(FW_BOLD, got.lfWeight);
         EXPECT_EQ(TRUE, got.lfItalic);
         EXPECT_EQ(SHIFTJIS_CHARSET, got.lfCharSet);
         EXPECT_STREQ(L"MS Shell Dlg", got.lfFaceName);
-        DeleteObject(title);
-        DeleteObject(dialogFont);
     }
 }
 

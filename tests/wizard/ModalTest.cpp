@@ -55,9 +55,6 @@ INT_PTR RunModal(const Action* actions, size_t count)
                                      WizardDialogProc, 0);
     KillTimer(NULL, timer);
     Running = nullptr;
-    if (TitleFont != NULL)
-        DeleteObject(TitleFont);
-    TitleFont = NULL;
     WizardWindow = NULL;
     return result;
 }

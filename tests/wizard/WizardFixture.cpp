@@ -18,10 +18,6 @@ void PrepareSetupState(const std::wstring& workFolder)
 {
     static HMODULE richEdit = LoadSystemLibrary(L"Riched20.dll");
     (void)richEdit;
-    if (SetupIcon == NULL)
-        SetupIcon = LoadIconW(GetModuleHandleW(NULL), MAKEINTRESOURCEW(IDI_SETUP));
-    if (WhiteBrush == NULL)
-        WhiteBrush = CreateSolidBrush(RGB(255, 255, 255));
     ComposeSetupTitle();
     CopyBounded(WorkFolder, PATH_CHARS, workFolder.c_str());
     CurrentPage = PageWelcome;
@@ -59,9 +55,6 @@ void DestroyWizard(HWND dialog)
     if (dialog != NULL)
         DestroyWindow(dialog);
     Pump();
-    if (TitleFont != NULL)
-        DeleteObject(TitleFont);
-    TitleFont = NULL;
     WizardWindow = NULL;
 }
 

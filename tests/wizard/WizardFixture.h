@@ -16,11 +16,11 @@ namespace wizard_test
 // A folder of its own under the test's scratch folder (created, Windows path).
 std::wstring ScratchSubfolder(const wchar_t* name);
 
-// The state a setup run has when it opens the wizard: icon, brush, title,
-// CurrentPage at PageWelcome, Riched20.dll loaded, WorkFolder as given.
+// The state a setup run has when it opens the wizard: title, CurrentPage at
+// PageWelcome, Riched20.dll loaded, WorkFolder as given.
 void PrepareSetupState(const std::wstring& workFolder);
 
-// Modeless, shown, messages handled; Destroy also deletes the title font.
+// Modeless, shown, messages handled.
 HWND CreateWizard();
 void DestroyWizard(HWND dialog);
 void Pump();
