@@ -1,5 +1,6 @@
 // src/payload/LzmaFileDecoder.cpp: DecodeFileInPlace, the files around DecodeLzmaStream.
 #include "payload/Payload.h"
+#include "payload/LzmaFileDecoder.h"
 
 #include <wchar.h>
 
@@ -10,8 +11,6 @@
 #include "common/guard/PinnedFolder.h"
 #include "common/guard/Protection.h"
 #include "startup/SetupState.h"
-
-wchar_t DecodeTempName[PATH_CHARS];
 
 namespace
 {
@@ -72,40 +71,6 @@ const wchar_t TempPrefix[] = L"CVN";
 // The unique numbers GetTempFileNameW takes (its low 16 bits); 0 is none of them.
 const UINT TempUniqueValues = 0x10000;
 
-// An elevated setup creates its temporary file itself, with its protection in
-// place at creation (CREATE_NEW: a planted file is never taken over); `name` is the
-// name it took (PATH_CHARS), empty when none.
-HANDLE CreateProtectedTempFile(const wchar_t* folder, SECURITY_ATTRIBUTES* protection,
-                               wchar_t* name)
-{
-    UINT start = GetTickCount() % TempUniqueValues;
-    for (UINT attempt = 0; attempt < TempUniqueValues; ++attempt)
-    {
-        UINT unique = (start + attempt) % TempUniqueValues;
-        if (unique == 0)
-            continue; // 0 would have the system create the file unprotected
-        if (GetTempFileNameW(folder, TempPrefix, unique, name) == 0)
-            break;
-        HANDLE file = CreateFileW(name, GENERIC_WRITE | DELETE, FILE_SHARE_READ, protection,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
-        if (file != INVALID_HANDLE_VALUE)
-            return file;
-        DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-            break;
-    }
-    name[0] = L'\0';
-    return INVALID_HANDLE_VALUE;
-}
-
-// Not elevated, the system reserves the name: GetTempFileNameW makes the file empty, and
-// the decoder opens it again to write.
-HANDLE OpenReservedTempFile(const wchar_t* name)
-{
-    return CreateFileW(name, GENERIC_WRITE | DELETE, FILE_SHARE_READ, NULL, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, NULL);
-}
-
 HANDLE OpenSource(const wchar_t* source)
 {
     return CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
@@ -151,36 +116,97 @@ int DecodeOverSource(OwnedHandle* input, HANDLE output, const wchar_t* source)
     return replaced;
 }
 
-} // namespace
-
-int DecodeFileInPlace(const wchar_t* source, const wchar_t* destination)
+// Elevated, the decoder creates its temporary file itself, with its protection in place
+// at creation (CREATE_NEW: a planted file is never taken over); `name` (PATH_CHARS) is
+// the name it took, empty when none.
+HANDLE CreateProtectedTempFile(const wchar_t* folder, SECURITY_ATTRIBUTES* protection,
+                               wchar_t* name)
 {
-    if (_wcsicmp(source, destination) != 0)
-        return DecodeToOtherFile(source, destination);
+    UINT start = GetTickCount() % TempUniqueValues;
+    for (UINT attempt = 0; attempt < TempUniqueValues; ++attempt)
+    {
+        UINT unique = (start + attempt) % TempUniqueValues;
+        if (unique == 0)
+            continue; // 0 would have the system create the file unprotected
+        if (GetTempFileNameW(folder, TempPrefix, unique, name) == 0)
+            break;
+        HANDLE file = CreateFileW(name, GENERIC_WRITE | DELETE, FILE_SHARE_READ, protection,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    name[0] = L'\0';
+    return INVALID_HANDLE_VALUE;
+}
+
+int DecodeThroughProtectedTemp(const wchar_t* source, const wchar_t* folder,
+                               SECURITY_ATTRIBUTES* protection, wchar_t* tempName)
+{
+    OwnedHandle input(OpenSource(source));
+    if (!input.IsHeld())
+        return 0;
+    OwnedHandle output(CreateProtectedTempFile(folder, protection, tempName));
+    return output.IsHeld() && DecodeOverSource(&input, output.Get(), source);
+}
+
+// Not elevated, the system reserves the name: GetTempFileNameW makes the file empty, and
+// the decoder opens it again to write.
+HANDLE OpenReservedTempFile(const wchar_t* name)
+{
+    return CreateFileW(name, GENERIC_WRITE | DELETE, FILE_SHARE_READ, NULL, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, NULL);
+}
+
+// The reserved name is a file already: where the decode cannot begin, it goes by that name.
+int DecodeThroughReservedTemp(const wchar_t* source, const wchar_t* folder, wchar_t* tempName)
+{
+    if (GetTempFileNameW(folder, TempPrefix, 0, tempName) == 0)
+    {
+        tempName[0] = L'\0';
+        return 0;
+    }
+    OwnedHandle input(OpenSource(source));
+    OwnedHandle output;
+    if (input.IsHeld())
+        output.Reset(OpenReservedTempFile(tempName));
+    if (!output.IsHeld())
+    {
+        DeleteFileW(tempName);
+        return 0;
+    }
+    return DecodeOverSource(&input, output.Get(), source);
+}
+
+// Through a temporary file beside the one being decoded, in the work folder: as safe as
+// the file itself, which no place shared with the user would be.
+int DecodeSamePath(const wchar_t* path, wchar_t* tempName)
+{
     HeldProtection protection;
     if (!protection.Acquire(0))
         return 0;
-    const int elevated = protection.Use() != NULL;
-    // Beside the file being decoded, in the work folder: as safe as the file itself,
-    // which no place shared with the user would be.
     wchar_t folder[PATH_CHARS];
-    const int haveFolder = ParentFolder(source, folder);
-    DecodeTempName[0] = L'\0';
-    const int reserved =
-        haveFolder && !elevated && GetTempFileNameW(folder, TempPrefix, 0, DecodeTempName) != 0;
-    OwnedHandle input(OpenSource(source));
-    if (!input.IsHeld())
-    {
-        // The name the system reserved is a file already: it goes too.
-        if (reserved)
-            DeleteFileW(DecodeTempName);
+    if (!ParentFolder(path, folder))
         return 0;
-    }
-    OwnedHandle output;
-    if (elevated && haveFolder)
-        output.Reset(CreateProtectedTempFile(folder, protection.Use(), DecodeTempName));
-    else if (reserved)
-        output.Reset(OpenReservedTempFile(DecodeTempName));
-    protection.Release();
-    return output.IsHeld() && DecodeOverSource(&input, output.Get(), source);
+    if (protection.Use() != NULL)
+        return DecodeThroughProtectedTemp(path, folder, protection.Use(), tempName);
+    return DecodeThroughReservedTemp(path, folder, tempName);
+}
+
+} // namespace
+
+int DecodeFileNamingTemp(const wchar_t* source, const wchar_t* destination, wchar_t* tempName)
+{
+    tempName[0] = L'\0';
+    if (_wcsicmp(source, destination) != 0)
+        return DecodeToOtherFile(source, destination);
+    return DecodeSamePath(source, tempName);
+}
+
+int DecodeFileInPlace(const wchar_t* source, const wchar_t* destination)
+{
+    wchar_t tempName[PATH_CHARS]; // only the decoder's tests look at it
+    return DecodeFileNamingTemp(source, destination, tempName);
 }

@@ -18,6 +18,3 @@ int ExtractModule(const wchar_t* fileName, const wchar_t* resourceName);
 void RemoveWorkFolder();
 // Decodes an LZMA-alone file; source and destination may be the same path.
 int DecodeFileInPlace(const wchar_t* source, const wchar_t* destination);
-// The temporary file of the last same-path decode, empty when it had none (the
-// decoder's own record).
-extern wchar_t DecodeTempName[PATH_CHARS];

@@ -26,7 +26,7 @@ enum
 // SetupState: the records more than one library reads, written on the user-interface
 // thread; the install worker only reads SetupTitle, WorkFolder and WizardWindow, all set
 // before it starts. The wizard's own records (its page, icon, brush and font) are in
-// wizard/Wizard.h, the decoder's temporary name in payload/Payload.h.
+// wizard/Wizard.h.
 extern wchar_t SetupTitle[SETUP_TITLE_CHARS];
 extern wchar_t ProductNameBuffer[PRODUCT_NAME_CHARS];
 extern wchar_t TextBuffer[TEXT_BUFFER_CHARS];

@@ -5,6 +5,7 @@
 #include "LzmaFixture.h"
 #include "TestFiles.h"
 #include "harness/Driver.h"
+#include "payload/LzmaFileDecoder.h"
 #include "payload/Payload.h"
 #include "startup/SetupState.h"
 
@@ -93,11 +94,13 @@ TEST_F(DecodeFile, SamePathReplacesTheSourceOrLeavesItCompressed)
     {
         std::wstring path = folder + L"\\item" + std::to_wstring(index++) + L".bin";
         ASSERT_TRUE(driver::WriteWholeFile(path, c.stream));
-        EXPECT_EQ(c.ok ? 1 : 0, DecodeFileInPlace(path.c_str(), path.c_str()) != 0) << c.name;
+        wchar_t tempName[PATH_CHARS];
+        EXPECT_EQ(c.ok ? 1 : 0, DecodeFileNamingTemp(path.c_str(), path.c_str(), tempName) != 0)
+            << c.name;
         EXPECT_TRUE(ReadBytes(path) == (c.ok ? c.decoded : c.stream)) << c.name;
         // Success or failure, no temporary file of the call is left.
         EXPECT_TRUE(TempFiles().empty()) << c.name;
-        EXPECT_FALSE(Exists(DecodeTempName)) << c.name;
+        EXPECT_FALSE(Exists(tempName)) << c.name;
     }
 }
 
@@ -107,11 +110,12 @@ TEST_F(DecodeFile, SamePathInAnotherAsciiCaseIsTheSamePath)
     std::wstring path = folder + L"\\Module.lzma";
     std::wstring otherCase = folder + L"\\mODULE.LZMA";
     ASSERT_TRUE(driver::WriteWholeFile(path, fixture::EncodeAlone(data)));
-    ASSERT_NE(0, DecodeFileInPlace(path.c_str(), otherCase.c_str()));
+    wchar_t tempName[PATH_CHARS];
+    ASSERT_NE(0, DecodeFileNamingTemp(path.c_str(), otherCase.c_str(), tempName));
     // Decoded through the temporary file: had it been taken as another path, the
     // output could not have been opened beside the open source.
     EXPECT_TRUE(ReadBytes(path) == data);
-    EXPECT_EQ(0, _wcsnicmp(DecodeTempName, (folder + L"\\CVN").c_str(), folder.size() + 4));
+    EXPECT_EQ(0, _wcsnicmp(tempName, (folder + L"\\CVN").c_str(), folder.size() + 4));
     EXPECT_TRUE(TempFiles().empty());
 }
 
