@@ -21,9 +21,9 @@ set(CORVANE_HELP_URL "${CORVANE_IDENTITY_HELP_URL}" CACHE STRING
 # quoted command-line field: letters, digits, '.', '-' and '_' only, not ending in a
 # dot (the file system drops it), and short enough for the title buffers.
 string(LENGTH "${CORVANE_VERSION_TAG}" tag_length)
-if(NOT CORVANE_VERSION_TAG MATCHES "^[A-Za-z0-9._-]*[A-Za-z0-9_-]$" OR tag_length GREATER 32)
+if(NOT CORVANE_VERSION_TAG MATCHES "^[A-Za-z0-9._-]*[A-Za-z0-9_-]$" OR tag_length GREATER 31)
   message(FATAL_ERROR "CORVANE_VERSION_TAG='${CORVANE_VERSION_TAG}' cannot name the install folder "
-                      "and the uninstall key: use 1 to 32 letters, digits, '.', '-' or '_', "
+                      "and the uninstall key: use 1 to 31 letters, digits, '.', '-' or '_', "
                       "not ending in '.' (like Ver.1.0.0)")
 endif()
 foreach(setting CORVANE_FILE_VERSION CORVANE_ASSEMBLY_VERSION)

@@ -6,7 +6,7 @@
 
 #include "common/Common.h"
 
-// Page numbers of the wizard; only 1 to 6 name a page.
+// Page numbers of the wizard; only PageWelcome to PageFailed name a page.
 typedef int WizardPage;
 enum
 {

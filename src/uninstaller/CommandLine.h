@@ -19,7 +19,7 @@ enum UninstallPhase
 struct UninstallRequest
 {
     UninstallPhase phase;
-    wchar_t title[TITLE_CHARS];        // names the two shortcuts
+    wchar_t title[TITLE_CHARS];        // names the shortcuts
     wchar_t programFiles[PATH_CHARS];  // as the setup finds it
     wchar_t installFolder[PATH_CHARS]; // <Program Files>\TOLVA\CorvaneVer.1.0.0
     HANDLE installedProcess;           // CopyPhase: the process to end with the result
@@ -27,8 +27,8 @@ struct UninstallRequest
 
 // Checks the whole command line before anything is touched. `ownPath` is the
 // program's own file (long form), `programFiles` the Program Files folder. The
-// installed phase takes exactly the registered three fields and must sit in the
-// install folder; a copy takes the same three fields and the hand-over field.
+// installed phase takes exactly the registered fields and must sit in the install
+// folder; a copy takes the same fields and the hand-over field.
 // Nonzero when everything matches; `request` is then filled.
 int CheckCommandLine(const wchar_t* commandLine, const wchar_t* ownPath,
                      const wchar_t* programFiles, UninstallRequest* request);

@@ -1,5 +1,5 @@
 // src/uninstaller/UserPlaces.cpp: what the setup made in places the user controls,
-// the two shortcuts and the settings marker. Each is reached through one checked handle,
+// the shortcuts and the settings marker. Each is reached through one checked handle,
 // never through a link the user put there; what is refused stays and is reported.
 #include "uninstaller/Removal.h"
 

@@ -10,9 +10,8 @@ namespace
 {
 
 const wchar_t PackedBannerType[] = L"BANNER";
-// The largest banner drawn is 96 pixels square (27.7 KB as a file): anything larger,
-// or packed with a dictionary larger than the decoder should allocate for it, is not
-// one of ours.
+// Well above the largest banner drawn: anything larger, or packed with a dictionary
+// larger than the decoder should allocate for it, is not one of ours.
 const int MaxBannerPixels = 256;
 const DWORD MaxBannerDictionary = 1u << 20;
 const size_t FileHeaderBytes = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);

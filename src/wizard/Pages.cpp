@@ -43,9 +43,9 @@ enum Showing
     Hide
 };
 
-// Where a page puts the keyboard focus. Pages 4 to 6 disable the button that has it
-// (or found it gone): the focus goes where a keyboard user and a screen reader still
-// find the window, rather than nowhere.
+// Where a page puts the keyboard focus. The installing page and those after it disable
+// the button that has it (or found it gone): the focus goes where a keyboard user and a
+// screen reader still find the window, rather than nowhere.
 enum Focusing
 {
     FocusKept,

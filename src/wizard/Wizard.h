@@ -27,8 +27,8 @@ void ConnectInstaller(InstallStarter start);
 void WaitForInstaller();
 
 INT_PTR CALLBACK WizardDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Sets the controls for `page`; a value outside 1 to 6 changes nothing. Callers set
-// CurrentPage first.
+// Sets the controls for `page`; a value outside PageWelcome to PageFailed changes
+// nothing. Callers set CurrentPage first.
 void ShowPage(HWND window, WizardPage page);
 // Centres the window over its parent (the desktop when it has none), kept on the desktop.
 void CenterWindowOnParent(HWND window);
@@ -38,8 +38,9 @@ int IsXpOrLater();
 // (truncated toward zero). The caller owns the font.
 HFONT CreateTitleFont(HFONT dialogFont);
 
-// The banners for 120, 144 and 192 DPI, carried LZMA-packed (resources of type "BANNER"):
-// the bytes of a banner's file, `pixels` square, 24 bits, uncompressed (0 past 256).
+// The banners for screens above 96 DPI, carried LZMA-packed (resources of type "BANNER"):
+// the bytes of a banner's file, `pixels` square, 24 bits, uncompressed (0 for a size
+// beyond any banner's).
 size_t BannerFileBytes(int pixels);
 // The pixel rows of `file` where it is exactly such a banner's file; NULL otherwise.
 const BYTE* BannerPixelRows(const BYTE* file, size_t size, int pixels);

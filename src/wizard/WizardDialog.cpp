@@ -91,7 +91,7 @@ static void OnNext(HWND window)
 {
     if (CurrentPage >= PageInstalling)
     {
-        EndWizard(window); // the Close button of the last two pages
+        EndWizard(window); // the Close button of the completion and failure pages
         return;
     }
     GoTo(window, CurrentPage + 1);

@@ -10,7 +10,7 @@
 // its attributes, access list or owner. A missing (null) access list lets everyone.
 int DescriptorKeepsOthersOut(PSECURITY_DESCRIPTOR descriptor);
 // Whether owners mean anything on this system: its own Windows folder is owned by one of
-// those three. Where it is not (a FAT volume keeps no owner, and Wine makes one up from
+// those accounts. Where it is not (a FAT volume keeps no owner, and Wine makes one up from
 // the Unix file's), no folder's descriptor says who may change it, and only the link
 // checks apply.
 int SystemKeepsOwners();
