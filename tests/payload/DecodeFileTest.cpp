@@ -87,21 +87,36 @@ std::vector<StreamCase> StreamCases()
     return cases;
 }
 
+// A same-path decode as the elevated setup makes it (its temporary file protected from
+// its creation), or with the user's own token (the system reserves the file's name).
+int DecodeSamePath(const std::wstring& path, bool limited, wchar_t* tempName)
+{
+    if (!limited)
+        return DecodeFileNamingTemp(path.c_str(), path.c_str(), tempName);
+    testfiles::LimitedToken token;
+    EXPECT_TRUE(token.active);
+    return DecodeFileNamingTemp(path.c_str(), path.c_str(), tempName);
+}
+
 TEST_F(DecodeFile, SamePathReplacesTheSourceOrLeavesItCompressed)
 {
+    const std::vector<StreamCase> cases = StreamCases();
     int index = 0;
-    for (const StreamCase& c : StreamCases())
-    {
-        std::wstring path = folder + L"\\item" + std::to_wstring(index++) + L".bin";
-        ASSERT_TRUE(driver::WriteWholeFile(path, c.stream));
-        wchar_t tempName[PATH_CHARS];
-        EXPECT_EQ(c.ok ? 1 : 0, DecodeFileNamingTemp(path.c_str(), path.c_str(), tempName) != 0)
-            << c.name;
-        EXPECT_TRUE(ReadBytes(path) == (c.ok ? c.decoded : c.stream)) << c.name;
-        // Success or failure, no temporary file of the call is left.
-        EXPECT_TRUE(TempFiles().empty()) << c.name;
-        EXPECT_FALSE(Exists(tempName)) << c.name;
-    }
+    for (bool limited : {false, true})
+        for (const StreamCase& c : cases)
+        {
+            SCOPED_TRACE(limited ? "with the user's token" : "elevated");
+            std::wstring path = folder + L"\\item" + std::to_wstring(index++) + L".bin";
+            ASSERT_TRUE(driver::WriteWholeFile(path, c.stream));
+            wchar_t tempName[PATH_CHARS];
+            EXPECT_EQ(c.ok ? 1 : 0, DecodeSamePath(path, limited, tempName) != 0) << c.name;
+            EXPECT_TRUE(ReadBytes(path) == (c.ok ? c.decoded : c.stream)) << c.name;
+            // Through a temporary file beside the source; success or failure, none is left.
+            EXPECT_EQ(0, _wcsnicmp(tempName, (folder + L"\\CVN").c_str(), folder.size() + 4))
+                << c.name;
+            EXPECT_TRUE(TempFiles().empty()) << c.name;
+            EXPECT_FALSE(Exists(tempName)) << c.name;
+        }
 }
 
 TEST_F(DecodeFile, SamePathInAnotherAsciiCaseIsTheSamePath)
