@@ -176,6 +176,9 @@ TEST(ModalRun, EveryOpenWayOutEndsWithResultZero)
         EXPECT_FALSE(Stuck);
         EXPECT_EQ(item.page, CurrentPage);
         EXPECT_EQ(item.workerCalls, install_double::Calls);
+        // The wizard freed its own brush and font as its window went.
+        EXPECT_FALSE(WhiteBrush.IsHeld());
+        EXPECT_FALSE(TitleFont.IsHeld());
     }
 }
 
