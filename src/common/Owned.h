@@ -214,5 +214,18 @@ using OwnedGdi = Owned<ClosedByCall<Object, HGDIOBJ, BOOL, DeleteObject>>;
 // An icon made or loaded with LoadImage's own copy (never a shared one).
 typedef Owned<ClosedByCall<HICON, HICON, BOOL, DestroyIcon>> OwnedIcon;
 
+// A hook this thread set with SetWindowsHookEx.
+typedef Owned<ClosedByCall<HHOOK, HHOOK, BOOL, UnhookWindowsHookEx>> OwnedHook;
+
+// The screen's device context (GetDC(NULL)), given back to the screen.
+struct ScreenDcTraits : NullIsEmpty<HDC>
+{
+    static void Close(HDC value)
+    {
+        ReleaseDC(NULL, value);
+    }
+};
+typedef Owned<ScreenDcTraits> OwnedScreenDc;
+
 // A module this process loaded with LoadLibrary.
 typedef Owned<ClosedByCall<HMODULE, HMODULE, BOOL, FreeLibrary>> OwnedModule;

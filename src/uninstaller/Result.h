@@ -17,8 +17,9 @@ struct PendingFiles
 // What the removal had to leave: a product file neither deleted nor scheduled, a
 // shortcut refused or not deleted, a registry key not deleted. What a user made and
 // the removal keeps on purpose is no such item.
-// At most every payload file, both shortcuts, both settings keys and the entry.
-#define LEFT_ITEMS (PAYLOAD_FILE_COUNT + 5)
+// At most every payload file, the shortcuts, the settings keys and the entry.
+#define LEFT_ITEMS (PAYLOAD_FILE_COUNT + 2 /* shortcuts */ + 2 /* settings keys */ + 1 /* entry    \
+                                                                                        */)
 struct LeftItems
 {
     int count;    // listed in `items`

@@ -30,10 +30,8 @@ HBITMAP TemplateBanner = NULL; // the static's own, from the template: given bac
 
 int ScreenDpi()
 {
-    HDC screen = GetDC(NULL);
-    int dpi = screen != NULL ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen != NULL)
-        ReleaseDC(NULL, screen);
+    OwnedScreenDc screen(GetDC(NULL));
+    int dpi = screen.IsHeld() ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 96;
     return dpi > 0 ? dpi : 96;
 }
 

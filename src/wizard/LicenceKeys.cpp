@@ -5,7 +5,7 @@
 namespace
 {
 
-HHOOK Hook = NULL;
+OwnedHook Hook;
 // The control that had the focus when a page key last scrolled the licence: while it
 // keeps the focus, Up and Down scroll too. Anywhere else they keep their dialog
 // meaning (on the radio buttons they choose).
@@ -61,7 +61,7 @@ LRESULT CALLBACK FilterDialogMessage(int code, WPARAM wParam, LPARAM lParam)
             return 1; // taken: the dialog manager does not see it
         }
     }
-    return CallNextHookEx(Hook, code, wParam, lParam);
+    return CallNextHookEx(Hook.Get(), code, wParam, lParam);
 }
 
 } // namespace
@@ -69,15 +69,14 @@ LRESULT CALLBACK FilterDialogMessage(int code, WPARAM wParam, LPARAM lParam)
 void StartLicenceKeys()
 {
     ReadingFrom = NULL;
-    if (Hook == NULL)
-        Hook = SetWindowsHookExW(WH_MSGFILTER, FilterDialogMessage, NULL, GetCurrentThreadId());
+    if (!Hook.IsHeld())
+        Hook.Reset(
+            SetWindowsHookExW(WH_MSGFILTER, FilterDialogMessage, NULL, GetCurrentThreadId()));
 }
 
 void StopLicenceKeys()
 {
-    if (Hook != NULL)
-        UnhookWindowsHookEx(Hook);
-    Hook = NULL;
+    Hook.Reset(NULL);
     ReadingFrom = NULL;
 }
 
