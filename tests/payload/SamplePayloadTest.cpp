@@ -20,7 +20,7 @@ std::wstring Input(const wchar_t* name)
 TEST(SamplePayload, TheProductHoldsItsMutexWhileItsWindowIsOpen)
 {
     driver::Process product = driver::Start(Input(L"Corvane.exe"));
-    ASSERT_NE(nullptr, product.process);
+    ASSERT_NE(nullptr, product.process.Get());
     HWND window = driver::WaitForProcessWindow(product.id, L"CorvaneMainWindow", 30000);
     ASSERT_NE(nullptr, window);
     HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"Corvane_Mutex");
@@ -43,7 +43,7 @@ TEST(SamplePayload, TheUninstallerRefusesToRunOutsideItsInstallFolder)
                                             L" " CORVANE_VERSION_TAG_W L"\" "
                                             L"\"Corvan"
                                             L"e" CORVANE_VERSION_TAG_W L"\"");
-    ASSERT_NE(nullptr, uninstaller.process);
+    ASSERT_NE(nullptr, uninstaller.process.Get());
     HWND box = driver::WaitForProcessWindow(uninstaller.id, L"#32770", 30000);
     ASSERT_NE(nullptr, box);
     driver::MessageBoxView view = driver::ReadMessageBox(box);

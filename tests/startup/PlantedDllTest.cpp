@@ -66,7 +66,7 @@ void ExpectCarelessLoadPicksThePlant(const ReportedVersion& version)
     std::wstring folder = PlantFolder(Named(L"careless", version),
                                       driver::PathFromEnvironment(L"CORVANE_CARELESS_LOADER"));
     driver::Process loader = driver::Start(folder + L"\\program.exe", L"", folder);
-    ASSERT_NE(nullptr, loader.process);
+    ASSERT_NE(nullptr, loader.process.Get());
     long shown = driver::WaitForExit(loader, 30000);
     driver::Close(loader);
     EXPECT_TRUE(driver::FileExists(folder + L"\\planted-riched20.dll.txt"));
@@ -119,7 +119,7 @@ TEST(PlantedDll, EachProgramLoadsOnlyFromTheSystemFolder)
             std::wstring folder = PlantFolder(Named(driver::Widen(program.name).c_str(), version),
                                               driver::PathFromEnvironment(program.variable));
             driver::Process started = driver::Start(folder + L"\\program.exe", L"", folder);
-            ASSERT_NE(nullptr, started.process);
+            ASSERT_NE(nullptr, started.process.Get());
             HWND window = driver::WaitForProcessWindow(started.id, program.windowClass, 30000);
             ASSERT_NE(nullptr, window);
             if (program.closingButton != 0)

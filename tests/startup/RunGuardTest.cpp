@@ -27,7 +27,7 @@ TEST(RunGuard, RefusesWhileTheProductMutexExists)
     std::vector<std::wstring> tempBefore = driver::ListFolder(TempFolder());
 
     driver::Process setup = driver::Start(SetupPath());
-    ASSERT_NE(nullptr, setup.process);
+    ASSERT_NE(nullptr, setup.process.Get());
     HWND box = driver::WaitForProcessWindow(setup.id, L"#32770", 30000);
     ASSERT_NE(nullptr, box);
 
@@ -50,7 +50,7 @@ TEST(RunGuard, RefusesWhileTheProductMutexExists)
 TEST(RunGuard, GoesOnToTheWizardWithoutTheMutex)
 {
     driver::Process setup = driver::Start(SetupPath());
-    ASSERT_NE(nullptr, setup.process);
+    ASSERT_NE(nullptr, setup.process.Get());
     HWND wizard = driver::WaitForProcessWindow(setup.id, L"#32770", 30000);
     ASSERT_NE(nullptr, wizard);
     EXPECT_EQ(std::wstring(L"Corvane " CORVANE_VERSION_TAG_W), driver::WindowText(wizard));
@@ -64,7 +64,7 @@ TEST(RunGuard, TwoRunsOneAfterTheOtherBothPass)
     for (int run = 0; run < 2; ++run)
     {
         driver::Process setup = driver::Start(SetupPath());
-        ASSERT_NE(nullptr, setup.process);
+        ASSERT_NE(nullptr, setup.process.Get());
         HWND wizard = driver::WaitForProcessWindow(setup.id, L"#32770", 30000);
         ASSERT_NE(nullptr, wizard) << "run " << run;
         EXPECT_EQ(std::wstring(L"Corvane " CORVANE_VERSION_TAG_W), driver::WindowText(wizard));
