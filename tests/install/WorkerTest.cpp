@@ -24,13 +24,11 @@ namespace
 
 ULONGLONG LastWriteTime(HKEY root, const wchar_t* path)
 {
-    HKEY key = NULL;
+    OwnedKey key;
     FILETIME written = {0, 0};
-    if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) == ERROR_SUCCESS)
-    {
-        RegQueryInfoKeyW(key, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, &written);
-        RegCloseKey(key);
-    }
+    if (RegOpenKeyExW(root, path, 0, KEY_READ, key.Receive()) == ERROR_SUCCESS)
+        RegQueryInfoKeyW(key.Get(), NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+                         &written);
     return ((ULONGLONG)written.dwHighDateTime << 32) | written.dwLowDateTime;
 }
 
@@ -100,12 +98,12 @@ TEST_F(FreshInstall, ANameThatIsASecondNameOrALinkIsReplacedNotWrittenThrough)
             continue;
         }
         ExpectCompleteInstallation(0, installedBytes);
-        HANDLE installed = CreateFileW(readme.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, NULL,
-                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, NULL);
-        ASSERT_NE(INVALID_HANDLE_VALUE, installed);
+        OwnedHandle installed(CreateFileW(readme.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                                          NULL, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, NULL));
+        ASSERT_NE(INVALID_HANDLE_VALUE, installed.Get());
         BY_HANDLE_FILE_INFORMATION information;
-        EXPECT_TRUE(GetFileInformationByHandle(installed, &information));
-        CloseHandle(installed);
+        EXPECT_TRUE(GetFileInformationByHandle(installed.Get(), &information));
+        installed.Reset(NULL);
         EXPECT_EQ(1u, information.nNumberOfLinks);
         EXPECT_EQ(0u, information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
         DeleteFileW(system.c_str());
@@ -223,19 +221,19 @@ TEST_F(InstallOver, RewritesEveryFileAReadOnlyOneTooAndKeepsOtherValues)
     SetFileAttributesW(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(probe.c_str());
 
-    HKEY key = NULL;
+    OwnedKey key;
     const wchar_t comment[] = L"kept";
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallKeyPath, 0, KEY_ALL_ACCESS,
+                                           key.Receive()));
+    RegSetValueExW(key.Get(), L"Comments", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
+    RegSetValueExW(key.Get(), L"DisplayName", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
+    key.Reset(NULL);
     ASSERT_EQ(ERROR_SUCCESS,
-              RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallKeyPath, 0, KEY_ALL_ACCESS, &key));
-    RegSetValueExW(key, L"Comments", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
-    RegSetValueExW(key, L"DisplayName", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
-    RegCloseKey(key);
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKeyPath, 0, KEY_ALL_ACCESS, &key));
+              RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKeyPath, 0, KEY_ALL_ACCESS, key.Receive()));
     DWORD zero = 0;
-    RegSetValueExW(key, L"Install", 0, REG_DWORD, (const BYTE*)&zero, 4);
-    RegSetValueExW(key, L"Language", 0, REG_DWORD, (const BYTE*)&zero, 4);
-    RegCloseKey(key);
+    RegSetValueExW(key.Get(), L"Install", 0, REG_DWORD, (const BYTE*)&zero, 4);
+    RegSetValueExW(key.Get(), L"Language", 0, REG_DWORD, (const BYTE*)&zero, 4);
+    key.Reset(NULL);
     // The shortcuts are written again at the same paths.
     DeleteFileW(LinkPath(CSIDL_DESKTOP).c_str());
     driver::WriteWholeFile(LinkPath(CSIDL_PROGRAMS), "not a shortcut");
