@@ -3,6 +3,7 @@
 // Each program is tried with Wine reporting its default version, Vista and XP:
 // where the search order cannot be cut to the system folder, the system DLLs that
 // system code loads by bare name must already be loaded from there.
+#include "common/Owned.h"
 #include "harness/Driver.h"
 
 #include <gtest/gtest.h>
@@ -28,17 +29,16 @@ std::vector<ReportedVersion> Versions()
 // version it reports to it from the registry when it starts.
 void ReportVersion(const ReportedVersion& version)
 {
-    HKEY key = NULL;
+    OwnedKey key;
     ASSERT_EQ(ERROR_SUCCESS,
               RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\program.exe", 0,
-                              NULL, 0, KEY_SET_VALUE, NULL, &key, NULL));
+                              NULL, 0, KEY_SET_VALUE, NULL, key.Receive(), NULL));
     if (version.wineName.empty())
-        RegDeleteValueW(key, L"Version");
+        RegDeleteValueW(key.Get(), L"Version");
     else
-        RegSetValueExW(key, L"Version", 0, REG_SZ,
+        RegSetValueExW(key.Get(), L"Version", 0, REG_SZ,
                        reinterpret_cast<const BYTE*>(version.wineName.c_str()),
                        static_cast<DWORD>((version.wineName.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
 }
 
 // A download folder holding `program` and planted riched20.dll and uxtheme.dll.

@@ -1,5 +1,6 @@
 // The real Corvane_Setup.exe, started by this driver: the running-product refusal
 // and the start of a normal run.
+#include "common/Owned.h"
 #include "harness/Driver.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,8 @@ std::wstring TempFolder()
 
 TEST(RunGuard, RefusesWhileTheProductMutexExists)
 {
-    HANDLE mutex = CreateMutexW(NULL, TRUE, L"Corvane_Mutex");
-    ASSERT_NE(nullptr, mutex);
+    OwnedHandle mutex(CreateMutexW(NULL, TRUE, L"Corvane_Mutex"));
+    ASSERT_NE(nullptr, mutex.Get());
     std::vector<std::wstring> tempBefore = driver::ListFolder(TempFolder());
 
     driver::Process setup = driver::Start(SetupPath());
@@ -44,7 +45,6 @@ TEST(RunGuard, RefusesWhileTheProductMutexExists)
     EXPECT_EQ(3, driver::WaitForExit(setup, 30000)) << "Corvane runs";
     driver::Close(setup);
     EXPECT_EQ(tempBefore, driver::ListFolder(TempFolder()));
-    CloseHandle(mutex);
 }
 
 TEST(RunGuard, GoesOnToTheWizardWithoutTheMutex)
