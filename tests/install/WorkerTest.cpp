@@ -221,19 +221,19 @@ TEST_F(InstallOver, RewritesEveryFileAReadOnlyOneTooAndKeepsOtherValues)
     SetFileAttributesW(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(probe.c_str());
 
-    OwnedKey key;
+    HKEY key = NULL;
     const wchar_t comment[] = L"kept";
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallKeyPath, 0, KEY_ALL_ACCESS,
-                                           key.Receive()));
-    RegSetValueExW(key.Get(), L"Comments", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
-    RegSetValueExW(key.Get(), L"DisplayName", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
-    key.Reset(NULL);
     ASSERT_EQ(ERROR_SUCCESS,
-              RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKeyPath, 0, KEY_ALL_ACCESS, key.Receive()));
+              RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallKeyPath, 0, KEY_ALL_ACCESS, &key));
+    RegSetValueExW(key, L"Comments", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
+    RegSetValueExW(key, L"DisplayName", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
+    RegCloseKey(key);
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKeyPath, 0, KEY_ALL_ACCESS, &key));
     DWORD zero = 0;
-    RegSetValueExW(key.Get(), L"Install", 0, REG_DWORD, (const BYTE*)&zero, 4);
-    RegSetValueExW(key.Get(), L"Language", 0, REG_DWORD, (const BYTE*)&zero, 4);
-    key.Reset(NULL);
+    RegSetValueExW(key, L"Install", 0, REG_DWORD, (const BYTE*)&zero, 4);
+    RegSetValueExW(key, L"Language", 0, REG_DWORD, (const BYTE*)&zero, 4);
+    RegCloseKey(key);
     // The shortcuts are written again at the same paths.
     DeleteFileW(LinkPath(CSIDL_DESKTOP).c_str());
     driver::WriteWholeFile(LinkPath(CSIDL_PROGRAMS), "not a shortcut");
