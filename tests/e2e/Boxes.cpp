@@ -1,6 +1,8 @@
 // tests/e2e/Boxes.cpp: see Boxes.h.
 #include "e2e/Boxes.h"
 
+#include "common/Owned.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -39,10 +41,10 @@ template <typename Paint> std::vector<DWORD> Render(Paint paint)
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = NULL;
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, NULL, 0);
-    if (bitmap != NULL && bits != NULL)
+    OwnedGdi<HBITMAP> bitmap(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, NULL, 0));
+    if (bitmap.IsHeld() && bits != NULL)
     {
-        HGDIOBJ old = SelectObject(dc, bitmap);
+        HGDIOBJ old = SelectObject(dc, bitmap.Get());
         if (paint(dc, screen))
         {
             GdiFlush();
@@ -50,7 +52,6 @@ template <typename Paint> std::vector<DWORD> Render(Paint paint)
             pixels.assign(first, first + IconSize * IconSize);
         }
         SelectObject(dc, old);
-        DeleteObject(bitmap);
     }
     DeleteDC(dc);
     ReleaseDC(NULL, screen);
@@ -113,11 +114,10 @@ std::string ShownSystemIcon(HWND box, DWORD milliseconds)
             std::vector<DWORD> expected = Render(
                 [&](HDC dc, HDC)
                 {
-                    HBRUSH brush = CreateSolidBrush(RGB(
-                        (background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF));
+                    OwnedGdi<HBRUSH> brush(CreateSolidBrush(RGB(
+                        (background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF)));
                     RECT all = {0, 0, IconSize, IconSize};
-                    FillRect(dc, &all, brush);
-                    DeleteObject(brush);
+                    FillRect(dc, &all, brush.Get());
                     return DrawIconEx(dc, 0, 0, LoadIconW(NULL, candidate.id), IconSize, IconSize,
                                       0, NULL, DI_NORMAL) != FALSE;
                 });

@@ -125,53 +125,51 @@ TEST_F(FailedInstall, AnInstallFolderThatIsALinkToAnotherProgramsFolderGetsNothi
 TEST_F(FailedInstall, AMakerFolderWritableByUsersGetsNothing)
 {
     ASSERT_TRUE(CreateDirectoryW(MakerFolder().c_str(), NULL));
-    PSECURITY_DESCRIPTOR writable = NULL;
+    OwnedLocal writable;
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
         L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1301bf;;;BU)", SDDL_REVISION_1,
-        &writable, NULL));
+        writable.Receive(), NULL));
     BOOL present = FALSE, defaulted = FALSE;
     PACL dacl = NULL;
     PSID owner = NULL;
-    GetSecurityDescriptorDacl(writable, &present, &dacl, &defaulted);
-    GetSecurityDescriptorOwner(writable, &owner, &defaulted);
+    GetSecurityDescriptorDacl(writable.Get(), &present, &dacl, &defaulted);
+    GetSecurityDescriptorOwner(writable.Get(), &owner, &defaulted);
     DWORD set = SetNamedSecurityInfoW(const_cast<wchar_t*>(MakerFolder().c_str()), SE_FILE_OBJECT,
                                       OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
                                           PROTECTED_DACL_SECURITY_INFORMATION,
                                       owner, NULL, dacl, NULL);
-    LocalFree(writable);
+    writable.Reset(NULL);
     // Calibration: does this system keep the descriptor, and owners at all (Wine makes
     // every file's up from the Unix owner)?
-    PSECURITY_DESCRIPTOR kept = NULL;
+    OwnedLocal kept;
     PSID keptOwner = NULL;
     PACL keptDacl = NULL;
     wchar_t windows[MAX_PATH];
     GetSystemWindowsDirectoryW(windows, MAX_PATH);
     PSID windowsOwner = NULL;
-    PSECURITY_DESCRIPTOR windowsDescriptor = NULL;
+    OwnedLocal windowsDescriptor;
     bool meaningful =
         set == ERROR_SUCCESS &&
         GetNamedSecurityInfoW(windows, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &windowsOwner,
-                              NULL, NULL, NULL, &windowsDescriptor) == ERROR_SUCCESS &&
+                              NULL, NULL, NULL, windowsDescriptor.Receive()) == ERROR_SUCCESS &&
         GetNamedSecurityInfoW(MakerFolder().c_str(), SE_FILE_OBJECT,
                               OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &keptOwner,
-                              NULL, &keptDacl, NULL, &kept) == ERROR_SUCCESS &&
+                              NULL, &keptDacl, NULL, kept.Receive()) == ERROR_SUCCESS &&
         keptDacl != NULL && keptDacl->AceCount == 3;
     if (meaningful)
     {
-        PSID system = NULL, administrators = NULL, installer = NULL;
-        ConvertStringSidToSidW(L"SY", &system);
-        ConvertStringSidToSidW(L"BA", &administrators);
+        OwnedLocal system, administrators, installer;
+        ConvertStringSidToSidW(L"SY", system.Receive());
+        ConvertStringSidToSidW(L"BA", administrators.Receive());
         ConvertStringSidToSidW(L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
-                               &installer);
-        meaningful = EqualSid(keptOwner, administrators) &&
-                     (EqualSid(windowsOwner, system) || EqualSid(windowsOwner, administrators) ||
-                      EqualSid(windowsOwner, installer));
-        LocalFree(system);
-        LocalFree(administrators);
-        LocalFree(installer);
+                               installer.Receive());
+        meaningful =
+            EqualSid(keptOwner, administrators.Get()) &&
+            (EqualSid(windowsOwner, system.Get()) || EqualSid(windowsOwner, administrators.Get()) ||
+             EqualSid(windowsOwner, installer.Get()));
     }
-    LocalFree(kept);
-    LocalFree(windowsDescriptor);
+    kept.Reset(NULL);
+    windowsDescriptor.Reset(NULL);
     if (!meaningful)
         GTEST_SKIP() << "not meaningful here: this system does not keep a folder's owner and "
                         "access list as set (the decision is tested on descriptors the tests "

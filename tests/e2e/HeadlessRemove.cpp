@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Owned.h"
 #include "e2e/Machine.h"
 #include "e2e/Photo.h"
 #include "e2e/Scenario.h"
@@ -59,14 +60,13 @@ bool FolderExists(const std::wstring& path)
 // A key that exists and holds neither values nor subkeys.
 bool KeyIsEmpty(HKEY root, const wchar_t* path)
 {
-    HKEY key;
-    if (RegOpenKeyExW(root, path, 0, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, &key) !=
+    OwnedKey key;
+    if (RegOpenKeyExW(root, path, 0, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, key.Receive()) !=
         ERROR_SUCCESS)
         return false;
     DWORD subkeys = 0, values = 0;
-    LONG result = RegQueryInfoKeyW(key, NULL, NULL, NULL, &subkeys, NULL, NULL, &values, NULL, NULL,
-                                   NULL, NULL);
-    RegCloseKey(key);
+    LONG result = RegQueryInfoKeyW(key.Get(), NULL, NULL, NULL, &subkeys, NULL, NULL, &values, NULL,
+                                   NULL, NULL, NULL);
     return result == ERROR_SUCCESS && subkeys == 0 && values == 0;
 }
 
@@ -91,16 +91,17 @@ std::wstring TextValue(const RegistryValues& values, const wchar_t* name)
 std::string OtherVersions()
 {
     std::string others;
-    HKEY list;
+    OwnedKey list;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, identity::UninstallListPath, 0, KEY_ENUMERATE_SUB_KEYS,
-                      &list) != ERROR_SUCCESS)
+                      list.Receive()) != ERROR_SUCCESS)
         return others;
     const std::wstring prefix = identity::UninstallKeyPrefix();
     wchar_t name[256];
     for (DWORD index = 0;; ++index)
     {
         DWORD length = 256;
-        if (RegEnumKeyExW(list, index, name, &length, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
+        if (RegEnumKeyExW(list.Get(), index, name, &length, NULL, NULL, NULL, NULL) !=
+            ERROR_SUCCESS)
             break;
         std::wstring key = name;
         if (key.size() <= prefix.size() ||
@@ -115,7 +116,6 @@ std::string OtherVersions()
             others += "  " + driver::Narrow(TextValue(values, L"DisplayName")) + " (" +
                       driver::Narrow(key) + ")\n";
     }
-    RegCloseKey(list);
     return others;
 }
 

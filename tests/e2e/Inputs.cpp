@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <richedit.h>
 
+#include "common/Owned.h"
 #include "harness/Driver.h"
 
 namespace e2e
@@ -54,8 +55,8 @@ std::wstring RtfPlainText(const std::string& rtf)
 {
     wchar_t system[MAX_PATH];
     GetSystemDirectoryW(system, MAX_PATH);
-    HMODULE library = LoadLibraryW((std::wstring(system) + L"\\riched20.dll").c_str());
-    if (library == NULL)
+    OwnedModule library(LoadLibraryW((std::wstring(system) + L"\\riched20.dll").c_str()));
+    if (!library.IsHeld())
         return L"";
     HWND view = CreateWindowExW(0, L"RichEdit20W", L"", WS_POPUP | ES_MULTILINE | ES_READONLY, 0, 0,
                                 400, 300, NULL, NULL, GetModuleHandleW(NULL), NULL);
@@ -68,7 +69,6 @@ std::wstring RtfPlainText(const std::string& rtf)
         text = driver::WindowText(view);
         DestroyWindow(view);
     }
-    FreeLibrary(library);
     return text;
 }
 

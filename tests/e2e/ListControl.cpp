@@ -7,6 +7,7 @@
 
 #include <stdio.h>
 
+#include "common/Owned.h"
 #include "e2e/Uninstall.h"
 
 namespace e2e
@@ -22,18 +23,18 @@ const char ControlLine[] = "CorvaneListControl|||Corvane list control";
 
 bool ProgramListShowsAControlEntry()
 {
-    HKEY key = NULL;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, ControlKey, 0, NULL, 0, KEY_SET_VALUE, NULL, &key,
-                        NULL) != ERROR_SUCCESS)
+    OwnedKey key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, ControlKey, 0, NULL, 0, KEY_SET_VALUE, NULL,
+                        key.Receive(), NULL) != ERROR_SUCCESS)
         return false;
     // Wine lists only entries that can be started.
     const wchar_t command[] = L"\"C:\\windows\\notepad.exe\"";
-    LONG set = RegSetValueExW(key, L"DisplayName", 0, REG_SZ,
+    LONG set = RegSetValueExW(key.Get(), L"DisplayName", 0, REG_SZ,
                               reinterpret_cast<const BYTE*>(ControlName), sizeof(ControlName));
     if (set == ERROR_SUCCESS)
-        set = RegSetValueExW(key, L"UninstallString", 0, REG_SZ,
+        set = RegSetValueExW(key.Get(), L"UninstallString", 0, REG_SZ,
                              reinterpret_cast<const BYTE*>(command), sizeof(command));
-    RegCloseKey(key);
+    key.Reset(NULL);
     std::string listing = set == ERROR_SUCCESS ? ListedPrograms() : std::string();
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, ControlKey);
     return listing.find(ControlLine) != std::string::npos;

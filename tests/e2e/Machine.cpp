@@ -130,12 +130,11 @@ std::string UnixPathOf(const std::wstring& path)
     typedef char*(CDECL * UnixFileNameProc)(const wchar_t*);
     UnixFileNameProc unixFileName = reinterpret_cast<UnixFileNameProc>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    char* name = unixFileName != NULL ? unixFileName(path.c_str()) : NULL;
-    if (name == NULL)
+    // The name is a block of the process heap that is the caller's to free.
+    OwnedHeapBlock name(unixFileName != NULL ? unixFileName(path.c_str()) : NULL);
+    if (!name.IsHeld())
         return "";
-    std::string result = name;
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
+    return static_cast<const char*>(name.Get());
 }
 
 namespace
@@ -216,18 +215,15 @@ std::vector<std::wstring> WorkFolders()
 
 bool KeyExists(HKEY root, const std::wstring& path, REGSAM view)
 {
-    HKEY key;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    OwnedKey key;
+    return RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, key.Receive()) == ERROR_SUCCESS;
 }
 
 bool ReadKey(HKEY root, const std::wstring& path, RegistryValues& values, REGSAM view)
 {
     values.clear();
-    HKEY key;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
+    OwnedKey key;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, key.Receive()) != ERROR_SUCCESS)
         return false;
     for (DWORD index = 0;; ++index)
     {
@@ -236,22 +232,22 @@ bool ReadKey(HKEY root, const std::wstring& path, RegistryValues& values, REGSAM
         DWORD type = 0;
         BYTE data[8192];
         DWORD size = sizeof(data);
-        if (RegEnumValueW(key, index, name, &nameLength, NULL, &type, data, &size) != ERROR_SUCCESS)
+        if (RegEnumValueW(key.Get(), index, name, &nameLength, NULL, &type, data, &size) !=
+            ERROR_SUCCESS)
             break;
         values[name] = RegistryValue{type, std::vector<BYTE>(data, data + size)};
     }
-    RegCloseKey(key);
     return true;
 }
 
 bool WriteString(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& text)
 {
-    HKEY key;
-    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    OwnedKey key;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_SET_VALUE, key.Receive()) != ERROR_SUCCESS)
         return false;
-    LONG result = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
+    LONG result =
+        RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
     return result == ERROR_SUCCESS;
 }
 

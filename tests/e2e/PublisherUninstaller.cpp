@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "common/Owned.h"
 #include "e2e/Machine.h"
 
 namespace
@@ -42,12 +43,13 @@ bool DeleteTree(const std::wstring& folder)
 
 void DeleteKeyIfEmpty(HKEY root, const wchar_t* path)
 {
-    HKEY key;
-    if (RegOpenKeyExW(root, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    OwnedKey key;
+    if (RegOpenKeyExW(root, path, 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
         return;
     DWORD subkeys = 1, values = 1;
-    RegQueryInfoKeyW(key, NULL, NULL, NULL, &subkeys, NULL, NULL, &values, NULL, NULL, NULL, NULL);
-    RegCloseKey(key);
+    RegQueryInfoKeyW(key.Get(), NULL, NULL, NULL, &subkeys, NULL, NULL, &values, NULL, NULL, NULL,
+                     NULL);
+    key.Reset(NULL);
     if (subkeys == 0 && values == 0)
         RegDeleteKeyW(root, path);
 }
@@ -110,8 +112,7 @@ int wmain(int argc, wchar_t** argv)
     if (!CreateProcessW(copy.c_str(), &command[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup,
                         &info))
         return 2;
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    OwnedHandle thread(info.hThread), process(info.hProcess);
     return 0;
 #endif
 }

@@ -2,6 +2,7 @@
 // first installation. Runs as an ordinary user, so read-only files hold.
 #include <shlobj.h>
 
+#include "common/Owned.h"
 #include "e2e/Inputs.h"
 #include "e2e/Machine.h"
 #include "e2e/Outcome.h"
@@ -19,11 +20,12 @@ void InstallToCompletion()
 
 bool Overwrite(const std::wstring& path, const std::string& bytes)
 {
-    FILE* file = _wfopen(path.c_str(), L"wb");
-    if (file == NULL)
+    OwnedCFile file(_wfopen(path.c_str(), L"wb"));
+    if (!file.IsHeld())
         return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return fclose(file) == 0 && ok;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), file.Get()) == bytes.size();
+    // Closed here, as a failed close may mean the last bytes never reached the disk.
+    return fclose(file.Release()) == 0 && ok;
 }
 
 TEST(Reinstall, OverAnEarlierInstallationRestoresItAndKeepsForeignValues)

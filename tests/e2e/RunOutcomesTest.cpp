@@ -25,14 +25,11 @@ const wchar_t RunLockName[] = L"Global\\Corvane_Setup_Run";
 // The run lock as a setup or a removal holds it.
 struct HeldRunLock
 {
-    HANDLE mutex = CreateMutexW(NULL, TRUE, RunLockName);
+    OwnedHandle mutex{CreateMutexW(NULL, TRUE, RunLockName)};
     ~HeldRunLock()
     {
-        if (mutex != NULL)
-        {
-            ReleaseMutex(mutex);
-            CloseHandle(mutex);
-        }
+        if (mutex.IsHeld())
+            ReleaseMutex(mutex.Get());
     }
 };
 
@@ -224,7 +221,7 @@ TEST(KilledRuns, TheNextRunSweepsTheWorkFolderOfAKilledSetup)
             SetupRun killed;
             ASSERT_TRUE(StartSetup(killed));
             ASSERT_TRUE(moment.reach(killed));
-            ASSERT_NE(0, TerminateProcess(killed.process.process, 99));
+            ASSERT_NE(0, TerminateProcess(killed.process.process.Get(), 99));
             EXPECT_EQ(99, WaitForExit(killed));
             left = WorkFolders();
             ASSERT_EQ(1u, left.size()) << "a setup ended by force keeps its folder";
@@ -348,12 +345,13 @@ TEST(KilledRuns, OnlyFoldersOfAKilledRunsShapeAreSwept)
 bool KeepsDescriptors()
 {
     std::wstring probe = ProgramTempPath() + L"descriptor-probe";
-    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), NULL, FALSE};
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            Protected, SDDL_REVISION_1, &attributes.lpSecurityDescriptor, NULL))
+    OwnedLocal descriptor;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Protected, SDDL_REVISION_1,
+                                                              descriptor.Receive(), NULL))
         return false;
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.Get(), FALSE};
     BOOL made = CreateDirectoryW(probe.c_str(), &attributes);
-    LocalFree(attributes.lpSecurityDescriptor);
+    descriptor.Reset(NULL);
     if (!made)
         return false;
     BYTE buffer[4096];

@@ -21,10 +21,10 @@ struct RunningProduct
     }
     void End()
     {
-        if (process.process == NULL)
+        if (!process.process.IsHeld())
             return;
-        TerminateProcess(process.process, 0);
-        WaitForSingleObject(process.process, ExitCeiling);
+        TerminateProcess(process.process.Get(), 0);
+        WaitForSingleObject(process.process.Get(), ExitCeiling);
         driver::Close(process);
     }
 };
@@ -33,7 +33,7 @@ TEST(RunningProduct, SetupRefusesUntilTheProductHasEnded)
 {
     RunningProduct product;
     product.process = driver::Start(ProductProgramPath());
-    ASSERT_NE(nullptr, product.process.process) << driver::Narrow(ProductProgramPath());
+    ASSERT_NE(nullptr, product.process.process.Get()) << driver::Narrow(ProductProgramPath());
     ASSERT_NE(nullptr, driver::WaitForProcessWindow(product.process.id, NULL, StartCeiling))
         << "the product showed no window";
     ASSERT_TRUE(driver::WaitUntil(ProductMutexExists, NULL, StartCeiling))

@@ -12,9 +12,9 @@ SetupRun::SetupRun() : language(ExpectedLanguage()) {}
 
 SetupRun::~SetupRun()
 {
-    if (process.process != NULL)
+    if (process.process.IsHeld())
     {
-        if (WaitForSingleObject(process.process, 0) == WAIT_TIMEOUT)
+        if (WaitForSingleObject(process.process.Get(), 0) == WAIT_TIMEOUT)
             driver::WaitForExit(process, 0); // ends our own process by its handle
         driver::Close(process);
     }
@@ -29,7 +29,7 @@ std::wstring SetupExePath()
 {
     std::wstring path = SetupExePath();
     run.process = driver::Start(path);
-    if (run.process.process == NULL)
+    if (!run.process.process.IsHeld())
         return ::testing::AssertionFailure()
                << "cannot start " << driver::Narrow(path) << " (error " << GetLastError() << ")";
     return ::testing::AssertionSuccess();
@@ -94,7 +94,7 @@ std::string DescribeBoxes(DWORD processId)
         std::string boxes = DescribeBoxes(run.process.id);
         if (!boxes.empty())
             return ::testing::AssertionFailure() << "a box instead of the wizard:" << boxes;
-        if (WaitForSingleObject(run.process.process, 0) == WAIT_OBJECT_0)
+        if (WaitForSingleObject(run.process.process.Get(), 0) == WAIT_OBJECT_0)
             return ::testing::AssertionFailure() << "the setup ended without showing the wizard";
         if (GetTickCount() - start >= StartCeiling)
             return ::testing::AssertionFailure() << "no wizard window appeared";
@@ -112,7 +112,7 @@ HWND WaitForMessageBox(SetupRun& run)
             if (!IsWizardWindow(window))
                 return window;
         }
-        if (WaitForSingleObject(run.process.process, 0) == WAIT_OBJECT_0 ||
+        if (WaitForSingleObject(run.process.process.Get(), 0) == WAIT_OBJECT_0 ||
             GetTickCount() - start >= StartCeiling)
             return NULL;
         Sleep(20);

@@ -196,13 +196,11 @@ bool UserGranted(HANDLE user, const std::wstring& path, DWORD access)
 // it as the file's mode).
 bool MakeReadOnlyForUser(const std::wstring& path)
 {
-    PSECURITY_DESCRIPTOR descriptor = NULL;
+    OwnedLocal descriptor;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            L"D:P(A;OICI;FA;;;SY)(A;OICI;FRFX;;;WD)", SDDL_REVISION_1, &descriptor, NULL))
+            L"D:P(A;OICI;FA;;;SY)(A;OICI;FRFX;;;WD)", SDDL_REVISION_1, descriptor.Receive(), NULL))
         return false;
-    bool set = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor) != 0;
-    LocalFree(descriptor);
-    return set;
+    return SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.Get()) != 0;
 }
 
 class ShellFolderDenied : public ::testing::Test

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <set>
 
+#include "common/Owned.h"
+
 namespace e2e
 {
 
@@ -31,8 +33,8 @@ std::vector<CopyFolder> CopyFolders()
     // Folders only, told by the listing itself: a test may fill the place with files
     // of those names, and asking after each would cost seconds under Wine.
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((place + L"cvu*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
+    OwnedFind find(FindFirstFileW((place + L"cvu*").c_str(), &data));
+    if (!find.IsHeld())
         return found;
     std::vector<std::wstring> names;
     do
@@ -42,8 +44,8 @@ std::vector<CopyFolder> CopyFolders()
             _wcsnicmp(data.cFileName, L"cvu", 3) == 0 &&
             _wcsicmp(data.cFileName + length - 4, L".tmp") == 0)
             names.push_back(data.cFileName);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    } while (FindNextFileW(find.Get(), &data));
+    find.Reset(INVALID_HANDLE_VALUE);
     std::sort(names.begin(), names.end());
     for (const std::wstring& name : names)
     {
@@ -158,16 +160,16 @@ std::string Differences(const MachineState& before, const MachineState& after)
 std::vector<std::wstring> PendingRemovals()
 {
     std::vector<std::wstring> paths;
-    HKEY key;
+    OwnedKey key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
-                      KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+                      KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
         return paths;
     std::vector<wchar_t> data(65536);
     DWORD size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
     DWORD type = 0;
-    LONG result = RegQueryValueExW(key, L"PendingFileRenameOperations", NULL, &type,
+    LONG result = RegQueryValueExW(key.Get(), L"PendingFileRenameOperations", NULL, &type,
                                    reinterpret_cast<BYTE*>(data.data()), &size);
-    RegCloseKey(key);
+    key.Reset(NULL);
     if (result != ERROR_SUCCESS || type != REG_MULTI_SZ)
         return paths;
     // Pairs of source and destination; an empty destination removes the source.
@@ -191,7 +193,7 @@ std::vector<std::wstring> PendingRemovals()
     wchar_t system[MAX_PATH];
     GetSystemDirectoryW(system, MAX_PATH);
     driver::Process boot = driver::Start(std::wstring(system) + L"\\wineboot.exe", L"-r");
-    if (boot.process == NULL)
+    if (!boot.process.IsHeld())
         return ::testing::AssertionFailure() << "wineboot does not start";
     long code = driver::WaitForExit(boot, 60000);
     driver::Close(boot);

@@ -99,15 +99,12 @@ UninstallRun::UninstallRun() : known(VisibleWindows()) {}
 
 UninstallRun::~UninstallRun()
 {
-    for (UninstallerBox& box : boxes)
+    for (const OwnedHandle& process : boxProcesses)
     {
-        if (box.process == NULL)
-            continue;
-        if (WaitForSingleObject(box.process, 0) == WAIT_TIMEOUT)
-            TerminateProcess(box.process, 99); // a failed test left it waiting
-        CloseHandle(box.process);
+        if (process.IsHeld() && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT)
+            TerminateProcess(process.Get(), 99); // a failed test left it waiting
     }
-    if (started.process != NULL)
+    if (started.process.IsHeld())
     {
         driver::WaitForExit(started, 0);
         driver::Close(started);
@@ -117,7 +114,7 @@ UninstallRun::~UninstallRun()
 ::testing::AssertionResult UninstallRun::Start(const std::wstring& commandLine)
 {
     started = driver::StartCommandLine(commandLine);
-    if (started.process == NULL)
+    if (!started.process.IsHeld())
         return ::testing::AssertionFailure() << "cannot start " << driver::Narrow(commandLine)
                                              << " (error " << GetLastError() << ")";
     return ::testing::AssertionSuccess();
@@ -167,8 +164,9 @@ UninstallRun::~UninstallRun()
             box.window = window;
             box.processId = processId;
             // The right to end it too: a run that stops must not leave it waiting.
-            box.process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE,
-                                      FALSE, processId);
+            boxProcesses.emplace_back(OpenProcess(
+                SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, processId));
+            box.process = boxProcesses.back().Get();
             driver::Settle(window, StepCeiling);
             box.view = driver::ReadMessageBox(window);
             box.hasOwner = GetWindow(window, GW_OWNER) != NULL;
@@ -222,7 +220,7 @@ void RemoveWithYes(Removal& removal, const std::wstring& command, bool startedEn
     if (removal.walk && startedEndsFirst)
     {
         removal.startedEndedFirst =
-            WaitForSingleObject(run.started.process, ExitCeiling) == WAIT_OBJECT_0;
+            WaitForSingleObject(run.started.process.Get(), ExitCeiling) == WAIT_OBJECT_0;
         removal.whenStartedEnded = TakeSnapshot();
     }
     if (removal.walk)

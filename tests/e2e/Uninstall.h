@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Owned.h"
 #include "e2e/Machine.h"
 #include "e2e/Texts.h"
 #include "harness/Driver.h"
@@ -50,7 +51,7 @@ struct UninstallerBox
 {
     HWND window = NULL;
     DWORD processId = 0;
-    HANDLE process = NULL; // of the process that shows it, opened when it was found
+    HANDLE process = NULL; // of the process that shows it: the run that found it holds it
     driver::MessageBoxView view;
     std::string icon; // "question", "information", ...
     bool hasOwner = false;
@@ -90,6 +91,7 @@ class UninstallRun
   private:
     ::testing::AssertionResult FindBox(UninstallerBox& box, bool anyCaption, DWORD milliseconds);
     std::vector<HWND> known;
+    std::vector<OwnedHandle> boxProcesses; // the handles the boxes name
 };
 
 // Whether two paths name the same file (letter case aside).

@@ -2,6 +2,7 @@
 // payload file is held open, or where no copy can be made in TEMP.
 #include <shlobj.h>
 
+#include "common/Owned.h"
 #include "e2e/Inputs.h"
 #include "e2e/Outcome.h"
 #include "e2e/Scenario.h"
@@ -18,14 +19,12 @@ namespace
 bool WriteNumber(HKEY root, const std::wstring& path, const wchar_t* name, DWORD number,
                  REGSAM view = 0)
 {
-    HKEY key;
-    if (RegCreateKeyExW(root, path.c_str(), 0, NULL, 0, KEY_SET_VALUE | view, NULL, &key, NULL) !=
-        ERROR_SUCCESS)
+    OwnedKey key;
+    if (RegCreateKeyExW(root, path.c_str(), 0, NULL, 0, KEY_SET_VALUE | view, NULL, key.Receive(),
+                        NULL) != ERROR_SUCCESS)
         return false;
-    LONG result = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
-                                 sizeof(number));
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS;
+    return RegSetValueExW(key.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                          sizeof(number)) == ERROR_SUCCESS;
 }
 
 // ---- What the user made stays ----
@@ -131,9 +130,9 @@ void PendingRun::Take()
     if (!walk)
         return;
     // Open as a viewer holds it: reading, and no one may delete it meanwhile.
-    HANDLE held = CreateFileW(HeldFile().c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (held == INVALID_HANDLE_VALUE)
+    OwnedHandle held(CreateFileW(HeldFile().c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!held.IsHeld())
     {
         walk = ::testing::AssertionFailure() << "cannot hold the readme open";
         return;
@@ -141,7 +140,7 @@ void PendingRun::Take()
     RemoveWithYes(removal, RegisteredUninstallCommand());
     installFolderAfter = driver::ListFolder(InstallFolder());
     pending = PendingRemovals();
-    CloseHandle(held);
+    held.Reset(NULL);
     restart = Restart();
     afterRestart = TakeSnapshot();
     walk = removal.walk;

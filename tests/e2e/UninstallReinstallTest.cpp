@@ -4,6 +4,7 @@
 // renames and deletes survive the setup byte for byte.
 #include <shlobj.h>
 
+#include "common/Owned.h"
 #include "e2e/Inputs.h"
 #include "e2e/Outcome.h"
 #include "e2e/Scenario.h"
@@ -133,12 +134,12 @@ TEST(UninstallReinstall, AProductFileHeldDuringTheRemovalIsThereAfterReinstallAn
     ASSERT_TRUE(InstallProduct());
     // Another program reads Corvane.exe during the removal, sharing reads only.
     const std::wstring product = InstallFolder() + L"\\Corvane.exe";
-    HANDLE reader = CreateFileW(product.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, reader);
+    OwnedHandle reader(CreateFileW(product.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL));
+    ASSERT_NE(INVALID_HANDLE_VALUE, reader.Get());
     Removal removal;
     ::testing::AssertionResult removed = RemoveWithYesAndOk(removal);
-    CloseHandle(reader);
+    reader.Reset(NULL);
     ASSERT_TRUE(removed);
     EXPECT_TRUE(BoxReads(removal.result, std::wstring(UninstallerTexts().pending) + L"\n" + product,
                          "warning"));

@@ -43,7 +43,7 @@ void SwapRun::Take()
     swapper = driver::Start(driver::PathFromEnvironment(L"CORVANE_SWAPPER_EXE"),
                             L"--watch \"" + place.substr(0, place.size() - 1) + L"\" \"" +
                                 reportPath + L"\" \"" + stop + L"\" 60000");
-    if (swapper.process == NULL)
+    if (!swapper.process.IsHeld())
     {
         walk = ::testing::AssertionFailure() << "the swapper does not start";
         return;

@@ -234,15 +234,15 @@ TEST_F(UninstallRefusals, WhileTheProductRunsNothingIsRemoved)
         else
         {
             product = driver::Start(InstallFolder() + L"\\Corvane.exe");
-            ASSERT_NE(nullptr, product.process);
+            ASSERT_NE(nullptr, product.process.Get());
             EXPECT_TRUE(driver::WaitUntil(ProductMutexExists, NULL, StartCeiling));
         }
         EXPECT_TRUE(FirstBoxAnswered(UninstallerTexts().running, "error", IDOK, 3));
         mutex.Reset(NULL);
-        if (product.process != NULL)
+        if (product.process.IsHeld())
         {
-            TerminateProcess(product.process, 0);
-            WaitForSingleObject(product.process, ExitCeiling);
+            TerminateProcess(product.process.Get(), 0);
+            WaitForSingleObject(product.process.Get(), ExitCeiling);
             driver::Close(product);
         }
         EXPECT_EQ("", Differences(run->installed, TakeSnapshot()));
@@ -336,7 +336,7 @@ TEST_F(UninstallRefusals, AProductStartedWhileTheBoxAsksStopsTheCopy)
     UninstallerBox confirm;
     ASSERT_TRUE(uninstall.WaitForBox(confirm));
     driver::Process product = driver::Start(InstallFolder() + L"\\Corvane.exe");
-    ASSERT_NE(nullptr, product.process);
+    ASSERT_NE(nullptr, product.process.Get());
     EXPECT_TRUE(driver::WaitUntil(ProductMutexExists, NULL, StartCeiling));
     ASSERT_TRUE(uninstall.Answer(confirm, IDYES));
     UninstallerBox box;
@@ -346,8 +346,8 @@ TEST_F(UninstallRefusals, AProductStartedWhileTheBoxAsksStopsTheCopy)
     EXPECT_TRUE(uninstall.Answer(box, IDOK));
     EXPECT_EQ(3, uninstall.ExitCodeOf(box));
     EXPECT_EQ(3, uninstall.ExitCode());
-    TerminateProcess(product.process, 0);
-    WaitForSingleObject(product.process, ExitCeiling);
+    TerminateProcess(product.process.Get(), 0);
+    WaitForSingleObject(product.process.Get(), ExitCeiling);
     driver::Close(product);
     // The product as it was; the copy's emptied folder goes at the restart.
     ASSERT_TRUE(Restart());

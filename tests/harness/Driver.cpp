@@ -1,6 +1,8 @@
 // tests/harness/Driver.cpp: see Driver.h.
 #include "harness/Driver.h"
 
+#include "common/Owned.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cwctype>
@@ -106,8 +108,8 @@ Process Launch(const wchar_t* program, const std::wstring& commandLine, const wc
     ZeroMemory(&info, sizeof(info));
     if (CreateProcessW(program, buffer.data(), NULL, NULL, FALSE, 0, NULL, folder, &startup, &info))
     {
-        CloseHandle(info.hThread);
-        result.process = info.hProcess;
+        OwnedHandle thread(info.hThread);
+        result.process.Reset(info.hProcess);
         result.id = info.dwProcessId;
     }
     return result;
@@ -130,24 +132,22 @@ Process StartCommandLine(const std::wstring& commandLine)
 
 long WaitForExit(Process& process, DWORD milliseconds)
 {
-    if (process.process == NULL)
+    if (!process.process.IsHeld())
         return -1;
-    if (WaitForSingleObject(process.process, milliseconds) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(process.process.Get(), milliseconds) != WAIT_OBJECT_0)
     {
-        TerminateProcess(process.process, 99);
-        WaitForSingleObject(process.process, 5000);
+        TerminateProcess(process.process.Get(), 99);
+        WaitForSingleObject(process.process.Get(), 5000);
         return -1;
     }
     DWORD code = 0;
-    GetExitCodeProcess(process.process, &code);
+    GetExitCodeProcess(process.process.Get(), &code);
     return static_cast<long>(code);
 }
 
 void Close(Process& process)
 {
-    if (process.process != NULL)
-        CloseHandle(process.process);
-    process.process = NULL;
+    process.process.Reset(NULL);
 }
 
 namespace
@@ -312,15 +312,14 @@ std::vector<std::wstring> ListFolder(const std::wstring& folder)
 {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
+    OwnedFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+    if (!find.IsHeld())
         return names;
     do
     {
         if (lstrcmpW(data.cFileName, L".") != 0 && lstrcmpW(data.cFileName, L"..") != 0)
             names.push_back(data.cFileName);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    } while (FindNextFileW(find.Get(), &data));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -332,27 +331,26 @@ bool FileExists(const std::wstring& path)
 
 bool ReadWholeFile(const std::wstring& path, std::string& bytes)
 {
-    FILE* file = _wfopen(path.c_str(), L"rb");
-    if (file == NULL)
+    OwnedCFile file(_wfopen(path.c_str(), L"rb"));
+    if (!file.IsHeld())
         return false;
     bytes.clear();
     char chunk[65536];
     size_t count;
-    while ((count = fread(chunk, 1, sizeof(chunk), file)) > 0)
+    while ((count = fread(chunk, 1, sizeof(chunk), file.Get())) > 0)
         bytes.append(chunk, count);
-    fclose(file);
     return true;
 }
 
 bool WriteWholeFile(const std::wstring& path, const std::string& bytes)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
+    OwnedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!file.IsHeld())
         return false;
     DWORD written = 0;
-    BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, NULL);
-    return CloseHandle(file) && ok && written == bytes.size();
+    BOOL ok = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, NULL);
+    return CloseNow(&file) && ok && written == bytes.size();
 }
 
 void RemoveTree(const std::wstring& path)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Owned.h"
+
 namespace driver
 {
 
@@ -35,7 +37,7 @@ bool RunsOn64BitWindows();
 
 struct Process
 {
-    HANDLE process = NULL;
+    OwnedHandle process;
     DWORD id = 0;
 };
 

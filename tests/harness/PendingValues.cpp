@@ -1,6 +1,8 @@
 // tests/harness/PendingValues.cpp: see PendingValues.h.
 #include "harness/PendingValues.h"
 
+#include "common/Owned.h"
+
 namespace pending
 {
 
@@ -15,41 +17,38 @@ const wchar_t* const ValueNames[2] = {L"PendingFileRenameOperations",
 RawValue Read(const wchar_t* name)
 {
     RawValue value;
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SessionManager, 0, KEY_QUERY_VALUE, &key) !=
+    OwnedKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SessionManager, 0, KEY_QUERY_VALUE, key.Receive()) !=
         ERROR_SUCCESS)
         return value;
     DWORD size = 0;
-    value.status = RegQueryValueExW(key, name, NULL, &value.type, NULL, &size);
+    value.status = RegQueryValueExW(key.Get(), name, NULL, &value.type, NULL, &size);
     if (value.status == ERROR_SUCCESS)
     {
         value.bytes.resize(size);
-        value.status =
-            RegQueryValueExW(key, name, NULL, &value.type, size ? value.bytes.data() : NULL, &size);
+        value.status = RegQueryValueExW(key.Get(), name, NULL, &value.type,
+                                        size ? value.bytes.data() : NULL, &size);
         value.bytes.resize(size);
     }
-    RegCloseKey(key);
     return value;
 }
 
 bool Write(const wchar_t* name, DWORD type, const std::vector<BYTE>& bytes)
 {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    OwnedKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SessionManager, 0, KEY_SET_VALUE, key.Receive()) !=
+        ERROR_SUCCESS)
         return false;
-    LONG result = RegSetValueExW(key, name, 0, type, bytes.empty() ? NULL : bytes.data(),
-                                 static_cast<DWORD>(bytes.size()));
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS;
+    return RegSetValueExW(key.Get(), name, 0, type, bytes.empty() ? NULL : bytes.data(),
+                          static_cast<DWORD>(bytes.size())) == ERROR_SUCCESS;
 }
 
 void Delete(const wchar_t* name)
 {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-        return;
-    RegDeleteValueW(key, name);
-    RegCloseKey(key);
+    OwnedKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SessionManager, 0, KEY_SET_VALUE, key.Receive()) ==
+        ERROR_SUCCESS)
+        RegDeleteValueW(key.Get(), name);
 }
 
 void DeleteBoth()

@@ -7,27 +7,22 @@ namespace pipewatch
 
 PipeWatch::~PipeWatch()
 {
-    if (pipe != INVALID_HANDLE_VALUE)
-    {
-        CancelIo(pipe);
-        CloseHandle(pipe);
-    }
-    if (event != NULL)
-        CloseHandle(event);
+    if (pipe.IsHeld())
+        CancelIo(pipe.Get());
 }
 
 bool PipeWatch::Listen(const std::wstring& name)
 {
     path = L"\\\\.\\pipe\\" + name;
-    event = CreateEventW(NULL, TRUE, FALSE, NULL);
-    if (event == NULL)
+    event.Reset(CreateEventW(NULL, TRUE, FALSE, NULL));
+    if (!event.IsHeld())
         return false;
-    pipe = CreateNamedPipeW(path.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                            PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, NULL);
-    if (pipe == INVALID_HANDLE_VALUE)
+    pipe.Reset(CreateNamedPipeW(path.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                                PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, NULL));
+    if (!pipe.IsHeld())
         return false;
-    overlapped.hEvent = event;
-    if (ConnectNamedPipe(pipe, &overlapped))
+    overlapped.hEvent = event.Get();
+    if (ConnectNamedPipe(pipe.Get(), &overlapped))
         return true;
     DWORD error = GetLastError();
     connectedAtOnce = error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA;
@@ -36,7 +31,7 @@ bool PipeWatch::Listen(const std::wstring& name)
 
 bool PipeWatch::Connected()
 {
-    return connectedAtOnce || WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+    return connectedAtOnce || WaitForSingleObject(event.Get(), 0) == WAIT_OBJECT_0;
 }
 
 bool ConnectionsShow()
@@ -45,12 +40,12 @@ bool ConnectionsShow()
     if (!watch.Listen(L"corvane-pipe-calibration-" + std::to_wstring(GetCurrentProcessId())) ||
         watch.Connected())
         return false;
-    HANDLE client =
-        CreateFileW(watch.Path().c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, OPEN_EXISTING,
-                    SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, NULL);
-    if (client == INVALID_HANDLE_VALUE)
+    OwnedHandle client(CreateFileW(watch.Path().c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL,
+                                   OPEN_EXISTING, SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
+                                   NULL));
+    if (!client.IsHeld())
         return false;
-    CloseHandle(client);
+    client.Reset(NULL);
     return watch.Connected();
 }
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "common/Owned.h"
+
 namespace pipewatch
 {
 
@@ -28,8 +30,8 @@ class PipeWatch
 
   private:
     std::wstring path;
-    HANDLE pipe = INVALID_HANDLE_VALUE;
-    HANDLE event = NULL;
+    OwnedHandle event;
+    OwnedHandle pipe; // closed before the event its waiting connect signals
     OVERLAPPED overlapped = {};
     bool connectedAtOnce = false;
 };

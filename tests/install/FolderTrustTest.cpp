@@ -2,6 +2,7 @@
 // the decision the setup and the uninstaller make on a product folder that stood, on
 // descriptors the test makes (Wine keeps none that a program sets).
 #include "common/guard/ProductFolders.h"
+#include "common/Owned.h"
 
 #include <gtest/gtest.h>
 
@@ -49,23 +50,21 @@ TEST(FolderTrust, OnlyAdministratorsSystemAndTrustedInstallerMayChangeIt)
     for (const TrustCase& item : TrustCases)
     {
         SCOPED_TRACE(item.name);
-        PSECURITY_DESCRIPTOR descriptor = NULL;
-        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(item.sddl, SDDL_REVISION_1,
-                                                                         &descriptor, NULL));
-        EXPECT_EQ(item.keepsOthersOut ? 1 : 0, DescriptorKeepsOthersOut(descriptor));
-        LocalFree(descriptor);
+        OwnedLocal descriptor;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            item.sddl, SDDL_REVISION_1, descriptor.Receive(), NULL));
+        EXPECT_EQ(item.keepsOthersOut ? 1 : 0, DescriptorKeepsOthersOut(descriptor.Get()));
     }
     EXPECT_EQ(0, DescriptorKeepsOthersOut(NULL));
     // No access list at all lets everyone do everything (made by hand: Wine's SDDL reader
     // gives an empty list for NO_ACCESS_CONTROL).
     SECURITY_DESCRIPTOR open;
-    PSID administrators = NULL;
+    OwnedLocal administrators;
     ASSERT_TRUE(InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION));
-    ASSERT_TRUE(ConvertStringSidToSidW(L"BA", &administrators));
-    ASSERT_TRUE(SetSecurityDescriptorOwner(&open, administrators, FALSE));
+    ASSERT_TRUE(ConvertStringSidToSidW(L"BA", administrators.Receive()));
+    ASSERT_TRUE(SetSecurityDescriptorOwner(&open, administrators.Get(), FALSE));
     ASSERT_TRUE(SetSecurityDescriptorDacl(&open, TRUE, NULL, FALSE));
     EXPECT_EQ(0, DescriptorKeepsOthersOut(&open));
-    LocalFree(administrators);
 }
 
 } // namespace

@@ -56,15 +56,14 @@ bool IsFolder(const std::wstring& path)
 std::string ReadFileBytes(const std::wstring& path)
 {
     std::string bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                              OPEN_EXISTING, 0, NULL);
-    if (file == INVALID_HANDLE_VALUE)
+    OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 NULL, OPEN_EXISTING, 0, NULL));
+    if (!file.IsHeld())
         return "<missing>";
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, NULL) && got > 0)
+    while (ReadFile(file.Get(), buffer, sizeof buffer, &got, NULL) && got > 0)
         bytes.append(buffer, got);
-    CloseHandle(file);
     return bytes;
 }
 
@@ -189,17 +188,17 @@ static void PumpPending()
 
 DWORD RunWorkerAndWait()
 {
-    HANDLE thread = (HANDLE)_beginthreadex(NULL, 0, InstallWorker, NULL, 0, NULL);
-    if (thread == NULL)
+    OwnedHandle thread((HANDLE)_beginthreadex(NULL, 0, InstallWorker, NULL, 0, NULL));
+    if (!thread.IsHeld())
         return 0xDEAD;
     // The worker's SendMessageW is answered while this thread waits here.
-    while (MsgWaitForMultipleObjects(1, &thread, FALSE, 60000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
+    HANDLE waited = thread.Get();
+    while (MsgWaitForMultipleObjects(1, &waited, FALSE, 60000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
         PumpPending();
     PumpPending();
     DWORD exitCode = 0xDEAD;
-    if (WaitForSingleObject(thread, 0) == WAIT_OBJECT_0)
-        GetExitCodeThread(thread, &exitCode);
-    CloseHandle(thread);
+    if (WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0)
+        GetExitCodeThread(thread.Get(), &exitCode);
     return exitCode;
 }
 
@@ -230,17 +229,17 @@ RegistryValue ReadRegistryValue(HKEY root, const wchar_t* path, const wchar_t* n
     RegistryValue value = {ERROR_FILE_NOT_FOUND, REG_NONE, {}};
     QueryValueKeyFunction query = (QueryValueKeyFunction)(void*)GetProcAddress(
         GetModuleHandleW(L"ntdll.dll"), "NtQueryValueKey");
-    HKEY key = NULL;
-    value.status = RegOpenKeyExW(root, path, 0, KEY_READ | view, &key);
+    OwnedKey key;
+    value.status = RegOpenKeyExW(root, path, 0, KEY_READ | view, key.Receive());
     if (value.status != ERROR_SUCCESS)
         return value;
     NativeName nativeName = {(USHORT)(wcslen(name) * 2), (USHORT)(wcslen(name) * 2 + 2),
                              (PWSTR)name};
     std::vector<BYTE> buffer(64 * 1024);
     ULONG length = 0;
-    LONG status = query(key, &nativeName, KeyValuePartialInformation, buffer.data(),
+    LONG status = query(key.Get(), &nativeName, KeyValuePartialInformation, buffer.data(),
                         (ULONG)buffer.size(), &length);
-    RegCloseKey(key);
+    key.Reset(NULL);
     if (status != 0)
     {
         value.status = ERROR_FILE_NOT_FOUND;
@@ -274,21 +273,17 @@ DWORD RegistryNumber(const RegistryValue& value)
 
 bool RegistryKeyExists(HKEY root, const wchar_t* path, REGSAM view)
 {
-    HKEY key = NULL;
-    if (RegOpenKeyExW(root, path, 0, KEY_READ | view, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    OwnedKey key;
+    return RegOpenKeyExW(root, path, 0, KEY_READ | view, key.Receive()) == ERROR_SUCCESS;
 }
 
 DWORD RegistryValueCount(HKEY root, const wchar_t* path)
 {
-    HKEY key = NULL;
+    OwnedKey key;
     DWORD count = 0xFFFFFFFF;
-    if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return count;
-    RegQueryInfoKeyW(key, NULL, NULL, NULL, NULL, NULL, NULL, &count, NULL, NULL, NULL, NULL);
-    RegCloseKey(key);
+    if (RegOpenKeyExW(root, path, 0, KEY_READ, key.Receive()) == ERROR_SUCCESS)
+        RegQueryInfoKeyW(key.Get(), NULL, NULL, NULL, NULL, NULL, NULL, &count, NULL, NULL, NULL,
+                         NULL);
     return count;
 }
 

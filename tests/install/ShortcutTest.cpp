@@ -200,15 +200,15 @@ TEST_F(Shortcut, AFolderThatIsALinkOfTheUsersGetsTheShortcutWhereItLeads)
 TEST_F(Shortcut, APlaceholderThatRedirectsNowhereIsAnOrdinaryFile)
 {
     std::wstring link = folder + L"\\Placeholder.lnk";
-    HANDLE file =
-        CreateFileW(link.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    OwnedHandle file(
+        CreateFileW(link.c_str(), GENERIC_READ | GENERIC_WRITE, 0, NULL, CREATE_NEW, 0, NULL));
+    ASSERT_NE(INVALID_HANDLE_VALUE, file.Get());
     // REPARSE_DATA_BUFFER of a file-sync tag (not a name surrogate) and no data.
     DWORD header[2] = {0x9000001A, 0};
     DWORD returned = 0;
-    BOOL set = DeviceIoControl(file, FSCTL_SET_REPARSE_POINT, header, sizeof(header), NULL, 0,
+    BOOL set = DeviceIoControl(file.Get(), FSCTL_SET_REPARSE_POINT, header, sizeof(header), NULL, 0,
                                &returned, NULL);
-    CloseHandle(file);
+    file.Reset(NULL);
     if (!set || !(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT))
         GTEST_SKIP() << "not meaningful here: the system makes no such reparse point";
     EXPECT_EQ(1, CreateShortcut(link.c_str(), target.c_str()));
@@ -288,8 +288,8 @@ std::wstring UserOf(HANDLE token)
     if (GetTokenInformation(token, TokenUser, &buffer, sizeof(buffer), &size) &&
         ConvertSidToStringSidW(buffer.user.User.Sid, &sid))
     {
+        OwnedLocal heldSid(sid);
         text = sid;
-        LocalFree(sid);
     }
     return text;
 }
@@ -378,10 +378,9 @@ TEST_F(Shortcut, EachCallLeavesTheThreadsApartmentAsItFoundIt)
     ApartmentCase multithreaded = {true, folder + L"\\Mta.lnk", target, -1, E_FAIL};
     for (ApartmentCase* item : {&fresh, &multithreaded})
     {
-        HANDLE thread = (HANDLE)_beginthreadex(NULL, 0, ApartmentThread, item, 0, NULL);
-        ASSERT_NE((HANDLE)NULL, thread);
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
+        OwnedHandle thread((HANDLE)_beginthreadex(NULL, 0, ApartmentThread, item, 0, NULL));
+        ASSERT_NE((HANDLE)NULL, thread.Get());
+        WaitForSingleObject(thread.Get(), INFINITE);
     }
     // No COM left behind: the thread may enter any apartment afterwards.
     EXPECT_EQ(1, fresh.result);

@@ -105,18 +105,18 @@ TEST_F(UninstallEntry, ElevenValuesReadBackWithTypesByteCountsAndData)
 
 TEST_F(UninstallEntry, SecondRunRewritesTheListedValuesAndLeavesOthersAlone)
 {
-    HKEY key = NULL;
+    OwnedKey key;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, UninstallKeyPath, 0, NULL, 0,
-                                             KEY_ALL_ACCESS, NULL, &key, NULL));
+                                             KEY_ALL_ACCESS, NULL, key.Receive(), NULL));
     const wchar_t old[] = L"An older title";
-    RegSetValueExW(key, L"DisplayName", 0, REG_EXPAND_SZ, (const BYTE*)old, sizeof old);
-    RegSetValueExW(key, L"EstimatedSize", 0, REG_SZ, (const BYTE*)old, sizeof old);
+    RegSetValueExW(key.Get(), L"DisplayName", 0, REG_EXPAND_SZ, (const BYTE*)old, sizeof old);
+    RegSetValueExW(key.Get(), L"EstimatedSize", 0, REG_SZ, (const BYTE*)old, sizeof old);
     const wchar_t comment[] = L"kept by the publisher";
-    RegSetValueExW(key, L"Comments", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
-    HKEY child = NULL;
-    RegCreateKeyExW(key, L"Child", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &child, NULL);
-    RegCloseKey(child);
-    RegCloseKey(key);
+    RegSetValueExW(key.Get(), L"Comments", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
+    OwnedKey child;
+    RegCreateKeyExW(key.Get(), L"Child", 0, NULL, 0, KEY_ALL_ACCESS, NULL, child.Receive(), NULL);
+    child.Reset(NULL);
+    key.Reset(NULL);
 
     EXPECT_NE(0, WriteUninstallEntry(Uninstaller, ProductExe, 2047));
     EXPECT_NE(0, WriteUninstallEntry(Uninstaller, ProductExe, 3000));
@@ -156,12 +156,12 @@ TEST_F(UninstallEntry, AFailedValueKeepsNoneOfTheOthersFromBeingStored)
 bool LastingChildRefused(HKEY root, const wchar_t* parent)
 {
     std::wstring path = std::wstring(parent) + L"\\LastingChild";
-    HKEY child = NULL;
+    OwnedKey child;
     LONG status = RegCreateKeyExW(root, path.c_str(), 0, NULL, REG_OPTION_NON_VOLATILE,
-                                  KEY_ALL_ACCESS, NULL, &child, NULL);
+                                  KEY_ALL_ACCESS, NULL, child.Receive(), NULL);
     if (status == ERROR_SUCCESS)
     {
-        RegCloseKey(child);
+        child.Reset(NULL);
         RegDeleteKeyW(root, path.c_str());
     }
     return status != ERROR_SUCCESS;
@@ -172,11 +172,11 @@ bool LastingChildRefused(HKEY root, const wchar_t* parent)
 TEST_F(UninstallEntry, IsALastingKey)
 {
     const wchar_t scratch[] = L"Software\\CorvaneTestVolatile";
-    HKEY key = NULL;
+    OwnedKey key;
     ASSERT_EQ(ERROR_SUCCESS,
               RegCreateKeyExW(HKEY_CURRENT_USER, scratch, 0, NULL, REG_OPTION_VOLATILE,
-                              KEY_ALL_ACCESS, NULL, &key, NULL));
-    RegCloseKey(key);
+                              KEY_ALL_ACCESS, NULL, key.Receive(), NULL));
+    key.Reset(NULL);
     bool calibrated = LastingChildRefused(HKEY_CURRENT_USER, scratch);
     RegDeleteKeyW(HKEY_CURRENT_USER, scratch);
     if (!calibrated)
@@ -239,9 +239,9 @@ std::vector<std::wstring> SplitCommandLine(const wchar_t* commandLine)
     std::vector<std::wstring> fields;
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(commandLine, &count);
+    OwnedLocal heldArguments(arguments);
     for (int i = 0; arguments != NULL && i < count; ++i)
         fields.push_back(arguments[i]);
-    LocalFree(arguments);
     return fields;
 }
 

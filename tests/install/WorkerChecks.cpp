@@ -3,6 +3,8 @@
 
 #include "InstallTestSupport.h"
 
+#include "common/Owned.h"
+
 #include "install/Install.h"
 #include "payload/Payload.h"
 #include "startup/SetupState.h"
@@ -126,8 +128,8 @@ void ExpectCompleteInstallation(int round, unsigned installedBytes)
 bool FoundUnder(const std::wstring& folder, const wchar_t* name)
 {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((L"\\\\?\\" + folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    OwnedFind search(FindFirstFileW((L"\\\\?\\" + folder + L"\\*").c_str(), &found));
+    if (!search.IsHeld())
         return false;
     bool hit = false;
     do
@@ -138,7 +140,6 @@ bool FoundUnder(const std::wstring& folder, const wchar_t* name)
             hit = true;
         else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             hit = FoundUnder(folder + L"\\" + found.cFileName, name);
-    } while (!hit && FindNextFileW(search, &found));
-    FindClose(search);
+    } while (!hit && FindNextFileW(search.Get(), &found));
     return hit;
 }

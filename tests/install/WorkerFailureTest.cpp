@@ -244,9 +244,10 @@ bool MakeJunction(const std::wstring& path, const std::wstring& target)
 {
     if (!CreateDirectoryW(path.c_str(), NULL))
         return false;
-    HANDLE folder = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, NULL);
-    if (folder == INVALID_HANDLE_VALUE)
+    OwnedHandle folder(CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                   NULL));
+    if (!folder.IsHeld())
         return false;
     // REPARSE_DATA_BUFFER, mount point: substitute name "\??\target", print name "target".
     std::wstring substitute = L"\\??\\" + target;
@@ -262,9 +263,9 @@ bool MakeJunction(const std::wstring& path, const std::wstring& target)
     memcpy(&buffer[16], substitute.c_str(), fields[1]);
     memcpy(&buffer[16 + fields[2]], target.c_str(), fields[3]);
     DWORD returned = 0;
-    BOOL set = DeviceIoControl(folder, 0x000900A4 /* FSCTL_SET_REPARSE_POINT */, &buffer[0],
+    BOOL set = DeviceIoControl(folder.Get(), 0x000900A4 /* FSCTL_SET_REPARSE_POINT */, &buffer[0],
                                (DWORD)buffer.size(), NULL, 0, &returned, NULL);
-    CloseHandle(folder);
+    folder.Reset(NULL);
     DWORD attributes = GetFileAttributesW(path.c_str());
     return set && attributes != INVALID_FILE_ATTRIBUTES &&
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -378,8 +379,8 @@ struct FolderCase
 int CountEntriesUnder(const std::wstring& folder)
 {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((L"\\\\?\\" + folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    OwnedFind search(FindFirstFileW((L"\\\\?\\" + folder + L"\\*").c_str(), &found));
+    if (!search.IsHeld())
         return 0;
     int count = 0;
     do
@@ -389,8 +390,7 @@ int CountEntriesUnder(const std::wstring& folder)
         ++count;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             count += CountEntriesUnder(folder + L"\\" + found.cFileName);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    } while (FindNextFileW(search.Get(), &found));
     return count;
 }
 

@@ -24,13 +24,11 @@ namespace
 
 ULONGLONG LastWriteTime(HKEY root, const wchar_t* path)
 {
-    HKEY key = NULL;
+    OwnedKey key;
     FILETIME written = {0, 0};
-    if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) == ERROR_SUCCESS)
-    {
-        RegQueryInfoKeyW(key, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, &written);
-        RegCloseKey(key);
-    }
+    if (RegOpenKeyExW(root, path, 0, KEY_READ, key.Receive()) == ERROR_SUCCESS)
+        RegQueryInfoKeyW(key.Get(), NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+                         &written);
     return ((ULONGLONG)written.dwHighDateTime << 32) | written.dwLowDateTime;
 }
 
@@ -100,12 +98,12 @@ TEST_F(FreshInstall, ANameThatIsASecondNameOrALinkIsReplacedNotWrittenThrough)
             continue;
         }
         ExpectCompleteInstallation(0, installedBytes);
-        HANDLE installed = CreateFileW(readme.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, NULL,
-                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, NULL);
-        ASSERT_NE(INVALID_HANDLE_VALUE, installed);
+        OwnedHandle installed(CreateFileW(readme.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                                          NULL, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, NULL));
+        ASSERT_NE(INVALID_HANDLE_VALUE, installed.Get());
         BY_HANDLE_FILE_INFORMATION information;
-        EXPECT_TRUE(GetFileInformationByHandle(installed, &information));
-        CloseHandle(installed);
+        EXPECT_TRUE(GetFileInformationByHandle(installed.Get(), &information));
+        installed.Reset(NULL);
         EXPECT_EQ(1u, information.nNumberOfLinks);
         EXPECT_EQ(0u, information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
         DeleteFileW(system.c_str());

@@ -229,11 +229,11 @@ TEST_F(DecodeFile, AFailedReplacementLeavesTheSourceAndDeletesTheTemporaryFile)
     ASSERT_TRUE(driver::WriteWholeFile(source, stream));
     // A reader elsewhere that shares reading only: the decoder may read the source,
     // but the decoded file cannot take its place.
-    HANDLE holder = CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    OwnedHandle holder(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL));
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder.Get());
     EXPECT_EQ(0, DecodeFileInPlace(source.c_str(), source.c_str()));
-    CloseHandle(holder);
+    holder.Reset(NULL);
     EXPECT_TRUE(ReadBytes(source) == stream);
     EXPECT_TRUE(TempFiles().empty());
 }

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
-static PSID NewSid(DWORD first, DWORD second, BYTE count)
+#include "common/Owned.h"
+
+static OwnedSid NewSid(DWORD first, DWORD second, BYTE count)
 {
     SID_IDENTIFIER_AUTHORITY authority = {SECURITY_NT_AUTHORITY};
-    PSID sid = NULL;
-    AllocateAndInitializeSid(&authority, count, first, second, 0, 0, 0, 0, 0, 0, &sid);
+    OwnedSid sid;
+    AllocateAndInitializeSid(&authority, count, first, second, 0, 0, 0, 0, 0, 0, sid.Receive());
     return sid;
 }
 
@@ -23,20 +25,20 @@ DescriptorView ReadDescriptor(LPSECURITY_ATTRIBUTES attributes)
     GetSecurityDescriptorControl(sd, &control, &revision);
     view.protectedDacl = (control & SE_DACL_PROTECTED) != 0;
 
-    PSID admins = NewSid(SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 2);
-    PSID system = NewSid(SECURITY_LOCAL_SYSTEM_RID, 0, 1);
-    HANDLE token = NULL;
-    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    OwnedSid admins = NewSid(SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 2);
+    OwnedSid system = NewSid(SECURITY_LOCAL_SYSTEM_RID, 0, 1);
+    OwnedHandle token;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive());
     DWORD buffer[128];
     DWORD length = 0;
-    GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &length);
-    CloseHandle(token);
+    GetTokenInformation(token.Get(), TokenUser, buffer, sizeof(buffer), &length);
+    token.Reset(NULL);
     PSID user = reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid;
 
     PSID owner = NULL;
     BOOL defaulted = FALSE;
     if (GetSecurityDescriptorOwner(sd, &owner, &defaulted) && owner != NULL)
-        view.ownerIsAdministrators = EqualSid(owner, admins) != 0;
+        view.ownerIsAdministrators = EqualSid(owner, admins.Get()) != 0;
 
     BOOL hasDacl = FALSE;
     PACL dacl = NULL;
@@ -60,15 +62,13 @@ DescriptorView ReadDescriptor(LPSECURITY_ATTRIBUTES attributes)
         PSID sid = &allowed->SidStart;
         if (EqualSid(sid, user))
             view.user |= allowed->Mask;
-        else if (EqualSid(sid, admins))
+        else if (EqualSid(sid, admins.Get()))
             view.administrators |= allowed->Mask;
-        else if (EqualSid(sid, system))
+        else if (EqualSid(sid, system.Get()))
             view.system |= allowed->Mask;
         else
             ++view.others;
     }
-    FreeSid(admins);
-    FreeSid(system);
     return view;
 }
 

@@ -233,12 +233,12 @@ TEST_F(Extract, RemoveWorkFolderLeavesAHeldFileAndTheFolder)
 {
     ASSERT_EQ(1, ExtractPayload());
     std::wstring folder = WorkFolder;
-    HANDLE held = CreateFileW((folder + L"\\Readme.rtf").c_str(), GENERIC_READ, FILE_SHARE_READ,
-                              NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    OwnedHandle held(CreateFileW((folder + L"\\Readme.rtf").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                 NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL));
+    ASSERT_NE(INVALID_HANDLE_VALUE, held.Get());
     RemoveWorkFolder();
     EXPECT_EQ(std::vector<std::wstring>{L"Readme.rtf"}, driver::ListFolder(folder));
-    CloseHandle(held);
+    held.Reset(NULL);
     RemoveWorkFolder();
     EXPECT_FALSE(Exists(folder));
 }

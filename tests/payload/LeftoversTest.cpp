@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Owned.h"
 #include "common/guard/Leftovers.h"
 
 namespace
@@ -35,20 +36,14 @@ TEST(Leftovers, OnlyTheNamesARunMakesCount)
             << testing::PrintToString(std::wstring(c.name));
 }
 
-struct Descriptor
+OwnedLocal DescriptorOf(const wchar_t* sddl)
 {
-    PSECURITY_DESCRIPTOR value = NULL;
-    explicit Descriptor(const wchar_t* sddl)
-    {
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &value,
-                                                                  NULL))
-            value = NULL;
-    }
-    ~Descriptor()
-    {
-        LocalFree(value);
-    }
-};
+    OwnedLocal descriptor;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
+                                                              descriptor.Receive(), NULL))
+        descriptor.Release(); // what a failed call left there is not the caller's
+    return descriptor;
+}
 
 // The protected descriptor as Windows keeps it, and as Wine makes one up from the Unix
 // rights when it keeps none; the user stands in as S-1-5-21-1-2-3-1000.
@@ -92,11 +87,11 @@ TEST(Leftovers, OnlyDescriptorsOfTheProtectedKindCount)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Descriptor reference(c.reference);
-        Descriptor candidate(c.candidate);
-        ASSERT_NE(nullptr, reference.value);
-        ASSERT_NE(nullptr, candidate.value);
-        EXPECT_EQ(c.counts, IsOwnKindOfDescriptor(candidate.value, reference.value) != 0);
+        OwnedLocal reference = DescriptorOf(c.reference);
+        OwnedLocal candidate = DescriptorOf(c.candidate);
+        ASSERT_NE(nullptr, reference.Get());
+        ASSERT_NE(nullptr, candidate.Get());
+        EXPECT_EQ(c.counts, IsOwnKindOfDescriptor(candidate.Get(), reference.Get()) != 0);
     }
 }
 

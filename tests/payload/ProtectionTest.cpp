@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/Owned.h"
 #include "harness/ApiHook.h"
 #include "Descriptors.h"
 #include "FolderWatch.h"
@@ -215,11 +216,11 @@ TEST_F(Protection, EveryDecodedItemIsAFileCreatedNewAndProtected)
     for (int i = 0; PayloadFileNames[i] != NULL; ++i)
     {
         std::wstring path = std::wstring(WorkFolder) + L"\\" + PayloadFileNames[i];
-        HANDLE file = originalCreateFileW(path.c_str(), 0, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, NULL);
-        ASSERT_NE(INVALID_HANDLE_VALUE, file) << driver::Narrow(path);
-        std::pair<DWORD, ULONGLONG> identity = Identity(file);
-        CloseHandle(file);
+        OwnedHandle file(originalCreateFileW(path.c_str(), 0, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                                             FILE_ATTRIBUTE_NORMAL, NULL));
+        ASSERT_NE(INVALID_HANDLE_VALUE, file.Get()) << driver::Narrow(path);
+        std::pair<DWORD, ULONGLONG> identity = Identity(file.Get());
+        file.Reset(NULL);
         EXPECT_NE(createdNew.end(), std::find(createdNew.begin(), createdNew.end(), identity))
             << driver::Narrow(path);
     }
@@ -232,20 +233,18 @@ TEST_F(Protection, EveryDecodedItemIsAFileCreatedNewAndProtected)
 DescriptorView StoredDescriptor(const std::wstring& path)
 {
     DescriptorView view;
-    HANDLE file = CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-    if (file == INVALID_HANDLE_VALUE)
+    OwnedHandle file(CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, NULL));
+    if (!file.IsHeld())
         return view;
-    PSECURITY_DESCRIPTOR sd = NULL;
-    if (GetSecurityInfo(file, SE_FILE_OBJECT,
+    OwnedLocal sd;
+    if (GetSecurityInfo(file.Get(), SE_FILE_OBJECT,
                         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, NULL, NULL, NULL,
-                        NULL, &sd) == ERROR_SUCCESS)
+                        NULL, sd.Receive()) == ERROR_SUCCESS)
     {
-        SECURITY_ATTRIBUTES attributes = {sizeof(attributes), sd, FALSE};
+        SECURITY_ATTRIBUTES attributes = {sizeof(attributes), sd.Get(), FALSE};
         view = ReadDescriptor(&attributes);
-        LocalFree(sd);
     }
-    CloseHandle(file);
     return view;
 }
 
@@ -258,11 +257,11 @@ TEST_F(Protection, EveryExtractedFileIsStoredWithOwnerAdministratorsAndTheProtec
     ASSERT_NE(0, AcquireProtection(0, &storage, &protection));
     ASSERT_NE(nullptr, protection);
     std::wstring probe = testfiles::NewFolder(L"probe") + L"\\probe.bin";
-    HANDLE made = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, protection, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
+    OwnedHandle made(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, protection, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, NULL));
     ReleaseProtection(&storage);
-    ASSERT_NE(INVALID_HANDLE_VALUE, made);
-    CloseHandle(made);
+    ASSERT_NE(INVALID_HANDLE_VALUE, made.Get());
+    made.Reset(NULL);
     DescriptorView kept = StoredDescriptor(probe);
     if (!kept.ownerIsAdministrators || kept.aces != 3 || kept.others != 0)
         GTEST_SKIP() << "not meaningful here: this system does not keep the descriptor a file "

@@ -22,7 +22,7 @@ std::wstring ExtractFailedText()
 void RunToTheFailureBox(const std::wstring& program, const std::function<void()>& whileShown)
 {
     driver::Process setup = driver::Start(program);
-    ASSERT_NE(nullptr, setup.process);
+    ASSERT_NE(nullptr, setup.process.Get());
     HWND box = driver::WaitForProcessWindow(setup.id, L"#32770", 30000);
     ASSERT_NE(nullptr, box);
     driver::MessageBoxView view = driver::ReadMessageBox(box);
@@ -67,7 +67,7 @@ TEST(LongTemp, AnElevatedSetupDoesNotDependOnTheUsersTemp)
         CreateDirectoryW(temp.c_str(), NULL);
         testfiles::SetTempFolder(temp);
         driver::Process setup = driver::Start(driver::PathFromEnvironment(L"CORVANE_SETUP_EXE"));
-        ASSERT_NE(nullptr, setup.process);
+        ASSERT_NE(nullptr, setup.process.Get());
         HWND wizard = driver::WaitForProcessWindow(setup.id, L"#32770", 30000);
         ASSERT_NE(nullptr, wizard) << length;
         EXPECT_NE(nullptr, GetDlgItem(wizard, 1004)) << "not the wizard: " << length;

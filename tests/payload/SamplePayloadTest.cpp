@@ -5,6 +5,7 @@
 #include <richedit.h>
 
 #include "TestFiles.h"
+#include "common/Owned.h"
 #include "harness/Driver.h"
 #include "harness/ExpectedTexts.h"
 #include "corvane_identity.h"
@@ -20,17 +21,17 @@ std::wstring Input(const wchar_t* name)
 TEST(SamplePayload, TheProductHoldsItsMutexWhileItsWindowIsOpen)
 {
     driver::Process product = driver::Start(Input(L"Corvane.exe"));
-    ASSERT_NE(nullptr, product.process);
+    ASSERT_NE(nullptr, product.process.Get());
     HWND window = driver::WaitForProcessWindow(product.id, L"CorvaneMainWindow", 30000);
     ASSERT_NE(nullptr, window);
-    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"Corvane_Mutex");
-    EXPECT_NE(nullptr, mutex);
-    if (mutex != NULL)
-        CloseHandle(mutex);
+    OwnedHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, L"Corvane_Mutex"));
+    EXPECT_NE(nullptr, mutex.Get());
+    mutex.Reset(NULL); // the name must go with the product, not stay held here
     PostMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(0, driver::WaitForExit(product, 30000));
     driver::Close(product);
-    EXPECT_EQ(nullptr, OpenMutexW(SYNCHRONIZE, FALSE, L"Corvane_Mutex"));
+    OwnedHandle left(OpenMutexW(SYNCHRONIZE, FALSE, L"Corvane_Mutex"));
+    EXPECT_EQ(nullptr, left.Get());
 }
 
 TEST(SamplePayload, TheUninstallerRefusesToRunOutsideItsInstallFolder)
@@ -43,7 +44,7 @@ TEST(SamplePayload, TheUninstallerRefusesToRunOutsideItsInstallFolder)
                                             L" " CORVANE_VERSION_TAG_W L"\" "
                                             L"\"Corvan"
                                             L"e" CORVANE_VERSION_TAG_W L"\"");
-    ASSERT_NE(nullptr, uninstaller.process);
+    ASSERT_NE(nullptr, uninstaller.process.Get());
     HWND box = driver::WaitForProcessWindow(uninstaller.id, L"#32770", 30000);
     ASSERT_NE(nullptr, box);
     driver::MessageBoxView view = driver::ReadMessageBox(box);
@@ -82,8 +83,8 @@ struct RtfCase
 
 TEST(SamplePayload, TheDocumentsReadAsFormattedText)
 {
-    HMODULE library = LoadLibraryW(L"riched20.dll");
-    ASSERT_NE(nullptr, library);
+    OwnedModule library(LoadLibraryW(L"riched20.dll"));
+    ASSERT_NE(nullptr, library.Get());
     const RtfCase cases[] = {
         {L"en\\License.rtf", L"Corvane Software License Agreement", L"I agree", false},
         {L"en\\Readme.rtf", L"Corvane Ver.1.0.0 Readme", L"Corvane.chm", false},
@@ -122,7 +123,6 @@ TEST(SamplePayload, TheDocumentsReadAsFormattedText)
         EXPECT_TRUE(format.dwEffects & CFE_BOLD) << driver::Narrow(c.file);
         DestroyWindow(edit);
     }
-    FreeLibrary(library);
 }
 
 TEST(SamplePayload, TheHelpFilesAreCompiledHtmlHelp)

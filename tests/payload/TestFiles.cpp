@@ -3,6 +3,7 @@
 
 #include <stdio.h>
 
+#include "common/Owned.h"
 #include "harness/Driver.h"
 
 namespace testfiles
@@ -54,18 +55,18 @@ std::wstring ProgramTempFolder()
 
 LimitedToken::LimitedToken() : active(false)
 {
-    HANDLE process = NULL;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &process))
+    OwnedHandle process;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, process.Receive()))
         return;
     HANDLE linked = NULL;
     DWORD length = 0;
-    BOOL haveLinked = GetTokenInformation(process, static_cast<TOKEN_INFORMATION_CLASS>(19),
+    BOOL haveLinked = GetTokenInformation(process.Get(), static_cast<TOKEN_INFORMATION_CLASS>(19),
                                           &linked, sizeof(linked), &length); // TokenLinkedToken
-    CloseHandle(process);
+    process.Reset(NULL);
     if (!haveLinked)
         return;
+    OwnedHandle heldLinked(linked);
     active = SetThreadToken(NULL, linked) != 0;
-    CloseHandle(linked);
 }
 
 LimitedToken::~LimitedToken()

@@ -4,11 +4,13 @@
 // test knows which version Wine reported to the programs beside it.
 #include <windows.h>
 
+#include "common/Owned.h"
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    HMODULE module = LoadLibraryW(L"Riched20.dll");
-    if (module != NULL)
-        FreeLibrary(module);
+    // Loaded and let go at once: what counts is whether the planted copy was picked up.
+    OwnedModule module(LoadLibraryW(L"Riched20.dll"));
+    module.Reset(NULL);
     OSVERSIONINFOW info;
     ZeroMemory(&info, sizeof(info));
     info.dwOSVersionInfoSize = sizeof(info);

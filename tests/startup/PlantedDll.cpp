@@ -1,6 +1,8 @@
 // A stand-in for a DLL planted beside a program: it records that it was loaded.
 #include <windows.h>
 
+#include "common/Owned.h"
+
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_ATTACH)
@@ -18,10 +20,8 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
             lstrcpynW(marker, path, static_cast<int>(name - path) + 1);
             lstrcatW(marker, L"planted-");
             lstrcatW(marker, name);
-            HANDLE file = CreateFileW(marker, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, NULL);
-            if (file != INVALID_HANDLE_VALUE)
-                CloseHandle(file);
+            OwnedHandle file(CreateFileW(marker, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, NULL));
         }
     }
     return TRUE;

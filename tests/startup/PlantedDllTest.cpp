@@ -3,6 +3,7 @@
 // Each program is tried with Wine reporting its default version, Vista and XP:
 // where the search order cannot be cut to the system folder, the system DLLs that
 // system code loads by bare name must already be loaded from there.
+#include "common/Owned.h"
 #include "harness/Driver.h"
 
 #include <gtest/gtest.h>
@@ -28,17 +29,16 @@ std::vector<ReportedVersion> Versions()
 // version it reports to it from the registry when it starts.
 void ReportVersion(const ReportedVersion& version)
 {
-    HKEY key = NULL;
+    OwnedKey key;
     ASSERT_EQ(ERROR_SUCCESS,
               RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\program.exe", 0,
-                              NULL, 0, KEY_SET_VALUE, NULL, &key, NULL));
+                              NULL, 0, KEY_SET_VALUE, NULL, key.Receive(), NULL));
     if (version.wineName.empty())
-        RegDeleteValueW(key, L"Version");
+        RegDeleteValueW(key.Get(), L"Version");
     else
-        RegSetValueExW(key, L"Version", 0, REG_SZ,
+        RegSetValueExW(key.Get(), L"Version", 0, REG_SZ,
                        reinterpret_cast<const BYTE*>(version.wineName.c_str()),
                        static_cast<DWORD>((version.wineName.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
 }
 
 // A download folder holding `program` and planted riched20.dll and uxtheme.dll.
@@ -66,7 +66,7 @@ void ExpectCarelessLoadPicksThePlant(const ReportedVersion& version)
     std::wstring folder = PlantFolder(Named(L"careless", version),
                                       driver::PathFromEnvironment(L"CORVANE_CARELESS_LOADER"));
     driver::Process loader = driver::Start(folder + L"\\program.exe", L"", folder);
-    ASSERT_NE(nullptr, loader.process);
+    ASSERT_NE(nullptr, loader.process.Get());
     long shown = driver::WaitForExit(loader, 30000);
     driver::Close(loader);
     EXPECT_TRUE(driver::FileExists(folder + L"\\planted-riched20.dll.txt"));
@@ -119,7 +119,7 @@ TEST(PlantedDll, EachProgramLoadsOnlyFromTheSystemFolder)
             std::wstring folder = PlantFolder(Named(driver::Widen(program.name).c_str(), version),
                                               driver::PathFromEnvironment(program.variable));
             driver::Process started = driver::Start(folder + L"\\program.exe", L"", folder);
-            ASSERT_NE(nullptr, started.process);
+            ASSERT_NE(nullptr, started.process.Get());
             HWND window = driver::WaitForProcessWindow(started.id, program.windowClass, 30000);
             ASSERT_NE(nullptr, window);
             if (program.closingButton != 0)

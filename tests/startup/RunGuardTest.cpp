@@ -1,5 +1,6 @@
 // The real Corvane_Setup.exe, started by this driver: the running-product refusal
 // and the start of a normal run.
+#include "common/Owned.h"
 #include "harness/Driver.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,12 @@ std::wstring TempFolder()
 
 TEST(RunGuard, RefusesWhileTheProductMutexExists)
 {
-    HANDLE mutex = CreateMutexW(NULL, TRUE, L"Corvane_Mutex");
-    ASSERT_NE(nullptr, mutex);
+    OwnedHandle mutex(CreateMutexW(NULL, TRUE, L"Corvane_Mutex"));
+    ASSERT_NE(nullptr, mutex.Get());
     std::vector<std::wstring> tempBefore = driver::ListFolder(TempFolder());
 
     driver::Process setup = driver::Start(SetupPath());
-    ASSERT_NE(nullptr, setup.process);
+    ASSERT_NE(nullptr, setup.process.Get());
     HWND box = driver::WaitForProcessWindow(setup.id, L"#32770", 30000);
     ASSERT_NE(nullptr, box);
 
@@ -44,13 +45,12 @@ TEST(RunGuard, RefusesWhileTheProductMutexExists)
     EXPECT_EQ(3, driver::WaitForExit(setup, 30000)) << "Corvane runs";
     driver::Close(setup);
     EXPECT_EQ(tempBefore, driver::ListFolder(TempFolder()));
-    CloseHandle(mutex);
 }
 
 TEST(RunGuard, GoesOnToTheWizardWithoutTheMutex)
 {
     driver::Process setup = driver::Start(SetupPath());
-    ASSERT_NE(nullptr, setup.process);
+    ASSERT_NE(nullptr, setup.process.Get());
     HWND wizard = driver::WaitForProcessWindow(setup.id, L"#32770", 30000);
     ASSERT_NE(nullptr, wizard);
     EXPECT_EQ(std::wstring(L"Corvane " CORVANE_VERSION_TAG_W), driver::WindowText(wizard));
@@ -64,7 +64,7 @@ TEST(RunGuard, TwoRunsOneAfterTheOtherBothPass)
     for (int run = 0; run < 2; ++run)
     {
         driver::Process setup = driver::Start(SetupPath());
-        ASSERT_NE(nullptr, setup.process);
+        ASSERT_NE(nullptr, setup.process.Get());
         HWND wizard = driver::WaitForProcessWindow(setup.id, L"#32770", 30000);
         ASSERT_NE(nullptr, wizard) << "run " << run;
         EXPECT_EQ(std::wstring(L"Corvane " CORVANE_VERSION_TAG_W), driver::WindowText(wizard));

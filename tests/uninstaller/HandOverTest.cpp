@@ -5,6 +5,7 @@
 // program's imports; the start is refused, so nothing runs.
 #include "uninstaller/Uninstaller.h"
 
+#include "common/Owned.h"
 #include "harness/ApiHook.h"
 #include "Descriptors.h"
 #include "FolderWatch.h"
@@ -81,12 +82,11 @@ BOOL WINAPI RefuseCreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECU
     watched.folderSwapped = MoveFileW(folder.c_str(), (folder + L".away").c_str()) != 0;
     watched.copyReplaced =
         MoveFileW(watched.application.c_str(), (watched.application + L".old").c_str()) != 0;
-    HANDLE replacement = originalCreateFileW(watched.application.c_str(), GENERIC_WRITE,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                             NULL, OPEN_EXISTING, 0, NULL);
-    watched.copyReplaced = watched.copyReplaced || replacement != INVALID_HANDLE_VALUE;
-    if (replacement != INVALID_HANDLE_VALUE)
-        CloseHandle(replacement);
+    OwnedHandle replacement(originalCreateFileW(
+        watched.application.c_str(), GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING, 0, NULL));
+    watched.copyReplaced = watched.copyReplaced || replacement.Get() != INVALID_HANDLE_VALUE;
+    replacement.Reset(NULL);
     // What the copy would check, while the handle it names is still open.
     UninstallRequest request;
     watched.acceptedByCopy =

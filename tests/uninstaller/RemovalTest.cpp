@@ -6,6 +6,7 @@
 // with its exit code and closing box.
 #include "uninstaller/Uninstaller.h"
 
+#include "common/Owned.h"
 #include "harness/ApiHook.h"
 #include "TestFiles.h"
 #include "harness/Driver.h"
@@ -80,21 +81,18 @@ int WINAPI NotedMessageBoxW(HWND, LPCWSTR text, LPCWSTR, UINT style)
 
 bool KeyExists(HKEY root, const wchar_t* path)
 {
-    HKEY key = NULL;
-    if (RegOpenKeyExW(root, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    OwnedKey key;
+    return RegOpenKeyExW(root, path, 0, KEY_QUERY_VALUE, key.Receive()) == ERROR_SUCCESS;
 }
 
 bool WriteNumber(HKEY root, const wchar_t* path, const wchar_t* name, DWORD number)
 {
-    HKEY key = NULL;
-    if (RegCreateKeyExW(root, path, 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL) != ERROR_SUCCESS)
+    OwnedKey key;
+    if (RegCreateKeyExW(root, path, 0, NULL, 0, KEY_SET_VALUE, NULL, key.Receive(), NULL) !=
+        ERROR_SUCCESS)
         return false;
-    LONG set = RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), 4);
-    RegCloseKey(key);
-    return set == ERROR_SUCCESS;
+    return RegSetValueExW(key.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                          4) == ERROR_SUCCESS;
 }
 
 bool IsPending(const std::wstring& path);
@@ -224,14 +222,13 @@ TEST_F(UninstallRemoval, EverythingGoesAndTheBoxSaysSo)
 
 bool WriteText(HKEY root, const std::wstring& path, const wchar_t* name, const wchar_t* text)
 {
-    HKEY key = NULL;
-    if (RegCreateKeyExW(root, path.c_str(), 0, NULL, 0, KEY_SET_VALUE, NULL, &key, NULL) !=
+    OwnedKey key;
+    if (RegCreateKeyExW(root, path.c_str(), 0, NULL, 0, KEY_SET_VALUE, NULL, key.Receive(), NULL) !=
         ERROR_SUCCESS)
         return false;
-    LONG set = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                              static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-    return set == ERROR_SUCCESS;
+    return RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                          static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t))) ==
+           ERROR_SUCCESS;
 }
 
 // Another version installed beside this one keeps the settings marker they share; an
@@ -296,12 +293,13 @@ TEST_F(UninstallRemoval, AFileThatCanGoNeitherWayIsListedAndKeepsTheEntry)
         }
         refusedPath = InstalledFile(index);
         // Held open by another program, without delete sharing: it cannot be deleted now.
-        HANDLE held = CreateFileW(refusedPath.c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
-        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        OwnedHandle held(CreateFileW(refusedPath.c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0,
+                                     NULL));
+        ASSERT_NE(INVALID_HANDLE_VALUE, held.Get());
 
         EXPECT_EQ(EXIT_INCOMPLETE, RemoveInPlace());
-        CloseHandle(held);
+        held.Reset(NULL);
 
         ASSERT_EQ(1u, boxes.size());
         EXPECT_EQ(Message(IDS_U_INCOMPLETE) + L"\n" + refusedPath, boxes[0].text);
@@ -423,11 +421,11 @@ TEST_F(UninstallRemoval, LinksOfTheUsersAreLeftAndListed)
     EXPECT_TRUE(testfiles::Exists(hardTarget));
     EXPECT_TRUE(testfiles::Exists(symbolicTarget));
     EXPECT_TRUE(links::IsUserRegistryLink(ProductKey));
-    HKEY elsewhere = NULL;
+    OwnedKey elsewhere;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Elsewhere", 0,
-                                           KEY_QUERY_VALUE, &elsewhere));
-    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(elsewhere, L"Install", NULL, NULL, NULL, NULL));
-    RegCloseKey(elsewhere);
+                                           KEY_QUERY_VALUE, elsewhere.Receive()));
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(elsewhere.Get(), L"Install", NULL, NULL, NULL, NULL));
+    elsewhere.Reset(NULL);
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKeyPath));
     EXPECT_TRUE(testfiles::Exists(InstalledFile(PAYLOAD_UNINSTALLER)));
 
@@ -539,10 +537,10 @@ TEST_F(UninstallRemoval, ARestartDeleteThatCannotBeWithdrawnWaitsForTheRestart)
 // does: started while the question showed, it keeps every file.
 TEST_F(UninstallRemoval, InPlaceTheProductIsAskedForAgain)
 {
-    HANDLE product = CreateMutexW(NULL, TRUE, L"Corvane_Mutex");
-    ASSERT_NE(nullptr, product);
+    OwnedHandle product(CreateMutexW(NULL, TRUE, L"Corvane_Mutex"));
+    ASSERT_NE(nullptr, product.Get());
     EXPECT_EQ(EXIT_PRODUCT_RUNNING, RemoveInPlace());
-    CloseHandle(product);
+    product.Reset(NULL);
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(Message(IDS_U_RUNNING), boxes[0].text);
     EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONERROR), boxes[0].style);

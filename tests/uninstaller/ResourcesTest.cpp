@@ -2,6 +2,7 @@
 // manifest's administrator request and visual styles (its version block: VersionBlockTest.cpp).
 #include "harness/ResourceReader.h"
 
+#include "common/Owned.h"
 #include "harness/Driver.h"
 
 #include <gtest/gtest.h>
@@ -20,40 +21,32 @@ class UninstallerResources : public ::testing::Test
   protected:
     void SetUp() override
     {
-        uninstaller =
+        uninstaller.Reset(
             LoadLibraryExW(driver::PathFromEnvironment(L"CORVANE_UNINSTALLER_EXE").c_str(), NULL,
-                           LOAD_LIBRARY_AS_DATAFILE);
-        setup = LoadLibraryExW(driver::PathFromEnvironment(L"CORVANE_SETUP_EXE").c_str(), NULL,
-                               LOAD_LIBRARY_AS_DATAFILE);
-        ASSERT_NE(nullptr, uninstaller);
-        ASSERT_NE(nullptr, setup);
+                           LOAD_LIBRARY_AS_DATAFILE));
+        setup.Reset(LoadLibraryExW(driver::PathFromEnvironment(L"CORVANE_SETUP_EXE").c_str(), NULL,
+                                   LOAD_LIBRARY_AS_DATAFILE));
+        ASSERT_NE(nullptr, uninstaller.Get());
+        ASSERT_NE(nullptr, setup.Get());
     }
-    void TearDown() override
-    {
-        if (uninstaller != NULL)
-            FreeLibrary(uninstaller);
-        if (setup != NULL)
-            FreeLibrary(setup);
-    }
-    HMODULE uninstaller = NULL;
-    HMODULE setup = NULL;
+    OwnedModule uninstaller, setup;
 };
 
 TEST_F(UninstallerResources, CarriesTheSetupsIconImageForImage)
 {
     std::vector<uint8_t> group =
-        resources::Load(uninstaller, RT_GROUP_ICON, MAKEINTRESOURCEW(102), Japanese);
+        resources::Load(uninstaller.Get(), RT_GROUP_ICON, MAKEINTRESOURCEW(102), Japanese);
     ASSERT_GE(group.size(), 6u);
-    EXPECT_EQ(resources::Load(setup, RT_GROUP_ICON, MAKEINTRESOURCEW(102), Japanese), group);
+    EXPECT_EQ(resources::Load(setup.Get(), RT_GROUP_ICON, MAKEINTRESOURCEW(102), Japanese), group);
     WORD count = *reinterpret_cast<const WORD*>(&group[4]);
     ASSERT_EQ(group.size(), 6u + 14u * count);
     for (WORD i = 0; i < count; ++i)
     {
         WORD id = *reinterpret_cast<const WORD*>(&group[6 + 14 * i + 12]);
         std::vector<uint8_t> image =
-            resources::Load(uninstaller, RT_ICON, MAKEINTRESOURCEW(id), Japanese);
+            resources::Load(uninstaller.Get(), RT_ICON, MAKEINTRESOURCEW(id), Japanese);
         EXPECT_FALSE(image.empty()) << "icon " << id;
-        EXPECT_EQ(resources::Load(setup, RT_ICON, MAKEINTRESOURCEW(id), Japanese), image)
+        EXPECT_EQ(resources::Load(setup.Get(), RT_ICON, MAKEINTRESOURCEW(id), Japanese), image)
             << "icon " << id;
     }
 }
@@ -61,7 +54,7 @@ TEST_F(UninstallerResources, CarriesTheSetupsIconImageForImage)
 TEST_F(UninstallerResources, ManifestAsksForAdministratorAndCommonControls6)
 {
     std::vector<uint8_t> bytes =
-        resources::Load(uninstaller, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1), English);
+        resources::Load(uninstaller.Get(), MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1), English);
     std::string manifest(bytes.begin(), bytes.end());
     EXPECT_NE(std::string::npos,
               manifest.find("<requestedExecutionLevel level=\"requireAdministrator\" "
@@ -74,7 +67,7 @@ TEST_F(UninstallerResources, StringTableHoldsBothLanguages)
 {
     // Entries 201 to 206 sit in block 13.
     EXPECT_EQ((std::vector<WORD>{English, Japanese}),
-              resources::Languages(uninstaller, RT_STRING, MAKEINTRESOURCEW(13)));
+              resources::Languages(uninstaller.Get(), RT_STRING, MAKEINTRESOURCEW(13)));
 }
 
 } // namespace

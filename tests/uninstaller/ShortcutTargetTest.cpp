@@ -128,8 +128,9 @@ TEST_F(ShortcutTarget, LinksWithoutALocalPathAndLargeFilesAreNoTarget)
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER,
                                          IID_IShellLinkW, (void**)link.Receive()));
         ASSERT_EQ(S_OK, SHGetSpecialFolderLocation(NULL, CSIDL_DRIVES, &items));
+        OwnedTaskMemory heldItems(items);
         HRESULT set = link.Get()->SetIDList(items);
-        CoTaskMemFree(items);
+        heldItems.Reset(NULL);
         ASSERT_EQ(S_OK, set);
         ASSERT_EQ(S_OK, link.Get()->QueryInterface(IID_IPersistFile, (void**)persist.Receive()));
         ASSERT_EQ(S_OK, persist.Get()->Save(linkPath.c_str(), TRUE));

@@ -2,6 +2,7 @@
 // system's own reader: one table row per program.
 #include "harness/ResourceReader.h"
 
+#include "common/Owned.h"
 #include "harness/Driver.h"
 
 #include <gtest/gtest.h>
@@ -106,11 +107,10 @@ TEST_P(VersionBlock, TranslationIsUsEnglishUnicode)
 
 TEST_P(VersionBlock, TheBlockIsStoredInJapaneseOnly)
 {
-    HMODULE module = LoadLibraryExW(path.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(nullptr, module);
+    OwnedModule module(LoadLibraryExW(path.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_NE(nullptr, module.Get());
     EXPECT_EQ(std::vector<WORD>{MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)},
-              resources::Languages(module, RT_VERSION, MAKEINTRESOURCEW(1)));
-    FreeLibrary(module);
+              resources::Languages(module.Get(), RT_VERSION, MAKEINTRESOURCEW(1)));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrograms, VersionBlock, ::testing::ValuesIn(Programs),

@@ -3,6 +3,7 @@
 #include "harness/ResourceReader.h"
 
 #include "common/Constants.h"
+#include "common/Owned.h"
 #include "harness/Driver.h"
 #include "wizard/Wizard.h"
 
@@ -26,19 +27,14 @@ class SetupResources : public ::testing::Test
     void SetUp() override
     {
         std::wstring path = driver::PathFromEnvironment(L"CORVANE_SETUP_EXE");
-        module = LoadLibraryExW(path.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
-        ASSERT_NE(nullptr, module) << driver::Narrow(path);
-    }
-    void TearDown() override
-    {
-        if (module != NULL)
-            FreeLibrary(module);
+        module.Reset(LoadLibraryExW(path.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE));
+        ASSERT_NE(nullptr, module.Get()) << driver::Narrow(path);
     }
     std::vector<WORD> LanguagesOf(LPCWSTR type, LPCWSTR name)
     {
-        return resources::Languages(module, type, name);
+        return resources::Languages(module.Get(), type, name);
     }
-    HMODULE module = NULL;
+    OwnedModule module;
 };
 
 BITMAPINFOHEADER HeaderOf(const std::vector<uint8_t>& bytes)
@@ -54,7 +50,7 @@ TEST_F(SetupResources, BannerIsA48By48UncompressedDib)
 {
     EXPECT_EQ(std::vector<WORD>{Japanese}, LanguagesOf(RT_BITMAP, MAKEINTRESOURCEW(IDB_BANNER)));
     std::vector<uint8_t> banner =
-        resources::Load(module, RT_BITMAP, MAKEINTRESOURCEW(IDB_BANNER), Japanese);
+        resources::Load(module.Get(), RT_BITMAP, MAKEINTRESOURCEW(IDB_BANNER), Japanese);
     ASSERT_EQ(6952u, banner.size());
     BITMAPINFOHEADER header = HeaderOf(banner);
     EXPECT_EQ(40u, header.biSize);
@@ -103,24 +99,24 @@ TEST_F(SetupResources, LargerBannersArePackedAndDecodeToTheDrawnFiles)
         EXPECT_TRUE(LanguagesOf(RT_BITMAP, MAKEINTRESOURCEW(want.id)).empty());
         EXPECT_EQ(std::vector<WORD>{Japanese}, LanguagesOf(L"BANNER", MAKEINTRESOURCEW(want.id)));
         std::vector<uint8_t> packed =
-            resources::Load(module, L"BANNER", MAKEINTRESOURCEW(want.id), Japanese);
+            resources::Load(module.Get(), L"BANNER", MAKEINTRESOURCEW(want.id), Japanese);
         std::vector<uint8_t> drawn = ArtFile(want.file);
         ASSERT_EQ(BannerFileBytes(want.pixels), drawn.size());
         EXPECT_LT(packed.size(), drawn.size() / 4) << "hardly packed";
 
         OwnedHeapBlock file;
-        ASSERT_TRUE(UnpackBanner(module, want.id, want.pixels, &file));
+        ASSERT_TRUE(UnpackBanner(module.Get(), want.id, want.pixels, &file));
         const uint8_t* bytes = static_cast<const uint8_t*>(file.Get());
         EXPECT_TRUE(std::vector<uint8_t>(bytes, bytes + drawn.size()) == drawn);
         // Asked for another size, the same stream is refused rather than misread.
         OwnedHeapBlock other;
-        EXPECT_FALSE(UnpackBanner(module, want.id, want.pixels + 12, &other));
+        EXPECT_FALSE(UnpackBanner(module.Get(), want.id, want.pixels + 12, &other));
         EXPECT_FALSE(other.IsHeld());
     }
     // 119 is a plain bitmap only; an id the setup has no packed banner of is refused.
     OwnedHeapBlock none;
-    EXPECT_FALSE(UnpackBanner(module, IDB_BANNER, 48, &none));
-    EXPECT_FALSE(UnpackBanner(module, 133, 66, &none));
+    EXPECT_FALSE(UnpackBanner(module.Get(), IDB_BANNER, 48, &none));
+    EXPECT_FALSE(UnpackBanner(module.Get(), 133, 66, &none));
 }
 
 TEST(BannerFile, OnlyTheBannersOwnLayoutIsTaken)
@@ -183,7 +179,7 @@ TEST_F(SetupResources, IconGroupHoldsTheNineImagesAsDibs)
 {
     EXPECT_EQ(std::vector<WORD>{Japanese}, LanguagesOf(RT_GROUP_ICON, MAKEINTRESOURCEW(IDI_SETUP)));
     std::vector<uint8_t> group =
-        resources::Load(module, RT_GROUP_ICON, MAKEINTRESOURCEW(IDI_SETUP), Japanese);
+        resources::Load(module.Get(), RT_GROUP_ICON, MAKEINTRESOURCEW(IDI_SETUP), Japanese);
     ASSERT_EQ(6u + 9u * sizeof(GroupEntry), group.size());
     const WORD* head = reinterpret_cast<const WORD*>(group.data());
     EXPECT_EQ(0, head[0]);
@@ -204,7 +200,7 @@ TEST_F(SetupResources, IconGroupHoldsTheNineImagesAsDibs)
 
         EXPECT_EQ(std::vector<WORD>{Japanese}, LanguagesOf(RT_ICON, MAKEINTRESOURCEW(want.id)));
         std::vector<uint8_t> image =
-            resources::Load(module, RT_ICON, MAKEINTRESOURCEW(want.id), Japanese);
+            resources::Load(module.Get(), RT_ICON, MAKEINTRESOURCEW(want.id), Japanese);
         ASSERT_EQ(want.bytes, image.size());
         BITMAPINFOHEADER header = HeaderOf(image); // a PNG would start with 0x89 'P'
         EXPECT_EQ(40u, header.biSize);
@@ -221,7 +217,7 @@ TEST_F(SetupResources, TrueColourImagesHaveAGradedAlphaChannel)
     for (WORD id = 7; id <= 9; ++id)
     {
         std::vector<uint8_t> image =
-            resources::Load(module, RT_ICON, MAKEINTRESOURCEW(id), Japanese);
+            resources::Load(module.Get(), RT_ICON, MAKEINTRESOURCEW(id), Japanese);
         ASSERT_GT(image.size(), 40u);
         BITMAPINFOHEADER header = HeaderOf(image);
         size_t pixels = static_cast<size_t>(header.biWidth) * header.biWidth;
@@ -240,17 +236,15 @@ TEST_F(SetupResources, TheSystemMakesIconsOfTheGroup)
     // The loader picks images from the group: what the setup's window shows.
     for (int size : {16, 32, 48})
     {
-        HICON icon = static_cast<HICON>(
-            LoadImageW(module, MAKEINTRESOURCEW(IDI_SETUP), IMAGE_ICON, size, size, 0));
-        ASSERT_NE(nullptr, icon) << size;
+        OwnedIcon icon(static_cast<HICON>(
+            LoadImageW(module.Get(), MAKEINTRESOURCEW(IDI_SETUP), IMAGE_ICON, size, size, 0)));
+        ASSERT_NE(nullptr, icon.Get()) << size;
         ICONINFO info;
-        ASSERT_TRUE(GetIconInfo(icon, &info));
+        ASSERT_TRUE(GetIconInfo(icon.Get(), &info));
+        OwnedGdi<HBITMAP> color(info.hbmColor), mask(info.hbmMask); // the caller's copies
         BITMAP bitmap;
         GetObjectW(info.hbmColor, sizeof(bitmap), &bitmap);
         EXPECT_EQ(size, bitmap.bmWidth);
-        DeleteObject(info.hbmColor);
-        DeleteObject(info.hbmMask);
-        DestroyIcon(icon);
     }
 }
 
@@ -263,7 +257,7 @@ std::string ResourceText(HMODULE module, LPCWSTR type, WORD name, WORD language)
 TEST_F(SetupResources, ManifestAsksForAdministratorAndCommonControls6)
 {
     EXPECT_EQ(std::vector<WORD>{English}, LanguagesOf(RT_MANIFEST, MAKEINTRESOURCEW(1)));
-    std::string manifest = ResourceText(module, RT_MANIFEST, 1, English);
+    std::string manifest = ResourceText(module.Get(), RT_MANIFEST, 1, English);
     ASSERT_FALSE(manifest.empty());
     const char* wanted[] = {
         "manifestVersion=\"1.0\"",
@@ -363,7 +357,7 @@ class ManifestContext
 
 TEST_F(SetupResources, ManifestDeclaresDpiAwarenessAndTheSupportedSystems)
 {
-    std::string manifest = ResourceText(module, RT_MANIFEST, 1, English);
+    std::string manifest = ResourceText(module.Get(), RT_MANIFEST, 1, English);
     // As written: system aware in both forms, inside the v3 application element.
     size_t application = manifest.find("<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">");
     ASSERT_NE(std::string::npos, application);

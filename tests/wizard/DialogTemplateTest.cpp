@@ -3,6 +3,7 @@
 #include "harness/ResourceReader.h"
 
 #include "common/Constants.h"
+#include "common/Owned.h"
 #include "harness/Driver.h"
 
 #include "wizard.dialog.h"
@@ -44,18 +45,13 @@ class DialogTemplate : public ::testing::TestWithParam<int>
         const DialogLanguage& want = WizardLanguages[GetParam()];
         WORD language = MAKELANGID(want.primary, want.sub);
         std::wstring path = driver::PathFromEnvironment(L"CORVANE_SETUP_EXE");
-        module = LoadLibraryExW(path.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
-        ASSERT_NE(nullptr, module) << driver::Narrow(path);
-        bytes = resources::Load(module, RT_DIALOG, MAKEINTRESOURCEW(IDD_WIZARD), language);
+        module.Reset(LoadLibraryExW(path.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE));
+        ASSERT_NE(nullptr, module.Get()) << driver::Narrow(path);
+        bytes = resources::Load(module.Get(), RT_DIALOG, MAKEINTRESOURCEW(IDD_WIZARD), language);
         ASSERT_FALSE(bytes.empty()) << "no IDD_WIZARD in language " << language;
         ASSERT_TRUE(resources::ParseExtendedDialog(bytes, dialog));
     }
-    void TearDown() override
-    {
-        if (module != NULL)
-            FreeLibrary(module);
-    }
-    HMODULE module = NULL;
+    OwnedModule module;
     std::vector<uint8_t> bytes;
     resources::DialogTemplate dialog;
 };
@@ -156,11 +152,10 @@ INSTANTIATE_TEST_SUITE_P(Languages, DialogTemplate,
 TEST(DialogLanguages, TheTemplateExistsInEnglishAndJapaneseOnly)
 {
     std::wstring path = driver::PathFromEnvironment(L"CORVANE_SETUP_EXE");
-    HMODULE module = LoadLibraryExW(path.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(nullptr, module);
+    OwnedModule module(LoadLibraryExW(path.c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_NE(nullptr, module.Get());
     EXPECT_EQ((std::vector<WORD>{English, Japanese}),
-              resources::Languages(module, RT_DIALOG, MAKEINTRESOURCEW(IDD_WIZARD)));
-    FreeLibrary(module);
+              resources::Languages(module.Get(), RT_DIALOG, MAKEINTRESOURCEW(IDD_WIZARD)));
 }
 
 } // namespace

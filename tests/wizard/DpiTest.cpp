@@ -5,6 +5,7 @@
 #include "wizard/WizardFixture.h"
 #include "wizard/InstallDouble.h"
 
+#include "common/Owned.h"
 #include "harness/Driver.h"
 #include "wizard/Wizard.h"
 
@@ -36,13 +37,11 @@ SIZE IconSize(HICON icon)
     ICONINFO info;
     if (icon == NULL || !GetIconInfo(icon, &info))
         return size;
+    OwnedGdi<HBITMAP> color(info.hbmColor), mask(info.hbmMask); // the caller's copies
     BITMAP bitmap;
     GetObjectW(info.hbmColor != NULL ? info.hbmColor : info.hbmMask, sizeof(bitmap), &bitmap);
     size.cx = bitmap.bmWidth;
     size.cy = info.hbmColor != NULL ? bitmap.bmHeight : bitmap.bmHeight / 2;
-    if (info.hbmColor != NULL)
-        DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
     return size;
 }
 

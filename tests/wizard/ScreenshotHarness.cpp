@@ -5,6 +5,7 @@
 // then keeps the page up until READY-FILE.done appears (or a minute has passed).
 #include "wizard/WizardFixture.h"
 
+#include "common/Owned.h"
 #include "harness/Driver.h"
 #include "wizard/Wizard.h"
 
@@ -66,11 +67,11 @@ int wmain(int argc, wchar_t** argv)
 
     RECT r;
     GetWindowRect(dialog, &r);
-    FILE* ready = _wfopen(argv[3], L"w");
-    if (ready == NULL)
+    OwnedCFile ready(_wfopen(argv[3], L"w"));
+    if (!ready.IsHeld())
         return 1;
-    fprintf(ready, "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
-    fclose(ready);
+    fprintf(ready.Get(), "%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    ready.Reset(NULL); // written out before the screenshot is waited for
 
     std::wstring done = std::wstring(argv[3]) + L".done";
     DWORD start = GetTickCount();

@@ -45,7 +45,7 @@ TEST(SetupWalk, WelcomeLicenceConfirmBackAndCancel)
 {
     std::wstring setup = driver::PathFromEnvironment(L"CORVANE_SETUP_EXE");
     driver::Process process = driver::Start(setup);
-    ASSERT_NE(nullptr, process.process);
+    ASSERT_NE(nullptr, process.process.Get());
     HWND dialog = driver::WaitForProcessWindow(process.id, L"#32770", 30000);
     ASSERT_NE(nullptr, dialog);
     const Texts& t = Expected();
