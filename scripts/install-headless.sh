@@ -31,7 +31,7 @@ done
 show_report install-headless.sh || exit 1
 echo "Registry records:"
 wine reg query "HKCU\\Software\\$CORVANE_MAKER_SHORT\\$CORVANE_PRODUCT_ID" 2>/dev/null | tr -d '\r' | sed '/^$/d; s/^/  /'
-wine reg query "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$CORVANE_UNINSTALL_KEY" /reg:32 \
+wine reg query "$CORVANE_UNINSTALL_ENTRY" /reg:32 \
   2>/dev/null | tr -d '\r' | sed '/^$/d; s/^/  /'
 list_photos "Screenshots of the pages passed" "$shots"
 grep -q "^The setup ended with exit code 0.$" "$work/report.txt" &&

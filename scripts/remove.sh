@@ -22,8 +22,7 @@ begin_run remove || exit 2
 use_wine "$prefix"
 identity=(--identity "$(wine_path "$build/identity.env")")
 
-entry="HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$CORVANE_UNINSTALL_KEY"
-if ! wine reg query "$entry" /reg:32 >/dev/null 2>&1; then
+if ! wine reg query "$CORVANE_UNINSTALL_ENTRY" /reg:32 >/dev/null 2>&1; then
   echo "Corvane is not installed in $prefix (no uninstall entry $CORVANE_UNINSTALL_KEY): nothing to remove." >&2
   exit 1
 fi
