@@ -15,7 +15,7 @@ setup="$build/Corvane_Setup.exe"
 walker="$drivers/tests/e2e/headless_install.exe"
 need_built install-headless.sh "$setup" "$build/identity.env" "$walker" || exit 2
 [ -d "$prefix" ] || { echo "install-headless.sh: no Wine prefix at $prefix" >&2; exit 2; }
-source "$build/identity.env" # the product's identity as this tree built it
+read_identity install-headless.sh "$build" || exit 2
 
 fresh_photos "$shots"
 begin_run run || exit 2
