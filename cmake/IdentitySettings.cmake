@@ -65,6 +65,8 @@ math(EXPR CORVANE_FILE_VERSION_LS "(${v2} << 16) | ${v3}" OUTPUT_FORMAT HEXADECI
 # The uninstall entry's key name, composed here only: the programs and the scripts take it
 # from what is generated below.
 set(CORVANE_UNINSTALL_KEY "${CORVANE_MAKER}_${CORVANE_PRODUCT_ID}${CORVANE_VERSION_TAG}")
+# Where the programs' uninstall entries are, as `wine reg` names it, for the scripts.
+set(CORVANE_UNINSTALL_LIST [=[HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall]=])
 
 set(CORVANE_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 file(CONFIGURE OUTPUT "${CORVANE_GENERATED_DIR}/corvane_identity.h" CONTENT [=[
@@ -104,6 +106,8 @@ CORVANE_FILE_VERSION='@CORVANE_FILE_VERSION@'
 CORVANE_ASSEMBLY_VERSION='@CORVANE_ASSEMBLY_VERSION@'
 CORVANE_HELP_URL='@CORVANE_HELP_URL@'
 CORVANE_UNINSTALL_KEY='@CORVANE_UNINSTALL_KEY@'
+CORVANE_UNINSTALL_LIST='@CORVANE_UNINSTALL_LIST@'
+CORVANE_UNINSTALL_ENTRY='@CORVANE_UNINSTALL_LIST@\@CORVANE_UNINSTALL_KEY@'
 ]=] @ONLY)
 
 # The manifests carry the identity too; each is generated beside nothing else of its

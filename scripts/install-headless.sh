@@ -15,7 +15,7 @@ setup="$build/Corvane_Setup.exe"
 walker="$drivers/tests/e2e/headless_install.exe"
 need_built install-headless.sh "$setup" "$build/identity.env" "$walker" || exit 2
 [ -d "$prefix" ] || { echo "install-headless.sh: no Wine prefix at $prefix" >&2; exit 2; }
-source "$build/identity.env" # the product's identity as this tree built it
+read_identity install-headless.sh "$build" || exit 2
 
 fresh_photos "$shots"
 begin_run run || exit 2
@@ -31,7 +31,7 @@ done
 show_report install-headless.sh || exit 1
 echo "Registry records:"
 wine reg query "HKCU\\Software\\$CORVANE_MAKER_SHORT\\$CORVANE_PRODUCT_ID" 2>/dev/null | tr -d '\r' | sed '/^$/d; s/^/  /'
-wine reg query "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$CORVANE_UNINSTALL_KEY" /reg:32 \
+wine reg query "$CORVANE_UNINSTALL_ENTRY" /reg:32 \
   2>/dev/null | tr -d '\r' | sed '/^$/d; s/^/  /'
 list_photos "Screenshots of the pages passed" "$shots"
 grep -q "^The setup ended with exit code 0.$" "$work/report.txt" &&

@@ -15,15 +15,14 @@ source "$(dirname "$0")/wine.sh"
 build=$1 prefix=$2 shots=$3 drivers=${4:-$1}
 driver="$drivers/tests/e2e/headless_remove.exe"
 need_built remove.sh "$build/identity.env" "$driver" || exit 2
-source "$build/identity.env" # the product's identity as that tree built it
+read_identity remove.sh "$build" || exit 2
 [ -f "$prefix/system.reg" ] || { echo "remove.sh: no Wine prefix at $prefix: nothing is installed" >&2; exit 1; }
 
 begin_run remove || exit 2
 use_wine "$prefix"
 identity=(--identity "$(wine_path "$build/identity.env")")
 
-entry="HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$CORVANE_UNINSTALL_KEY"
-if ! wine reg query "$entry" /reg:32 >/dev/null 2>&1; then
+if ! wine reg query "$CORVANE_UNINSTALL_ENTRY" /reg:32 >/dev/null 2>&1; then
   echo "Corvane is not installed in $prefix (no uninstall entry $CORVANE_UNINSTALL_KEY): nothing to remove." >&2
   exit 1
 fi

@@ -17,71 +17,13 @@ import os
 import struct
 import sys
 
-# Resource name and language of each item, as payload/CMakeLists.txt packs them.
-ITEMS = {
-    ("CORVANE_EXE", 1041): "Corvane.exe",
-    ("README_RTF", 1033): "en/Readme.rtf",
-    ("README_RTF", 1041): "ja/Readme.rtf",
-    ("LICENSE_RTF", 1033): "en/License.rtf",
-    ("LICENSE_RTF", 1041): "ja/License.rtf",
-    ("DEFAULT_LNG", 1041): "Default.lng",
-    ("0411_LNG", 1041): "0411.lng",
-    ("CORVANE_CHM", 1033): "en/Corvane.chm",
-    ("CORVANE_CHM", 1041): "ja/Corvane.chm",
-    ("UNINST_EXE", 1041): "Uninst.exe",
-}
+# The reader beside this script, imported without leaving a __pycache__ in the tree.
+sys.dont_write_bytecode = True
+from pe_image import ITEMS, Broken, modules
 
 
 class Refused(Exception):
     pass
-
-
-def modules(image):
-    """{(name, language): packed bytes} of the image's MODULE resources."""
-    if image[:2] != b"MZ" or len(image) < 0x40:
-        raise Refused("not a Windows program")
-    pe = struct.unpack_from("<I", image, 0x3C)[0]
-    if image[pe:pe + 4] != b"PE\0\0":
-        raise Refused("not a Windows program (no PE header)")
-    count = struct.unpack_from("<H", image, pe + 6)[0]
-    optional = struct.unpack_from("<H", image, pe + 20)[0]
-    sections = []
-    for i in range(count):
-        at = pe + 24 + optional + 40 * i
-        name = image[at:at + 8].rstrip(b"\0")
-        vsize, rva, size, offset = struct.unpack_from("<IIII", image, at + 8)
-        sections.append((name, rva, max(vsize, size), offset))
-    rsrc = next((s for s in sections if s[0] == b".rsrc"), None)
-    if rsrc is None:
-        return {}
-    base = rsrc[3]
-
-    def file_offset(rva):
-        for _, start, length, offset in sections:
-            if start <= rva < start + length:
-                return rva - start + offset
-        raise Refused(f"a resource at RVA 0x{rva:x} lies in no section")
-
-    def entries(directory):
-        named, ids = struct.unpack_from("<HH", image, base + directory + 12)
-        for i in range(named + ids):
-            name, target = struct.unpack_from("<II", image, base + directory + 16 + 8 * i)
-            if name & 0x80000000:
-                at = base + (name & 0x7FFFFFFF)
-                length = struct.unpack_from("<H", image, at)[0]
-                name = image[at + 2:at + 2 + 2 * length].decode("utf-16-le").upper()
-            yield name, target & 0x7FFFFFFF
-
-    found = {}
-    for kind, names in entries(0):
-        if kind != "MODULE":
-            continue
-        for name, languages in entries(names):
-            for language, leaf in entries(languages):
-                rva, size = struct.unpack_from("<II", image, base + leaf)
-                at = file_offset(rva)
-                found[(name, language)] = image[at:at + size]
-    return found
 
 
 def decode(packed, item):
@@ -148,7 +90,7 @@ def main(argv):
         return 2
     try:
         return command()
-    except Refused as refused:
+    except (Refused, Broken) as refused:
         print(f"setup-payload.py: {argv[2]}: {refused}", file=sys.stderr)
     except OSError as error:
         print(f"setup-payload.py: {error}", file=sys.stderr)

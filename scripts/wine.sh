@@ -41,6 +41,17 @@ need_built() {
   done
 }
 
+# The product's identity as BUILD-FOLDER's tree built it (its identity.env). One written
+# before the file named the uninstall entry's path is refused: configure the tree again.
+#   read_identity SCRIPT BUILD-FOLDER
+read_identity() {
+  source "$2/identity.env"
+  [ -n "${CORVANE_UNINSTALL_ENTRY:-}" ] || {
+    echo "$1: $2/identity.env names no uninstall entry (CORVANE_UNINSTALL_ENTRY): configure that tree again (cmake $2)" >&2
+    return 2
+  }
+}
+
 # A folder for the photos of this run, without those of an earlier one; and the list
 # of what it holds, under TITLE.
 #   fresh_photos SHOTS

@@ -29,7 +29,8 @@ check "default setup: the table's install folder, uninstall key and help address
   'identity "$default/Corvane_Setup.exe" --text "$product$tag" --text "${maker}_$product$tag" --text "$url"'
 check "identity.env holds the tree's values" \
   '(source "$default/identity.env" && [ "$CORVANE_VERSION_TAG" = "$tag" ] &&
-    [ "$CORVANE_UNINSTALL_KEY" = "${maker}_$product$tag" ] && [ "$CORVANE_FILE_VERSION" = "$version" ])'
+    [ "$CORVANE_UNINSTALL_KEY" = "${maker}_$product$tag" ] && [ "$CORVANE_FILE_VERSION" = "$version" ] &&
+    [ "$CORVANE_UNINSTALL_ENTRY" = "$CORVANE_UNINSTALL_LIST\\${maker}_$product$tag" ])'
 
 # A publisher's next version, signed.
 keys="$work/keys"
@@ -45,9 +46,11 @@ for program in Corvane_Setup.exe payload-input/Uninst.exe; do
   check "$program: nothing of $tag is left" \
     'identity "$build/$program" --absent "$tag" --absent "$version" --absent "$url"'
 done
+# The entry the setup writes is where the scripts look for it (identity.env's list).
+list=$(source "$build/identity.env" && echo "${CORVANE_UNINSTALL_LIST#HKLM\\}")
 check "the setup's display version, install folder, uninstall key and help address carry it" \
-  'identity "$build/Corvane_Setup.exe" --text "Ver.2.5.0" --text "${product}Ver.2.5.0" \
-     --text "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${maker}_${product}Ver.2.5.0" \
+  '[ -n "$list" ] && identity "$build/Corvane_Setup.exe" --text "Ver.2.5.0" --text "${product}Ver.2.5.0" \
+     --text "$list\\${maker}_${product}Ver.2.5.0" \
      --text "https://help.tolva.example/corvane/"'
 check "the sample product's window shows it" \
   'identity "$build/payload-input/Corvane.exe" --text "$product Ver.2.5.0" --absent "$tag"'

@@ -15,80 +15,33 @@ import lzma
 import struct
 import sys
 
-from release_check import pe_sections, run_command
+sys.dont_write_bytecode = True  # no __pycache__ in the tree
+from release_check import run_command  # noqa: E402 (it puts scripts/ on the path)
+from pe_image import ITEMS, modules, resources  # noqa: E402
 
-# Resource name and language of each payload item, as payload/CMakeLists.txt packs them.
-MODULES = {
-    ("CORVANE_EXE", 1041): "Corvane.exe",
-    ("README_RTF", 1033): "en/Readme.rtf",
-    ("README_RTF", 1041): "ja/Readme.rtf",
-    ("LICENSE_RTF", 1033): "en/License.rtf",
-    ("LICENSE_RTF", 1041): "ja/License.rtf",
-    ("DEFAULT_LNG", 1041): "Default.lng",
-    ("0411_LNG", 1041): "0411.lng",
-    ("CORVANE_CHM", 1033): "en/Corvane.chm",
-    ("CORVANE_CHM", 1041): "ja/Corvane.chm",
-    ("UNINST_EXE", 1041): "Uninst.exe",
-}
 RT_VERSION, RT_MANIFEST = 16, 24
-
-
-def resources(image):
-    """{(type, name, language): bytes}; type and name are ints or upper-case strings."""
-    _, sections = pe_sections(image)
-    mapping = [(rva, max(vsize, size), offset) for _, vsize, rva, size, offset in sections]
-    rsrc = next(((rva, offset) for name, _, rva, _, offset in sections if name == ".rsrc"), None)
-    if rsrc is None:
-        return {}
-    base_rva, base = rsrc
-
-    def file_offset(rva):
-        for start, length, offset in mapping:
-            if start <= rva < start + length:
-                return rva - start + offset
-        raise ValueError(f"RVA 0x{rva:x} lies in no section")
-
-    def entries(directory):
-        named, ids = struct.unpack_from("<HH", image, base + directory + 12)
-        for i in range(named + ids):
-            name, target = struct.unpack_from("<II", image, base + directory + 16 + 8 * i)
-            if name & 0x80000000:
-                at = base + (name & 0x7FFFFFFF)
-                length = struct.unpack_from("<H", image, at)[0]
-                name = image[at + 2:at + 2 + 2 * length].decode("utf-16-le").upper()
-            yield name, target
-
-    found = {}
-    for kind, types in entries(0):
-        for name, names in entries(types & 0x7FFFFFFF):
-            for language, leaf in entries(names & 0x7FFFFFFF):
-                rva, size = struct.unpack_from("<II", image, base + leaf)
-                at = file_offset(rva)
-                found[(kind, name, language)] = image[at:at + size]
-    return found
 
 
 def check_packed(args):
     setup, folder = args[0], args[1]
     uninstaller = args[2] if len(args) > 2 else None
-    modules = {(n, l): data for (kind, n, l), data in resources(open(setup, "rb").read()).items()
-               if kind == "MODULE"}
+    carried = modules(open(setup, "rb").read())
     failed = False
-    for key, item in MODULES.items():
+    for key, item in ITEMS.items():
         expected_path = uninstaller if (item == "Uninst.exe" and uninstaller) else f"{folder}/{item}"
         expected = open(expected_path, "rb").read()
-        if key not in modules:
+        if key not in carried:
             print(f"FAIL: {setup} carries no {item} ({key[0]}, {key[1]})")
             failed = True
             continue
-        packed = lzma.decompress(modules[key], format=lzma.FORMAT_ALONE)
+        packed = lzma.decompress(carried[key], format=lzma.FORMAT_ALONE)
         if packed != expected:
             print(f"FAIL: the packed {item} ({len(packed)} bytes) is not {expected_path} "
                   f"({len(expected)} bytes)")
             failed = True
         else:
             print(f"packed: {item} = {expected_path}")
-    for key in sorted(set(modules) - set(MODULES), key=str):
+    for key in sorted(set(carried) - set(ITEMS), key=str):
         print(f"FAIL: {setup} carries a module {key} that no payload item is")
         failed = True
     return 1 if failed else 0

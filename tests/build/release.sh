@@ -110,10 +110,10 @@ packed="$work/packed"
 PYTHONDONTWRITEBYTECODE=1 python3 - "$here" "$dist/Corvane_Setup.exe" "$packed" <<'PY'
 import lzma, os, sys
 sys.path.insert(0, sys.argv[1])
-from payload_check import MODULES, resources
-for (kind, name, language), data in resources(open(sys.argv[2], "rb").read()).items():
-    if kind == "MODULE" and (name, language) in MODULES:
-        path = os.path.join(sys.argv[3], MODULES[(name, language)])
+from payload_check import ITEMS, modules
+for key, data in modules(open(sys.argv[2], "rb").read()).items():
+    if key in ITEMS:
+        path = os.path.join(sys.argv[3], ITEMS[key])
         os.makedirs(os.path.dirname(path), exist_ok=True)
         open(path, "wb").write(lzma.decompress(data, format=lzma.FORMAT_ALONE))
 PY

@@ -16,23 +16,10 @@ import struct
 import subprocess
 import sys
 
-
-def pe_sections(image):
-    """The PE header's offset and each section as (name, virtual size, RVA, raw size, offset)."""
-    pe = struct.unpack_from("<I", image, 0x3C)[0]
-    if image[pe:pe + 4] != b"PE\0\0":
-        raise ValueError("not a PE image")
-    sections = struct.unpack_from("<H", image, pe + 6)[0]
-    optional = struct.unpack_from("<H", image, pe + 20)[0]
-    table = pe + 24 + optional
-    found = []
-    for i in range(sections):
-        entry = image[table + 40 * i:table + 40 * (i + 1)]
-        name = entry[:8].rstrip(b"\0").decode("ascii", "replace")
-        vsize, rva, size, offset = struct.unpack_from("<IIII", entry, 8)
-        found.append((name, vsize, rva, size, offset))
-    return pe, found
-
+# The PE reader of scripts/, shared with setup-payload.py; no __pycache__ in the tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from pe_image import sections as pe_sections  # noqa: E402
 
 def pe_layout(image):
     pe, sections = pe_sections(image)

@@ -118,17 +118,9 @@ void ReportFiles(std::string& report)
 
 int wmain(int argc, wchar_t** argv)
 {
-    int first = 1;
-    std::string why;
-    if (argc >= 3 && wcscmp(argv[1], L"--identity") == 0)
-    {
-        if (!identity::Adopt(argv[2], why))
-        {
-            fprintf(stderr, "headless_install: %s\n", why.c_str());
-            return 2;
-        }
-        first = 3;
-    }
+    const int first = identity::AdoptFromCommandLine("headless_install", argc, argv);
+    if (first < 0)
+        return 2;
     if (argc - first != 2)
     {
         fprintf(stderr, "usage: headless_install [--identity ENV-FILE] SHOT-FOLDER REPORT-FILE\n");

@@ -367,17 +367,9 @@ std::string ExitLine(const char* who, long code)
 
 int wmain(int argc, wchar_t** argv)
 {
-    int first = 1;
-    std::string why;
-    if (argc >= 3 && wcscmp(argv[1], L"--identity") == 0)
-    {
-        if (!identity::Adopt(argv[2], why))
-        {
-            fprintf(stderr, "headless_remove: %s\n", why.c_str());
-            return 2;
-        }
-        first = 3;
-    }
+    const int first = identity::AdoptFromCommandLine("headless_remove", argc, argv);
+    if (first < 0)
+        return 2;
     if (argc - first != 2)
     {
         fprintf(stderr,

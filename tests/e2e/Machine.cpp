@@ -8,6 +8,7 @@
 #include "e2e/Texts.h"
 #include "harness/Driver.h"
 #include "harness/Identity.h"
+#include "harness/Links.h"
 #include "corvane_identity.h"
 
 namespace e2e
@@ -48,18 +49,7 @@ std::wstring ShortcutPath(int csidl)
 
 std::wstring ShortcutTarget(const std::wstring& linkPath)
 {
-    ComApartment apartment;
-    ComPtr<IShellLinkW> link;
-    ComPtr<IPersistFile> file;
-    wchar_t path[MAX_PATH] = L"";
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                reinterpret_cast<void**>(link.Receive()))) ||
-        FAILED(link.Get()->QueryInterface(IID_IPersistFile,
-                                          reinterpret_cast<void**>(file.Receive()))) ||
-        FAILED(file.Get()->Load(linkPath.c_str(), STGM_READ)) ||
-        FAILED(link.Get()->GetPath(path, MAX_PATH, NULL, SLGP_RAWPATH)))
-        return L"";
-    return path;
+    return links::ReadShortcut(linkPath);
 }
 
 bool MakeUserShellFolders()

@@ -86,51 +86,47 @@ std::vector<ControlExpectation> PageTable(int page, Language language, Consent c
     const ButtonCaptions& captions = Captions(language);
     std::vector<ControlExpectation> table;
     table.push_back(Text(Title, "IDC_TITLE", PageTitle(page, language), Yes, Either));
+    // What sets the pages apart: the message, which buttons take a click, Next's caption
+    // and whether the licence group shows; every page has the same controls.
+    ControlExpectation message = Text(Message, "IDC_MESSAGE", L"", Yes, Either);
+    State back = No, next = Yes, cancel = No;
+    std::wstring nextCaption = captions.next;
+    bool licence = false;
     switch (page)
     {
     case Welcome:
-        table.push_back(
-            Text(Message, "IDC_MESSAGE", FormattedEntry(IDS_WELCOME_TEXT, language), Yes, Either));
-        table.push_back(Text(Back, "IDC_BACK", captions.back, Yes, No));
-        table.push_back(Text(Next, "IDC_NEXT", captions.next, Yes, Yes));
-        table.push_back(Text(Cancel, "IDCANCEL", captions.cancel, Yes, Yes));
-        AddLicenceGroup(table, captions, false, L"");
+        message.text = FormattedEntry(IDS_WELCOME_TEXT, language);
+        cancel = Yes;
         break;
     case License:
-        table.push_back(AnyText(Message, "IDC_MESSAGE", No, Either));
-        table.push_back(Text(Back, "IDC_BACK", captions.back, Yes, Yes));
-        table.push_back(Text(Next, "IDC_NEXT", captions.next, Yes, consent == Given ? Yes : No));
-        table.push_back(Text(Cancel, "IDCANCEL", captions.cancel, Yes, Yes));
-        AddLicenceGroup(table, captions, true, StringEntry(IDS_LICENSE_PROMPT, language));
+        message = AnyText(Message, "IDC_MESSAGE", No, Either);
+        back = cancel = Yes;
+        next = consent == Given ? Yes : No;
+        licence = true;
         break;
     case Confirm:
-        table.push_back(
-            Text(Message, "IDC_MESSAGE", FormattedEntry(IDS_CONFIRM_TEXT, language), Yes, Either));
-        table.push_back(Text(Back, "IDC_BACK", captions.back, Yes, Yes));
-        table.push_back(Text(Next, "IDC_NEXT", captions.next, Yes, Yes));
-        table.push_back(Text(Cancel, "IDCANCEL", captions.cancel, Yes, Yes));
-        AddLicenceGroup(table, captions, false, L"");
+        message.text = FormattedEntry(IDS_CONFIRM_TEXT, language);
+        back = cancel = Yes;
         break;
     case Installing:
-        table.push_back(
-            Text(Message, "IDC_MESSAGE", StringEntry(IDS_INSTALLING_TEXT, language), Yes, Either));
-        table.push_back(Text(Back, "IDC_BACK", captions.back, Yes, No));
-        table.push_back(Text(Next, "IDC_NEXT", captions.next, Yes, No));
-        table.push_back(Text(Cancel, "IDCANCEL", captions.cancel, Yes, No));
-        AddLicenceGroup(table, captions, false, L"");
+        message.text = StringEntry(IDS_INSTALLING_TEXT, language);
+        next = No;
         break;
     case Complete:
     case Failed:
-        table.push_back(
-            Text(Message, "IDC_MESSAGE",
-                 FormattedEntry(page == Complete ? IDS_COMPLETE_TEXT : IDS_FAILED_TEXT, language),
-                 Yes, Either));
-        table.push_back(Text(Back, "IDC_BACK", captions.back, Yes, No));
-        table.push_back(Text(Next, "IDC_NEXT", StringEntry(IDS_CLOSE, language), Yes, Yes));
-        table.push_back(Text(Cancel, "IDCANCEL", captions.cancel, Yes, No));
-        AddLicenceGroup(table, captions, false, L"");
+        message.text =
+            FormattedEntry(page == Complete ? IDS_COMPLETE_TEXT : IDS_FAILED_TEXT, language);
+        nextCaption = StringEntry(IDS_CLOSE, language);
         break;
+    default:
+        return table;
     }
+    table.push_back(message);
+    table.push_back(Text(Back, "IDC_BACK", captions.back, Yes, back));
+    table.push_back(Text(Next, "IDC_NEXT", nextCaption, Yes, next));
+    table.push_back(Text(Cancel, "IDCANCEL", captions.cancel, Yes, cancel));
+    AddLicenceGroup(table, captions, licence,
+                    licence ? StringEntry(IDS_LICENSE_PROMPT, language) : L"");
     return table;
 }
 

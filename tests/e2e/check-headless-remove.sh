@@ -8,11 +8,8 @@
 #   check-headless-remove.sh SOURCE-FOLDER BUILD-FOLDER PREFIX-TEMPLATE
 sources=$1 build=$2 template=$3
 source "$sources/tests/e2e/check-lib.sh"
-source "$build/identity.env"
-tag=$CORVANE_VERSION_TAG key=$CORVANE_UNINSTALL_KEY
-work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-remove-check.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-fresh_prefix "$template"
+identity_of "$build"
+fresh_work corvane-remove-check "$template"
 shots="$work/shots"
 
 output=$(run "$sources/scripts/install-headless.sh" "$build" "$work/prefix" "$work/install-shots")
@@ -47,7 +44,7 @@ check "the install folder is gone ($folder)" '[ -n "$folder" ] && [ ! -e "$unix"
 links=$(find "$work/prefix/drive_c/users" -iname "Corvane $tag.lnk" | wc -l)
 check "no shortcut is left" '[ "$links" -eq 0 ]'
 check "no uninstall entry is left" \
-  '! query "$uninstall_list\\$key" /reg:32'
+  '! query "$CORVANE_UNINSTALL_ENTRY" /reg:32'
 stop_wine
 
 run_shown "$sources/scripts/remove.sh" "$build" "$work/prefix" "$shots"

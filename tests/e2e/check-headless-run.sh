@@ -6,11 +6,8 @@
 #   check-headless-run.sh SOURCE-FOLDER BUILD-FOLDER PREFIX-TEMPLATE PAYLOAD-INPUT-FOLDER
 sources=$1 build=$2 template=$3 inputs=$4
 source "$sources/tests/e2e/check-lib.sh"
-source "$build/identity.env"
-tag=$CORVANE_VERSION_TAG key=$CORVANE_UNINSTALL_KEY
-work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-headless.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-fresh_prefix "$template"
+identity_of "$build"
+fresh_work corvane-headless "$template"
 shots="$work/shots"
 run_shown "$sources/scripts/install-headless.sh" "$build" "$work/prefix" "$shots"
 
@@ -32,7 +29,7 @@ check "the desktop shortcut and its target" 'grep -qF -- "\\Desktop\\Corvane $ta
 
 check "the settings record" 'has "  HKEY_CURRENT_USER\\Software\\tolva\\Corvane" && grep -qE "^ +Install +REG_DWORD +0x1$" <<<"$output"'
 check "the uninstall record" \
-  'has "  HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$key" &&
+  'has "  HKEY_LOCAL_MACHINE${CORVANE_UNINSTALL_ENTRY#HKLM}" &&
    grep -qE "^ +DisplayName +REG_SZ +Corvane $tag$" <<<"$output" &&
    grep -qF "UninstallString    REG_SZ    \"$folder\\Uninst.exe\"" <<<"$output"'
 

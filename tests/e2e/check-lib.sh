@@ -1,12 +1,28 @@
-# Shared by the headless check scripts (tests/e2e/check-*.sh), sourced after each has
-# set `work`, its own folder: a prefix and a home of their own there, the scripts run
-# as without a display, and the lines that report each check.
+# Shared by the headless check scripts (tests/e2e/check-*.sh): the identity of the
+# build checked, a folder of each check's own, `work`, with a prefix and a home of their
+# own there, the scripts run as without a display, and the lines that report each check.
 set -uo pipefail
 
+# The identity BUILD-FOLDER was configured with (its identity.env): $tag, its version
+# tag, and $key, its uninstall key.
+#   identity_of BUILD-FOLDER
+identity_of() {
+  source "$1/identity.env"
+  tag=$CORVANE_VERSION_TAG key=$CORVANE_UNINSTALL_KEY
+}
+
 # A fresh copy of the prefix template in $work/prefix and an empty home beside it.
+#   fresh_prefix TEMPLATE
 fresh_prefix() {
   cp -a "$1" "$work/prefix"
   mkdir -p "$work/home"
+}
+# A new $work of the check's own, removed when the script ends, with a fresh prefix.
+#   fresh_work NAME TEMPLATE
+fresh_work() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  fresh_prefix "$2"
 }
 
 # A script of scripts/ as run.sh runs it on a machine without a display.
@@ -22,8 +38,6 @@ run_shown() {
 query() { WINEPREFIX="$work/prefix" HOME="$work/home" WINEDEBUG=-all wine reg query "$@" >/dev/null 2>&1; }
 # Ends the prefix's Wine before the next step starts it afresh.
 stop_wine() { WINEPREFIX="$work/prefix" timeout 60 wineserver -k >/dev/null 2>&1; }
-
-uninstall_list='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall'
 
 fail=0
 check() { if eval "$2"; then echo "ok: $1"; else echo "FAIL: $1"; fail=1; fi; }

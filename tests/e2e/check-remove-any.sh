@@ -9,9 +9,7 @@
 #   check-remove-any.sh SOURCE-FOLDER BUILD-FOLDER PREFIX-TEMPLATE PUBLISHER-UNINST INSISTENT-UNINST
 sources=$1 build=$2 template=$3 polite=$4 insistent=$5
 source "$sources/tests/e2e/check-lib.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-remove-any.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-fresh_prefix "$template"
+fresh_work corvane-remove-any "$template"
 mkdir -p "$work/tree"
 # A tree that holds only its setup and the identity it was configured with, as a
 # publisher's tree built without the tests.

@@ -17,7 +17,7 @@ rm -rf "$work"
 mkdir -p "$work"
 trap 'stop_wine; rm -rf "$work/prefix" "$work/home"' EXIT
 fresh_prefix "$template"
-list=$uninstall_list
+list=$CORVANE_UNINSTALL_LIST
 settings='HKCU\Software\tolva\Corvane'
 
 # The next version: the same sources and sample payload, another version tag, the setup only.

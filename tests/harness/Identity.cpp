@@ -4,6 +4,9 @@
 #include "harness/Driver.h"
 #include "corvane_identity.h"
 
+#include <stdio.h>
+#include <wchar.h>
+
 namespace identity
 {
 
@@ -99,6 +102,19 @@ bool Adopt(const std::wstring& envFile, std::string& why)
     Compose(names);
     Current() = names;
     return true;
+}
+
+int AdoptFromCommandLine(const char* program, int argc, wchar_t** argv)
+{
+    if (argc < 3 || wcscmp(argv[1], L"--identity") != 0)
+        return 1;
+    std::string why;
+    if (!Adopt(argv[2], why))
+    {
+        fprintf(stderr, "%s: %s\n", program, why.c_str());
+        return -1;
+    }
+    return 3;
 }
 
 const std::wstring& Maker()

@@ -12,6 +12,10 @@ namespace identity
 // from a tree's identity.env (KEY='value' lines); false, with why, when the file cannot
 // be read or lacks one of them (then nothing changes).
 bool Adopt(const std::wstring& envFile, std::string& why);
+// A driver's command line, PROGRAM [--identity ENV-FILE] ARGUMENTS...: adopts the file
+// when given and returns the index of the first of the ARGUMENTS; -1 when the file
+// cannot be adopted, having written why to stderr after `program`'s name.
+int AdoptFromCommandLine(const char* program, int argc, wchar_t** argv);
 
 const std::wstring& Maker();      // "TOLVA"
 const std::wstring& VersionTag(); // "Ver.1.0.0"

@@ -193,4 +193,20 @@ bool WriteShortcut(const std::wstring& linkPath, const std::wstring& target)
     return SUCCEEDED(file.Get()->Save(linkPath.c_str(), TRUE));
 }
 
+std::wstring ReadShortcut(const std::wstring& linkPath)
+{
+    ComApartment apartment;
+    ComPtr<IShellLinkW> link;
+    ComPtr<IPersistFile> file;
+    wchar_t path[MAX_PATH] = L"";
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(link.Receive()))) ||
+        FAILED(link.Get()->QueryInterface(IID_IPersistFile,
+                                          reinterpret_cast<void**>(file.Receive()))) ||
+        FAILED(file.Get()->Load(linkPath.c_str(), STGM_READ)) ||
+        link.Get()->GetPath(path, MAX_PATH, NULL, SLGP_RAWPATH) != S_OK)
+        return L"";
+    return path;
+}
+
 } // namespace links

@@ -31,5 +31,8 @@ bool GiveToNobody(const std::wstring& path);
 // A shell shortcut at `linkPath` that opens `target`, as the user's own programs write
 // one (through the shell link object, by path).
 bool WriteShortcut(const std::wstring& linkPath, const std::wstring& target);
+// The target a shell shortcut holds, read through the shell link object; empty when it
+// cannot be read or holds no path.
+std::wstring ReadShortcut(const std::wstring& linkPath);
 
 } // namespace links

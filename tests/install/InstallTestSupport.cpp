@@ -2,6 +2,7 @@
 #include "InstallTestSupport.h"
 
 #include "common/Owned.h"
+#include "harness/Links.h"
 #include "install/Install.h"
 #include "payload/Payload.h"
 #include "startup/SetupState.h"
@@ -289,17 +290,19 @@ DWORD RegistryValueCount(HKEY root, const wchar_t* path)
 
 std::wstring ShortcutTarget(const std::wstring& linkPath)
 {
-    ComApartment apartment;
-    ComPtr<IShellLinkW> link;
-    ComPtr<IPersistFile> file;
-    wchar_t path[MAX_PATH] = L"";
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                (void**)link.Receive())) ||
-        FAILED(link.Get()->QueryInterface(IID_IPersistFile, (void**)file.Receive())) ||
-        FAILED(file.Get()->Load(linkPath.c_str(), STGM_READ)) ||
-        link.Get()->GetPath(path, MAX_PATH, NULL, SLGP_RAWPATH) != S_OK)
-        return L"";
-    return path;
+    return links::ReadShortcut(linkPath);
+}
+
+bool ZeroSettingsValues()
+{
+    OwnedKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKeyPath, 0, KEY_ALL_ACCESS, key.Receive()) !=
+        ERROR_SUCCESS)
+        return false;
+    DWORD zero = 0;
+    RegSetValueExW(key.Get(), L"Install", 0, REG_DWORD, (const BYTE*)&zero, 4);
+    RegSetValueExW(key.Get(), L"Language", 0, REG_DWORD, (const BYTE*)&zero, 4);
+    return true;
 }
 
 bool MakeSettingsKeyUncreatable()

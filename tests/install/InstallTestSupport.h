@@ -68,6 +68,9 @@ void DeleteRegistryTree(HKEY root, const wchar_t* path);
 // under it; false when the system does not refuse one there.
 bool MakeSettingsKeyUncreatable();
 extern const wchar_t SettingsKeyPath[];
+// Sets the settings key's Install and Language values to 0, as another installation may
+// have left them; false when the key cannot be opened.
+bool ZeroSettingsValues();
 
 // The target of a shortcut file, read through the shell link object ("" when unreadable).
 std::wstring ShortcutTarget(const std::wstring& linkPath);

@@ -44,13 +44,7 @@ TEST_F(SettingsKey, OpenThenSetInstallFlagWritesTheMarker)
     EXPECT_EQ(1u, RegistryValueCount(HKEY_CURRENT_USER, SettingsKeyPath));
 
     // Over an existing key: opened again, the marker rewritten, other values kept.
-    HKEY key = NULL;
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKeyPath, 0, KEY_ALL_ACCESS, &key));
-    DWORD zero = 0;
-    RegSetValueExW(key, L"Install", 0, REG_DWORD, (const BYTE*)&zero, 4);
-    RegSetValueExW(key, L"Language", 0, REG_DWORD, (const BYTE*)&zero, 4);
-    RegCloseKey(key);
+    ASSERT_TRUE(ZeroSettingsValues());
     ProductSettingsKey again;
     ASSERT_EQ(1, again.Open());
     EXPECT_EQ(1, again.SetInstallFlag());

@@ -228,12 +228,7 @@ TEST_F(InstallOver, RewritesEveryFileAReadOnlyOneTooAndKeepsOtherValues)
     RegSetValueExW(key, L"Comments", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
     RegSetValueExW(key, L"DisplayName", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
     RegCloseKey(key);
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKeyPath, 0, KEY_ALL_ACCESS, &key));
-    DWORD zero = 0;
-    RegSetValueExW(key, L"Install", 0, REG_DWORD, (const BYTE*)&zero, 4);
-    RegSetValueExW(key, L"Language", 0, REG_DWORD, (const BYTE*)&zero, 4);
-    RegCloseKey(key);
+    ASSERT_TRUE(ZeroSettingsValues());
     // The shortcuts are written again at the same paths.
     DeleteFileW(LinkPath(CSIDL_DESKTOP).c_str());
     driver::WriteWholeFile(LinkPath(CSIDL_PROGRAMS), "not a shortcut");
