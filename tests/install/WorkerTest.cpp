@@ -221,13 +221,14 @@ TEST_F(InstallOver, RewritesEveryFileAReadOnlyOneTooAndKeepsOtherValues)
     SetFileAttributesW(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(probe.c_str());
 
-    HKEY key = NULL;
     const wchar_t comment[] = L"kept";
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallKeyPath, 0, KEY_ALL_ACCESS, &key));
-    RegSetValueExW(key, L"Comments", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
-    RegSetValueExW(key, L"DisplayName", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
-    RegCloseKey(key);
+    {
+        OwnedKey key;
+        ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallKeyPath, 0,
+                                               KEY_ALL_ACCESS, key.Receive()));
+        RegSetValueExW(key.Get(), L"Comments", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
+        RegSetValueExW(key.Get(), L"DisplayName", 0, REG_SZ, (const BYTE*)comment, sizeof comment);
+    }
     ASSERT_TRUE(ZeroSettingsValues());
     // The shortcuts are written again at the same paths.
     DeleteFileW(LinkPath(CSIDL_DESKTOP).c_str());
