@@ -10,6 +10,10 @@
 namespace resources
 {
 
+// The languages the programs carry their resources in.
+const WORD English = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+const WORD Japanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
+
 // The resource's bytes in exactly this language; empty when there is none.
 std::vector<uint8_t> Load(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language);
 // Languages in which the resource exists.

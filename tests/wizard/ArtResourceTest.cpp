@@ -18,8 +18,8 @@
 namespace
 {
 
-const WORD English = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
-const WORD Japanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
+using resources::English;
+using resources::Japanese;
 
 class SetupResources : public ::testing::Test
 {

@@ -13,8 +13,8 @@
 namespace
 {
 
-const WORD English = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
-const WORD Japanese = MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT);
+using resources::English;
+using resources::Japanese;
 const WORD Button = 0x0080;
 
 // The table's UTF-8 caption as the template holds it.
