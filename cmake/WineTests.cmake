@@ -26,6 +26,10 @@ function(corvane_add_gtest target)
   target_link_libraries(${target} PRIVATE ${arg_LIBS} GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_options(${target} PRIVATE -static)
+  # GoogleTest's headers are most of a test file's compile time.
+  target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
+                            "$<$<COMPILE_LANGUAGE:CXX>:<string$<ANGLE-R>>"
+                            "$<$<COMPILE_LANGUAGE:CXX>:<vector$<ANGLE-R>>")
 endfunction()
 
 # corvane_add_wine_test(NAME name COMMAND program [args...]
