@@ -18,8 +18,13 @@ struct PendingFiles
 // shortcut refused or not deleted, a registry key not deleted. What a user made and
 // the removal keeps on purpose is no such item.
 // At most every payload file, the shortcuts, the settings keys and the entry.
-#define LEFT_ITEMS (PAYLOAD_FILE_COUNT + 2 /* shortcuts */ + 2 /* settings keys */ + 1 /* entry    \
-                                                                                        */)
+enum
+{
+    LeftShortcuts = 2,
+    LeftSettingsKeys = 2,
+    LeftEntries = 1
+};
+#define LEFT_ITEMS (PAYLOAD_FILE_COUNT + LeftShortcuts + LeftSettingsKeys + LeftEntries)
 struct LeftItems
 {
     int count;    // listed in `items`
